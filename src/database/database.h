@@ -1,0 +1,126 @@
+// The game database: the memory image, the loader and header, and the named
+// accessors for every table the header points to.
+//
+// The whole game lives in one byte array addressed like the memory of a small
+// home computer: image address A is element A - 0x2A00. Every pointer the
+// database holds is such a 16-bit address, stored low byte first, and the
+// tables are used in place.
+//
+// Addresses are unsigned 16-bit: whatever the interpreter computes from a
+// database (a table plus an operand, a list position, a text position) is taken
+// modulo 65,536. A read outside the image gives 0 and a write there does
+// nothing, so no database can make the interpreter touch memory it does not own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace database {
+
+using Address = std::uint16_t;
+
+// ---- The memory image ---------------------------------------------------
+
+inline constexpr Address imageStart = 0x2A00;
+inline constexpr Address imageEnd = 0x5DFE;  // the last address, inclusive
+inline constexpr std::size_t imageSize = imageEnd - imageStart + 1;  // 13,311
+inline constexpr std::size_t databaseFileSize = 0x3300;              // 13,056
+inline constexpr Address headerAddress = imageStart;
+
+using MemoryImage = std::array<std::uint8_t, imageSize>;
+extern MemoryImage memoryImage;
+
+constexpr bool inImage(Address a) { return a >= imageStart && a <= imageEnd; }
+
+// The byte at an image address (wrapped to 16 bits); 0 outside the image.
+inline int peek(long a) {
+    const auto w = static_cast<Address>(a);
+    return inImage(w) ? memoryImage[w - imageStart] : 0;
+}
+
+// The 16-bit pointer at an image address, low byte first.
+inline Address peekWord(long a) {
+    return static_cast<Address>(peek(a) + 256 * peek(a + 1));
+}
+
+// Stores the low 8 bits of a value; outside the image nothing happens.
+inline void poke(long a, long value) {
+    const auto w = static_cast<Address>(a);
+    if (inImage(w)) memoryImage[w - imageStart] = static_cast<std::uint8_t>(value);
+}
+
+// ---- Loading and the header ---------------------------------------------
+
+inline constexpr std::string_view databaseFileName = "glo1";
+
+// Zeroes the whole image, then copies "glo1" into 0x2A00..0x5CFF. On failure
+// writes one of the two load errors to standard error and returns false.
+bool loadDatabase();
+
+// The seven table addresses, read from the header once after loading.
+extern Address objectTable;
+extern Address locationTable;
+extern Address flags;
+extern Address responseTable;
+extern Address statusTable;
+extern Address vocabulary;
+extern Address messageTable;
+
+void readHeader();
+
+// ---- Table accessors ----------------------------------------------------
+// Numbers are never compared with a table's length: entry n is simply at the
+// table plus width times n, wrapped like every other address.
+
+// Object location values beside the location numbers 0 to 251.
+inline constexpr int CARRIED = 252;
+inline constexpr int WORN = 253;
+inline constexpr int NOWHERE = 254;
+inline constexpr int endMarker = 255;  // ends the object table, lists and the vocabulary
+
+inline Address objectEntry(long n) { return static_cast<Address>(objectTable + 4 * n); }
+inline int objectLocation(long n) { return peek(objectEntry(n)); }
+inline void setObjectLocation(long n, long value) { poke(objectEntry(n), value); }
+inline int objectAttributes(long n) { return peek(objectEntry(n) + 1); }
+inline void setObjectAttributes(long n, long value) { poke(objectEntry(n) + 1, value); }
+// Address of the object's description pointer (what the listings print from).
+inline Address objectDescriptionField(long n) { return static_cast<Address>(objectEntry(n) + 2); }
+
+// The number of objects as the snapshots and the save file count them: entry 0
+// always, then every entry up to the first whose location byte is 255. An entry
+// lying outside the image also ends the table, so the walk always ends.
+int objectCount();
+
+inline Address locationEntry(long n) { return static_cast<Address>(locationTable + 4 * n); }
+inline Address locationDescription(long n) { return peekWord(locationEntry(n)); }
+inline Address locationConnections(long n) { return peekWord(locationEntry(n) + 2); }
+
+inline Address flagAddress(long n) { return static_cast<Address>(flags + n); }
+inline int flag(long n) { return peek(flagAddress(n)); }
+inline void setFlag(long n, long value) { poke(flagAddress(n), value); }
+
+inline Address messagePointer(long n) { return peekWord(messageTable + 2 * n); }
+
+// A rule entry at address e: verb e, noun e + 1, conditions e + 2, actions e + 4.
+inline constexpr int ruleEntryWidth = 6;
+inline bool isTableEnd(Address e) { return peek(e) == 0 && peek(e + 1) == 0; }
+
+// A vocabulary entry at address e: word number e, text pointer e + 1.
+inline constexpr int vocabularyEntryWidth = 3;
+
+// ---- Action codes --------------------------------------------------------
+// The interpreter reaches a code's state by arithmetic alone (3000 + 10 x code);
+// the names are for the handlers and for the tools that write rules.
+
+enum ActionCode : std::uint8_t {
+    STOP = 0, REMOVE = 1, GET = 2, DROP = 3, WEAR = 4, MESSAGE = 5, DESCRIBE = 6,
+    END_TURN = 7, SET_LOCATION = 8, SET_FLAG = 9, CLEAR_FLAG = 10, SWAP = 11, DIE = 12,
+    SAY_OK = 13, ASK_QUIT = 14, LET_FLAG = 15, PLACE = 16, DESTROY = 17, ATTR_OR = 18,
+    ATTR_AND = 19, GAIN = 20, LOSE = 21, SHOW_SCORE = 22, NOUN_OBJECT = 23, INC_FLAG = 24,
+    DEC_FLAG = 25, INVENTORY = 26, QUICK_SAVE = 27, QUICK_LOAD = 28, END_GAME = 29,
+    TO_NOWHERE = 30, SKIP = 90,
+};
+
+}  // namespace database

@@ -1,0 +1,155 @@
+// The interpreter: the program entry, the numbered state machine, the turn
+// cycle, the table scan with its conditions, and the actions.
+//
+// Play is a loop over numbered states. Each state is a handler with no
+// arguments that works on the program-wide variables below and on the memory
+// image, and names its successor through `gotoState` (or runs straight on into
+// a fixed follower). Condition and action codes from the database select states
+// by arithmetic: condition c is state 2000 + c, action a is state 3000 + 10 x a.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/database.h"
+
+namespace interpreter {
+
+// ---- Interpreter variables ----------------------------------------------
+// One set for the whole run; start-up resets them. Those marked "set before
+// use" are always written by the state that first needs them.
+
+extern std::int32_t stateNumber;   // the state to run next
+extern bool quitFlag;              // set by state 32767; ends the loop
+extern bool lineTrace;             // print every state named through gotoState
+extern std::int32_t location;      // the player's location
+extern std::int32_t score;
+extern std::int32_t turns;         // commands entered
+extern std::int32_t verb;          // word numbers of the last command, -1 for none
+extern std::int32_t noun;
+extern bool matchedFlag;           // an entry passed since the last response scan began
+extern bool listedFlag;            // the listing under way has shown an object
+extern database::Address snapshotAddress;  // the snapshot in use
+
+// The scan registers (set before use). P is the entry being scanned, C1 the
+// position in its condition or action list, Z the code just read, X the
+// operand just read (or an object number), C2 the location byte of object X.
+extern database::Address P;
+extern database::Address C1;
+extern std::int32_t Z;
+extern std::int32_t X;
+extern std::int32_t C2;
+extern database::Address connectionCursor;  // the exit pair being tried
+extern std::int32_t inventoryPosition;      // byte offset into the object table
+
+extern std::string commandLine;  // the last command read
+extern std::string answerLine;   // the last answer to a yes/no question
+
+// After this many loop iterations in a row without a line read, play is taken
+// to be stuck (a status table that never ends the turn) and ends in the error
+// state. Real games rescan their tables a few thousand times at most.
+inline constexpr std::uint64_t stuckPlayLimit = 10'000'000;
+
+// ---- Entry and the state loop -------------------------------------------
+
+// The program entry: "trace" among the arguments turns the line trace on.
+// Always returns exit status 0.
+int runProgram(const std::vector<std::string>& arguments);
+
+// The start-up sequence, then the state loop until the quit flag is set.
+void runInterpreter();
+
+void gotoState(std::int32_t n);
+void setQuitFlag();
+
+// Whether a yes/no answer is yes: exactly "Y" or "y".
+bool isYes(const std::string& answer);
+
+// ---- Handlers, one per state --------------------------------------------
+
+// machine.cpp: the ends of play.
+void state0Error();
+void state32767End();
+
+// turn.cpp: the frame of every turn.
+void state1010Welcome();
+void state1100Describe();
+void state1300Rescan();
+void state1350TurnUpdates();
+void state1450ReadCommand();
+void state1510TryConnection();
+void state1600StartResponses();
+
+// scan.cpp: walking a rule table and an entry's lists.
+void state1610EndOfTable();
+void state1700MatchEntry();
+void state1800NextCondition();
+void state1900TakeActions();
+void state1910NextAction();
+void state2080Failed();
+void state2081Passed();
+void state3900NextAction();
+
+// conditions.cpp: the fifteen conditions.
+void state2000At();
+void state2001Present();
+void state2002Chance();
+void state2003Absent();
+void state2004NotWorn();
+void state2005FlagSet();
+void state2006FlagEquals();
+void state2007FlagClear();
+void state2008Held();
+void state2009AttributeAny();
+void state2010AttributeNone();
+void state2011NounObject();
+void state2012FlagChance();
+void state2013NotCarried();
+void state2014NotAt();
+
+// object_actions.cpp
+void state3010Remove();
+void state3012Carry();
+void state3015SayOk();
+void state3020Get();
+void state3030Drop();
+void state3040Wear();
+void state3110Swap();
+void state3160Place();
+void state3170Destroy();
+void state3180AttributeOr();
+void state3190AttributeAnd();
+void state3230NounObject();
+void state3260Inventory();
+void state3261InventoryObject();
+void state3268InventoryEnd();
+void state3300ToNowhere();
+
+// flow_actions.cpp
+void state3000Stop();
+void state3050Message();
+void state3060Describe();
+void state3070EndTurn();
+void state3080SetLocation();
+void state3090SetFlag();
+void state3100ClearFlag();
+void state3130SayOk();
+void state3150LetFlag();
+void state3240IncFlag();
+void state3250DecFlag();
+void state3290EndGame();
+
+// score_actions.cpp
+void state3120Die();
+void state3140AskQuit();
+void state3200Gain();
+void state3210Lose();
+void state3220ShowScore();
+void state3270QuickSave();
+void state3280QuickLoad();
+
+// The score report shared by SHOW_SCORE and DIE.
+void printScore();
+
+}  // namespace interpreter

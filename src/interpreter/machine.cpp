@@ -1,0 +1,226 @@
+// The program entry, the interpreter variables, the state loop with its trace,
+// and the ends of play.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "console/console.h"
+#include "database/database.h"
+#include "interpreter/interpreter.h"
+#include "savegame/savegame.h"
+
+namespace interpreter {
+
+// ---- Interpreter variables ----------------------------------------------
+
+std::int32_t stateNumber = 0;
+bool quitFlag = false;
+bool lineTrace = false;
+std::int32_t location = 0;
+std::int32_t score = 0;
+std::int32_t turns = 0;
+std::int32_t verb = 0;
+std::int32_t noun = 0;
+bool matchedFlag = false;
+bool listedFlag = false;
+database::Address snapshotAddress = 0;
+
+database::Address P = 0;
+database::Address C1 = 0;
+std::int32_t Z = 0;
+std::int32_t X = 0;
+std::int32_t C2 = 0;
+database::Address connectionCursor = 0;
+std::int32_t inventoryPosition = 0;
+
+std::string commandLine;
+std::string answerLine;
+
+namespace {
+
+// ---- The state table ----------------------------------------------------
+// Every state number and its handler, in ascending order. A number with no row
+// takes the no-state path; codes 80, 81 and 90 land on 2080, 2081 and 3900
+// because condition and action states share this one numbering.
+
+struct StateRow {
+    std::int32_t number;
+    void (*handler)();
+};
+
+constexpr std::array stateTable{
+    StateRow{0, state0Error},
+    StateRow{1010, state1010Welcome},
+    StateRow{1100, state1100Describe},
+    StateRow{1300, state1300Rescan},
+    StateRow{1350, state1350TurnUpdates},
+    StateRow{1450, state1450ReadCommand},
+    StateRow{1510, state1510TryConnection},
+    StateRow{1600, state1600StartResponses},
+    StateRow{1610, state1610EndOfTable},
+    StateRow{1700, state1700MatchEntry},
+    StateRow{1800, state1800NextCondition},
+    StateRow{1900, state1900TakeActions},
+    StateRow{1910, state1910NextAction},
+    StateRow{2000, state2000At},
+    StateRow{2001, state2001Present},
+    StateRow{2002, state2002Chance},
+    StateRow{2003, state2003Absent},
+    StateRow{2004, state2004NotWorn},
+    StateRow{2005, state2005FlagSet},
+    StateRow{2006, state2006FlagEquals},
+    StateRow{2007, state2007FlagClear},
+    StateRow{2008, state2008Held},
+    StateRow{2009, state2009AttributeAny},
+    StateRow{2010, state2010AttributeNone},
+    StateRow{2011, state2011NounObject},
+    StateRow{2012, state2012FlagChance},
+    StateRow{2013, state2013NotCarried},
+    StateRow{2014, state2014NotAt},
+    StateRow{2080, state2080Failed},
+    StateRow{2081, state2081Passed},
+    StateRow{3000, state3000Stop},
+    StateRow{3010, state3010Remove},
+    StateRow{3012, state3012Carry},
+    StateRow{3015, state3015SayOk},
+    StateRow{3020, state3020Get},
+    StateRow{3030, state3030Drop},
+    StateRow{3040, state3040Wear},
+    StateRow{3050, state3050Message},
+    StateRow{3060, state3060Describe},
+    StateRow{3070, state3070EndTurn},
+    StateRow{3080, state3080SetLocation},
+    StateRow{3090, state3090SetFlag},
+    StateRow{3100, state3100ClearFlag},
+    StateRow{3110, state3110Swap},
+    StateRow{3120, state3120Die},
+    StateRow{3130, state3130SayOk},
+    StateRow{3140, state3140AskQuit},
+    StateRow{3150, state3150LetFlag},
+    StateRow{3160, state3160Place},
+    StateRow{3170, state3170Destroy},
+    StateRow{3180, state3180AttributeOr},
+    StateRow{3190, state3190AttributeAnd},
+    StateRow{3200, state3200Gain},
+    StateRow{3210, state3210Lose},
+    StateRow{3220, state3220ShowScore},
+    StateRow{3230, state3230NounObject},
+    StateRow{3240, state3240IncFlag},
+    StateRow{3250, state3250DecFlag},
+    StateRow{3260, state3260Inventory},
+    StateRow{3261, state3261InventoryObject},
+    StateRow{3268, state3268InventoryEnd},
+    StateRow{3270, state3270QuickSave},
+    StateRow{3280, state3280QuickLoad},
+    StateRow{3290, state3290EndGame},
+    StateRow{3300, state3300ToNowhere},
+    StateRow{3900, state3900NextAction},
+    StateRow{32767, state32767End},
+};
+
+constexpr bool ascendingAndUnique() {
+    for (std::size_t i = 1; i < stateTable.size(); ++i) {
+        if (stateTable[i - 1].number >= stateTable[i].number) return false;
+    }
+    return true;
+}
+static_assert(ascendingAndUnique(), "state numbers must ascend and be unique");
+
+void (*findHandler(std::int32_t n))() {
+    const auto row = std::lower_bound(stateTable.begin(), stateTable.end(), n,
+                                      [](const StateRow& r, std::int32_t key) { return r.number < key; });
+    return row != stateTable.end() && row->number == n ? row->handler : nullptr;
+}
+
+// A number that no state carries: only a database's condition or action code
+// can produce one.
+void noState() {
+    console::printLine("cantfindline");
+    gotoState(0);
+}
+
+void resetVariables() {
+    stateNumber = 0;
+    quitFlag = false;
+    location = score = turns = verb = noun = 0;
+    matchedFlag = listedFlag = false;
+    snapshotAddress = 0;
+    P = C1 = connectionCursor = 0;
+    Z = X = C2 = inventoryPosition = 0;
+    commandLine.clear();
+    answerLine.clear();
+    database::objectTable = database::locationTable = database::flags = 0;
+    database::responseTable = database::statusTable = database::vocabulary = database::messageTable = 0;
+    console::reset();
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& arguments) {
+    lineTrace = std::find(arguments.begin(), arguments.end(), "trace") != arguments.end();
+    runInterpreter();
+    return 0;
+}
+
+void runInterpreter() {
+    // A new run in the same process starts from nothing.
+    resetVariables();
+
+    console::printLine("PLEASE WAIT FOR THE SECOND PART TO LOAD");
+    if (!database::loadDatabase()) return;
+    database::readHeader();
+    verb = noun = turns = score = location = 0;
+    matchedFlag = false;
+
+    snapshotAddress = savegame::restartSnapshotAddress;
+    savegame::saveSnapshot();
+    snapshotAddress = savegame::tapeBufferAddress;
+
+    commandLine.clear();
+    answerLine.clear();
+    quitFlag = false;
+    stateNumber = 1010;  // set directly: no trace line for the first state
+
+    std::uint64_t idleIterations = 0;
+    while (!quitFlag) {
+        const auto linesBefore = console::linesObtained();
+        if (const auto handler = findHandler(stateNumber)) {
+            handler();
+        } else {
+            noState();
+        }
+        if (quitFlag) break;
+        idleIterations = console::linesObtained() != linesBefore ? 0 : idleIterations + 1;
+        if (idleIterations > stuckPlayLimit) {
+            console::printError("error: the game ran " + std::to_string(stuckPlayLimit) +
+                                " steps without asking for input\n");
+            gotoState(0);
+            idleIterations = 0;
+        }
+    }
+}
+
+void gotoState(std::int32_t n) {
+    if (lineTrace) console::printLine("[" + std::to_string(n) + "]");
+    stateNumber = n;
+}
+
+void setQuitFlag() { quitFlag = true; }
+
+bool isYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
+
+// State 0: the error state. Prints "ERROR" and ends the process. In-process
+// the end only stops the loop, so the quit flag is set behind it.
+void state0Error() {
+    console::printLine("ERROR");
+    console::endProcess();
+    setQuitFlag();
+}
+
+// State 32767: the normal end. Prints "BYE" and sets the quit flag.
+void state32767End() {
+    console::printLine("BYE");
+    setQuitFlag();
+}
+
+}  // namespace interpreter

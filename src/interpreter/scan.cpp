@@ -1,0 +1,117 @@
+// Walking a rule table: the end-of-table test, matching an entry's words, and
+// stepping through its condition and action lists.
+#include "console/console.h"
+#include "database/database.h"
+#include "interpreter/interpreter.h"
+
+namespace interpreter {
+
+using namespace database;
+
+namespace {
+
+// Reads the byte after the code at C1 as X, and the location byte of object X
+// as C2, whatever X will turn out to mean.
+void readOperand() {
+    C1 = static_cast<Address>(C1 + 1);
+    X = peek(C1);
+    C2 = objectLocation(X);
+}
+
+}  // namespace
+
+// State 1610: the end-of-table test at P. An entry goes to 1700. At the end
+// (verb and noun bytes both 0) the status table starts over (1300); when no
+// entry has passed since the response scan began, "You can't " comes first,
+// with "go in that direction" for the movement words 0 to 8 (and no verb).
+void state1610EndOfTable() {
+    if (!isTableEnd(P)) {
+        gotoState(1700);
+        return;
+    }
+    if (!matchedFlag) {
+        console::write("You can't ");
+        if (verb < 9) console::write("go in that direction");
+        console::write("\n");
+        console::flush();
+    }
+    gotoState(1300);
+}
+
+// State 1700: an entry whose verb and noun bytes fit the command (255 fits
+// anything) gets C1 = its condition list and P = its action-list field, and
+// runs on into 1800; any other goes on to the next entry (1610).
+void state1700MatchEntry() {
+    const int verbByte = peek(P);
+    if (verbByte != 255 && verbByte != verb) {
+        P = static_cast<Address>(P + ruleEntryWidth);
+        gotoState(1610);
+        return;
+    }
+    P = static_cast<Address>(P + 1);
+    const int nounByte = peek(P);
+    if (nounByte != 255 && nounByte != noun) {
+        P = static_cast<Address>(P + ruleEntryWidth - 1);
+        gotoState(1610);
+        return;
+    }
+    C1 = peekWord(P + 1);
+    P = static_cast<Address>(P + 3);
+    state1800NextCondition();
+}
+
+// State 1800: reads the condition code at C1 into Z and its operand into X
+// (C2 = location byte of object X), then names condition state 2000 + Z; at
+// the end of the list (255) all have passed: 1900.
+void state1800NextCondition() {
+    Z = peek(C1);
+    if (Z == endMarker) {
+        gotoState(1900);
+        return;
+    }
+    readOperand();
+    gotoState(2000 + Z);
+}
+
+// State 2081: the condition passed: C1 on to the next code; next 1800.
+void state2081Passed() {
+    C1 = static_cast<Address>(C1 + 1);
+    gotoState(1800);
+}
+
+// State 2080: the condition failed: P on to the next entry; next 1610.
+void state2080Failed() {
+    P = static_cast<Address>(P + 2);
+    gotoState(1610);
+}
+
+// State 1900: the entry passed. Sets matchedFlag, takes C1 = its action list,
+// moves P to the next entry, and runs on into 1910.
+void state1900TakeActions() {
+    matchedFlag = true;
+    C1 = peekWord(P);
+    P = static_cast<Address>(P + 2);
+    state1910NextAction();
+}
+
+// State 1910: reads the action code at C1 into Z and its operand into X
+// (C2 = location byte of object X), then names action state 3000 + 10 x Z; at
+// the end of the list (255) the scan goes on with the next entry: 1610.
+void state1910NextAction() {
+    Z = peek(C1);
+    if (Z == endMarker) {
+        gotoState(1610);
+        return;
+    }
+    readOperand();
+    gotoState(3000 + 10 * Z);
+}
+
+// State 3900: steps over the operand at C1; next 1910. Action code 90, SKIP,
+// lands here and does nothing else.
+void state3900NextAction() {
+    C1 = static_cast<Address>(C1 + 1);
+    gotoState(1910);
+}
+
+}  // namespace interpreter

@@ -1,0 +1,43 @@
+#include "harness.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "interpreter/interpreter.h"
+
+namespace harness {
+
+void play(console::InMemory& world, const std::vector<std::string>& arguments) {
+    console::bindInMemory(world);
+    interpreter::runProgram(arguments);
+}
+
+console::InMemory play(const std::string& database, const std::string& input,
+                       const std::vector<std::string>& arguments, std::time_t now) {
+    console::InMemory world;
+    world.files["glo1"] = database;
+    world.input = input;
+    world.now = now;
+    play(world, arguments);
+    return world;
+}
+
+builder::Game smallGame() {
+    builder::Game game;
+    game.objects = {{0, 0, "a test box"}};
+    game.locations = {{"in a test room.", {}}};
+    game.words = {{10, "look"}, {130, "box"}};
+    for (int n = 0; n < 30; ++n) game.messages.push_back("message " + std::to_string(n));
+    game.statuses = {{builder::anyWord, builder::anyWord, {}, {database::END_TURN}}};
+    return game;
+}
+
+std::time_t clockFor(int n, int r) {
+    for (std::time_t t = 0; t < 100000; ++t) {
+        std::srand(static_cast<unsigned>(t));
+        if (std::rand() % n + 1 == r) return t;
+    }
+    throw std::runtime_error("no clock value found");
+}
+
+}  // namespace harness

@@ -1,0 +1,35 @@
+// Plays games in-process through the in-memory console.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "builder/builder.h"
+#include "console/console.h"
+
+namespace harness {
+
+// Runs the interpreter once on the given database bytes and typed input, with
+// a fixed clock; returns the whole world afterwards (output, errors, files).
+console::InMemory play(const std::string& database, const std::string& input,
+                       const std::vector<std::string>& arguments = {}, std::time_t now = 0);
+
+inline console::InMemory play(const builder::Game& game, const std::string& input,
+                              const std::vector<std::string>& arguments = {}, std::time_t now = 0) {
+    return play(builder::build(game).file(), input, arguments, now);
+}
+
+// Runs with a world prepared by the caller (files, failing writes, clock).
+void play(console::InMemory& world, const std::vector<std::string>& arguments = {});
+
+// A game with one location (0, "in a test room."), one object lying there
+// ("a test box"), the words "look" (10) and "box" (130), messages 0 to 29
+// reading "message N", and a status table that only ends the turn. Tests
+// change what they need.
+builder::Game smallGame();
+
+// The clock value at which rnd(n) gives r, for n = 3 or 100 and the platform's
+// generator; found by search.
+std::time_t clockFor(int n, int r);
+
+}  // namespace harness

@@ -1,0 +1,100 @@
+// The image builder: lays out a complete 13,056-byte game database from a
+// plain description of its objects, locations, flags, rules, words and
+// messages. Tests build their fixtures with it, the demo game is built with
+// it, and the game compiler emits through it.
+//
+// The layout keeps the quick-save snapshot's bytes from 0x58E0 and the last 32
+// bytes of the file free, as the interpreter needs. Each list gets its end
+// marker added; the built bytes stay open to raw changes for malformed cases.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/database.h"
+
+namespace builder {
+
+using database::Address;
+
+// Condition codes, named for readable rules (the action codes are the
+// interpreter's ActionCode names).
+enum Condition : std::uint8_t {
+    AT = 0, PRESENT = 1, CHANCE = 2, ABSENT = 3, NOT_WORN = 4, FLAG_SET = 5, FLAG_EQ = 6,
+    FLAG_CLEAR = 7, HELD = 8, ATTR_ANY = 9, ATTR_NONE = 10, NOUN_IS = 11, FLAG_CHANCE = 12,
+    NOT_CARRIED = 13, NOT_AT = 14, FAIL = 80, PASS = 81,
+};
+
+inline constexpr int anyWord = 255;
+
+struct Object {
+    int location = database::NOWHERE;
+    int attributes = 0;
+    std::string description;
+};
+
+struct Exit {
+    int word;
+    int destination;
+};
+
+struct Location {
+    std::string description;
+    std::vector<Exit> exits;
+};
+
+// Conditions and actions as their bytes (codes and operands), without the
+// closing 255.
+struct Rule {
+    int verb = anyWord;
+    int noun = anyWord;
+    std::vector<int> conditions;
+    std::vector<int> actions;
+};
+
+struct Word {
+    int number;
+    std::string text;
+};
+
+struct Game {
+    std::vector<Object> objects;      // at least one
+    std::vector<Location> locations;  // at least location 0
+    std::array<std::uint8_t, 256> flags{};
+    std::vector<Rule> responses;
+    std::vector<Rule> statuses;
+    std::vector<Word> words;  // at least one
+    std::vector<std::string> messages;
+};
+
+// Where each part landed.
+struct Layout {
+    Address objectTable = 0;
+    Address locationTable = 0;
+    Address flags = 0;
+    Address responseTable = 0;
+    Address statusTable = 0;
+    Address vocabulary = 0;
+    Address messageTable = 0;
+    // The condition and action list of every rule, in table order.
+    std::vector<Address> responseConditions, responseActions;
+    std::vector<Address> statusConditions, statusActions;
+    Address end = 0;  // the first byte after everything placed
+};
+
+struct Image {
+    std::vector<std::uint8_t> bytes;  // exactly the database file
+    Layout layout;
+
+    std::uint8_t& at(Address a) { return bytes.at(a - database::imageStart); }
+    void setWord(Address a, int value);
+    std::string file() const { return {bytes.begin(), bytes.end()}; }
+};
+
+// Throws std::length_error when the game does not fit in the image, and
+// std::invalid_argument when it has no object, location or word.
+Image build(const Game& game);
+
+}  // namespace builder
