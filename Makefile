@@ -2,19 +2,27 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build play test sanitize bench clean
+.PHONY: deps configure build play test sanitize bench clean
 
 # Installs missing packages (needs root only when something is missing).
 deps:
 	scripts/install-deps
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) > /dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Plays the demo game in its own folder, where its saved game is kept too.
-play: build
+# Builds just the interpreter and the demo, then plays the demo in its own
+# folder, where its saved game (GSAVE) is kept too.
+play: configure
+	cmake --build $(BUILD) -j $(JOBS) --target gloamdeep demo_database
 	cd $(BUILD)/demo && ../gloamdeep
+
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target gloamdeep_bench
+	$(BUILD)/gloamdeep_bench
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

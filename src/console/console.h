@@ -114,6 +114,10 @@ inline constexpr std::size_t maxTextLength = 255;
 // The bytes before the first carriage return, at most 255 of them.
 std::string fetchText(database::Address address);
 
+// Whether the record at the address holds exactly this text: fetchText's
+// result compared, without building it.
+bool textEquals(database::Address address, std::string_view text);
+
 // Prints a text as lines, each "_" ending one.
 void printPieces(std::string_view text);
 

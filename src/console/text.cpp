@@ -15,6 +15,15 @@ std::string fetchText(database::Address address) {
     return text;
 }
 
+bool textEquals(database::Address address, std::string_view text) {
+    if (text.size() > maxTextLength) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int c = peek(long{address} + long(i));
+        if (c == textEnd || c != static_cast<unsigned char>(text[i])) return false;
+    }
+    return text.size() == maxTextLength || peek(long{address} + long(text.size())) == textEnd;
+}
+
 void printPieces(std::string_view text) {
     std::string rest;
     for (;;) {

@@ -28,7 +28,7 @@ std::optional<int> lookupWord(std::string_view word) {
     // image ends the search too, so a vocabulary without its end marker cannot
     // hang the parser.
     for (Address e = vocabulary;; e = static_cast<Address>(e + vocabularyEntryWidth)) {
-        if (console::fetchText(peekWord(e + 1)) == word) return peek(e);
+        if (console::textEquals(peekWord(e + 1), word)) return peek(e);
         const auto next = static_cast<Address>(e + vocabularyEntryWidth);
         if (!inImage(next) || peek(next) == endMarker) return std::nullopt;
     }
