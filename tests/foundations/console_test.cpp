@@ -1,0 +1,203 @@
+// The console runtime: the five string operations, printLine, ask over an
+// in-memory standard input, and rnd's reseeding from the clock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "harness.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// ---- String operations --------------------------------------------------
+
+struct InstrCase {
+    std::string s;
+    std::string set;
+    int position;
+};
+
+TEST(Instr, FirstCharacterOfTheStringFoundInTheSet) {
+    const InstrCase cases[] = {
+        {"take lamp", " ", 5},
+        {" look", " ", 1},
+        {"look", " ", 0},
+        {"look ", " ", 5},
+        {"", "_", 0},
+        {"a_b", "", 0},
+        {"", "", 0},
+        {"a b_c", "_ ", 2},  // the string's order decides, not the set's
+        {"a_b c", " _", 2},
+        {"abc_d", "_", 4},
+        {"__", "_", 1},
+        {"a\0_"s, "_", 3},     // a zero byte is an ordinary character
+        {"ab\0c"s, "\0"s, 3},  // also in the set
+        {"\xff\x80", "\x80", 2},
+        {"A", "a", 0},  // case matters
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(console::instr(c.s, c.set), c.position) << "s='" << c.s << "' set='" << c.set << "'";
+    }
+}
+
+struct CutCase {
+    std::string s;
+    int n;
+    std::string result;
+};
+
+TEST(Left, TakesACountAndTheWholeStringForANegativeOne) {
+    const CutCase cases[] = {
+        {"abc", -1, "abc"}, {"abc", -5, "abc"}, {"abc", 0, ""},   {"abc", 1, "a"},
+        {"abc", 3, "abc"},  {"abc", 5, "abc"},  {"", -1, ""},     {"", 0, ""},
+        {"", 4, ""},        {"a\0c"s, 2, "a\0"s},
+    };
+    for (const auto& c : cases) EXPECT_EQ(console::left(c.s, c.n), c.result) << c.s << " n=" << c.n;
+}
+
+TEST(LeftThrough, TakesIndexesZeroToI) {
+    const CutCase cases[] = {
+        {"take lamp", 3, "take"}, {" look", -1, ""},   {"abc", 0, "a"},
+        {"abc", 1, "ab"},         {"abc", 2, "abc"},   {"abc", 9, "abc"},
+        {"", -1, ""},             {"", 3, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(console::leftThrough(c.s, c.n), c.result) << c.s << " i=" << c.n;
+}
+
+TEST(TailAt, TakesFromIndexIToTheEnd) {
+    const CutCase cases[] = {
+        {"take lamp", 5, "lamp"}, {"look ", 5, ""}, {"abc", 0, "abc"}, {"abc", 2, "c"},
+        {"abc", 3, ""},           {"abc", 40, ""},  {"", 0, ""},        {"a  b", 2, " b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(console::tailAt(c.s, c.n), c.result) << c.s << " i=" << c.n;
+}
+
+TEST(MidFrom, TakesFromPositionPToTheEnd) {
+    const CutCase cases[] = {
+        {"abc_d", 5, "d"}, {"abc__", 5, "_"}, {"abc_", 5, ""}, {"abc", 1, "abc"},
+        {"abc", 3, "c"},   {"abc", 4, ""},    {"abc", 99, ""}, {"", 1, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(console::midFrom(c.s, c.n), c.result) << c.s << " p=" << c.n;
+}
+
+// ---- printLine and ask --------------------------------------------------
+
+class Console : public ::testing::Test {
+protected:
+    void SetUp() override {
+        console::bindInMemory(world);
+        console::reset();
+    }
+    console::InMemory world;
+};
+
+TEST_F(Console, PrintLineWritesUpToTheFirstZeroByteThenANewline) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"", "\n"},
+        {"hello", "hello\n"},
+        {"ab\0cd"s, "ab\n"},
+        {"\0cd"s, "\n"},
+        {"a_b", "a_b\n"},
+        {"\r\t\xff", "\r\t\xff\n"},
+    };
+    for (const auto& c : cases) {
+        world.output.clear();
+        console::printLine(c.text);
+        EXPECT_EQ(world.output, c.shown);
+    }
+}
+
+struct AskCase {
+    const char* what;
+    std::string prompt;
+    std::string input;
+    std::vector<std::string> lines;  // what successive asks return
+    std::string shown;               // everything written meanwhile
+};
+
+TEST_F(Console, AskReadsOneLinePerCall) {
+    const std::string long1022(1022, 'x');
+    const std::string long1023 = std::string(1022, 'y') + "Z";
+    const AskCase cases[] = {
+        {"a command", "", "look\n", {"look"}, "?"},
+        {"a question", "another go", "y\n", {"y"}, "another go?"},
+        {"prompt cut at a zero byte", "ab\0cd"s, "n\n", {"n"}, "ab?"},
+        {"end of input", "", "", {""}, "?\n"},
+        {"end of input at a question", "save to tape", "", {""}, "save to tape?\n"},
+        {"end of input on every later call", "", "", {"", "", ""}, "?\n?\n?\n"},
+        {"last line without its newline", "", "look", {"look", ""}, "??\n"},
+        {"an empty typed line is not the end", "", "\nlook\n", {"", "look"}, "??"},
+        {"blanks kept", "", "   \n  take  lamp \n", {"   ", "  take  lamp "}, "??"},
+        {"tab kept", "", "\tx\n", {"\tx"}, "?"},
+        {"CR kept as a character", "", "look\r\nx\r\r\n", {"look\r", "x\r\r"}, "??"},
+        {"zero byte cuts the line", "", "ab\0cd\nnext\n"s, {"ab", "next"}, "??"},
+        {"zero byte first", "", "\0abc\nnext\n"s, {"", "next"}, "??"},
+        {"every byte value", "", "\x01\x7f\x80\xff\n", {"\x01\x7f\x80\xff"}, "?"},
+        {"1022 characters whole", "", long1022 + "\nnext\n", {long1022, "next"}, "??"},
+        {"1023 characters cut to 1022", "", long1023 + "\nnext\n", {std::string(1022, 'y'), "next"}, "??"},
+        {"the rest of a long line is dropped", "", std::string(3000, 'q') + "\nnext\n",
+         {std::string(1022, 'q'), "next"}, "??"},
+        {"overlong last line without newline", "", std::string(1500, 'q'), {std::string(1022, 'q'), ""}, "??\n"},
+    };
+    for (const auto& c : cases) {
+        world = {};
+        world.input = c.input;
+        console::bindInMemory(world);
+        std::vector<std::string> got;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) got.push_back(console::ask(c.prompt));
+        EXPECT_EQ(got, c.lines) << c.what;
+        EXPECT_EQ(world.output, c.shown) << c.what;
+    }
+}
+
+TEST_F(Console, AskTellsWhetherItMetTheEndOfInput) {
+    world.input = "\nlast";
+    EXPECT_EQ(console::ask(""), "");
+    EXPECT_FALSE(console::inputEnded()) << "an empty typed line";
+    EXPECT_EQ(console::ask(""), "last");
+    EXPECT_FALSE(console::inputEnded());
+    EXPECT_EQ(console::ask(""), "");
+    EXPECT_TRUE(console::inputEnded());
+    EXPECT_EQ(console::linesObtained(), 2u) << "the ask at the end of input obtained no line";
+}
+
+// ---- rnd ----------------------------------------------------------------
+
+TEST_F(Console, RndReseedsFromTheClockOnEveryCall) {
+    for (const std::time_t now : {std::time_t{0}, std::time_t{1}, std::time_t{12345}, std::time_t{1700000000}}) {
+        world.now = now;
+        for (const int n : {1, 3, 100}) {
+            std::srand(static_cast<unsigned>(now));
+            const int expected = std::rand() % n + 1;
+            const int first = console::rnd(n);
+            // Draws from the generator in between change nothing: the next
+            // call seeds afresh from the same second.
+            for (int i = 0; i < 5; ++i) static_cast<void>(std::rand());
+            const int second = console::rnd(n);
+            EXPECT_EQ(first, expected) << "now=" << now << " n=" << n;
+            EXPECT_EQ(second, expected) << "now=" << now << " n=" << n;
+            EXPECT_GE(first, 1);
+            EXPECT_LE(first, n);
+        }
+    }
+}
+
+TEST_F(Console, RndFollowsTheClock) {
+    for (const int r : {1, 2, 3}) {
+        world.now = harness::clockFor(3, r);
+        EXPECT_EQ(console::rnd(3), r);
+    }
+    for (const int r : {1, 50, 99, 100}) {
+        world.now = harness::clockFor(100, r);
+        EXPECT_EQ(console::rnd(100), r);
+    }
+}
+
+}  // namespace
