@@ -1,0 +1,267 @@
+// The save file written by the real binary in a directory of its own: saving
+// and restoring across runs, a GSAVE that is a directory, and saves that fail
+// (a directory standing where the temporary file goes, a file-size limit)
+// without harming the earlier GSAVE or leaving a temporary file behind.
+//
+// Sessions run as root, which ignores file permissions, so no failure here
+// relies on them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "database/database.h"
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace database;
+using namespace std::string_literals;
+using builder::anyWord;
+
+enum Words { prep = 20, other = 21, save = 22, load = 23 };
+
+// A lamp in the hall, a coat in the cellar, a rope out of play.
+//   prep:  takes the lamp, goes to the cellar, 300 points;
+//   other: the coat out of play, flag 9 = 42, 5 points;
+//   save, load: the quick save, and the quick load with a report and inventory.
+builder::Image binaryGame() {
+    builder::Game game;
+    game.objects = {{0, 0, "a lamp"}, {1, 0, "a coat"}, {NOWHERE, 0, "a rope"}};
+    game.locations = {{"in a hall.", {}}, {"in a cellar.", {}}};
+    game.flags[20] = 5;
+    game.words = {{prep, "prep"}, {other, "other"}, {save, "save"}, {load, "load"}};
+    for (int n = 0; n < 30; ++n) game.messages.push_back("message " + std::to_string(n));
+    game.responses = {
+        {prep, anyWord, {}, {GET, 0, SET_LOCATION, 1, GAIN, 150, GAIN, 150}},
+        {other, anyWord, {}, {TO_NOWHERE, 1, LET_FLAG, 9, 42, GAIN, 5}},
+        {save, anyWord, {}, {QUICK_SAVE, END_TURN}},
+        {load, anyWord, {}, {QUICK_LOAD, SHOW_SCORE, INVENTORY}},
+    };
+    game.statuses = {{anyWord, anyWord, {}, {END_TURN}}};
+    return builder::build(game);
+}
+
+// GSAVE after "prep" and "save": the lamp carried, the coat in the cellar, the
+// rope out of play; location 1, score 300, 2 turns; flag 1 = 1, flag 20 = 5.
+std::string savedAfterPrep(const builder::Image& image) {
+    const std::string table = image.file().substr(image.layout.objectTable - imageStart, 12);
+    std::string flags(21, '\0');
+    flags[1] = 1;
+    flags[20] = 5;
+    return "\xFC\x00"s + table.substr(2, 2) + "\x01\x00"s + table.substr(6, 2) + "\xFE\x00"s + table.substr(10, 2) +
+           "\x01\x2C\x01\x02\x00"s + flags;
+}
+
+const std::string prepRestored =
+    "restore from tape?Your score is 300 out of 250\nYou have taken 2 turns\n\nYou have \na lamp\n?\nBYE\n";
+
+// A fresh directory under /tmp, removed with everything in it.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory() {
+        std::string name = (fs::temp_directory_path() / "gloamdeep-savegame-XXXXXX").string();
+        if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
+        path_ = name;
+    }
+    ~TemporaryDirectory() {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream file(path_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+    std::set<std::string> names() const {
+        std::set<std::string> result;
+        for (const auto& entry : fs::directory_iterator(path_)) result.insert(entry.path().filename().string());
+        return result;
+    }
+
+private:
+    fs::path path_;
+};
+
+struct BinaryRun {
+    std::string output;
+    int status = -1;  // the exit status, or -1 when the binary did not exit normally
+};
+
+// Runs the binary in the directory with the typed input on standard input and
+// standard output captured through pipes (so a file-size limit touches only
+// the files the binary creates). With a limit, the child ignores SIGXFSZ, so
+// that writing past it is a failed write rather than the end of the process.
+BinaryRun runBinary(const fs::path& directory, const std::string& input, rlim_t fileSizeLimit = RLIM_INFINITY) {
+    int toChild[2];
+    int fromChild[2];
+    if (pipe(toChild) != 0) return {};
+    if (pipe(fromChild) != 0) {
+        close(toChild[0]);
+        close(toChild[1]);
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(toChild[0], STDIN_FILENO);
+        dup2(fromChild[1], STDOUT_FILENO);
+        close(toChild[0]);
+        close(toChild[1]);
+        close(fromChild[0]);
+        close(fromChild[1]);
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        if (fileSizeLimit != RLIM_INFINITY) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+        }
+        execl(GLOAMDEEP_BINARY, GLOAMDEEP_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    BinaryRun run;
+    if (child < 0) {
+        close(toChild[1]);
+        close(fromChild[0]);
+        return run;
+    }
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    for (std::size_t done = 0; done < input.size();) {
+        const ssize_t n = ::write(toChild[1], input.data() + done, input.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    close(toChild[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fromChild[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, n);
+    close(fromChild[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::signal(SIGPIPE, previous);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The text after the first occurrence of `from`, from there on; empty when
+// it does not occur.
+std::string from(const std::string& output, const std::string& start) {
+    const auto at = output.find(start);
+    return at == std::string::npos ? "" : output.substr(at);
+}
+
+// ---- Saving and restoring across runs ---------------------------------------------------
+
+// The save writes the exact bytes and leaves nothing beside GSAVE, also when
+// a killed run has left a temporary file behind; a later run restores it.
+TEST(BinarySaveFile, SaveAndRestoreAcrossTwoRuns) {
+    const builder::Image image = binaryGame();
+    for (const bool staleTemporary : {false, true}) {
+        SCOPED_TRACE(staleTemporary ? "a stale GSAVE.tmp beside it" : "an empty directory");
+        const TemporaryDirectory dir;
+        dir.write("glo1", image.file());
+        if (staleTemporary) dir.write("GSAVE.tmp", "left by a killed run");
+
+        const BinaryRun first = runBinary(dir.path(), "prep\nsave\ny\n");
+        EXPECT_EQ(first.status, 0);
+        EXPECT_EQ(from(first.output, "save to tape?"), "save to tape??\nBYE\n");
+        EXPECT_EQ(dir.read("GSAVE"), savedAfterPrep(image));
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE"}));
+
+        const BinaryRun second = runBinary(dir.path(), "load\ny\n");
+        EXPECT_EQ(second.status, 0);
+        EXPECT_EQ(from(second.output, "restore from tape?"), prepRestored);
+        EXPECT_EQ(dir.read("GSAVE"), savedAfterPrep(image));
+    }
+}
+
+// A GSAVE that is a directory cannot be opened for reading: "File not found!"
+// and the state the quick load restored.
+TEST(BinarySaveFile, RestoreFromADirectoryNamedGsave) {
+    const TemporaryDirectory dir;
+    dir.write("glo1", binaryGame().file());
+    fs::create_directory(dir.path() / "GSAVE");
+    const BinaryRun run = runBinary(dir.path(), "save\nn\nprep\nload\ny\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(from(run.output, "restore from tape?"),
+              "restore from tape?\nFile not found!\n\n"
+              "Your score is 0 out of 250\nYou have taken 1 turns\n\nYou have \nnothing at all\n?\nBYE\n");
+    EXPECT_TRUE(fs::is_directory(dir.path() / "GSAVE"));
+}
+
+// ---- Saves that fail -------------------------------------------------------------------------
+
+// A first run saves after "prep"; the second, in a different state, cannot
+// save. Its GSAVE is left byte for byte as the first run wrote it, no
+// temporary file is left behind, and a third run still restores the first
+// save.
+TEST(BinarySaveFile, FailedSaveKeepsThePreviousFile) {
+    struct Case {
+        const char* what;
+        bool directoryAsTemporary;
+        rlim_t fileSizeLimit;
+    };
+    const Case cases[] = {
+        {"a directory stands at GSAVE.tmp", true, RLIM_INFINITY},
+        {"the file-size limit stops the write after 20 bytes", false, 20},
+        {"the file-size limit allows no byte at all", false, 0},
+    };
+    const builder::Image image = binaryGame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemporaryDirectory dir;
+        dir.write("glo1", image.file());
+        ASSERT_EQ(runBinary(dir.path(), "prep\nsave\ny\n").status, 0);
+        const std::string previous = dir.read("GSAVE");
+        ASSERT_EQ(previous, savedAfterPrep(image));
+        if (c.directoryAsTemporary) fs::create_directory(dir.path() / "GSAVE.tmp");
+
+        const BinaryRun failed = runBinary(dir.path(), "other\nsave\ny\n", c.fileSizeLimit);
+        EXPECT_EQ(failed.status, 0);
+        EXPECT_EQ(from(failed.output, "save to tape?"), "save to tape?Cannot create file for saving!\n?\nBYE\n");
+        EXPECT_EQ(dir.read("GSAVE"), previous);
+        if (c.directoryAsTemporary) {
+            EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE", "GSAVE.tmp"}));
+            EXPECT_TRUE(fs::is_empty(dir.path() / "GSAVE.tmp"));
+        } else {
+            EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE"}));
+        }
+
+        const BinaryRun later = runBinary(dir.path(), "load\ny\n");
+        EXPECT_EQ(from(later.output, "restore from tape?"), prepRestored);
+    }
+}
+
+// A GSAVE that is a directory cannot be replaced: the save is refused, the
+// directory stays, and no temporary file is left.
+TEST(BinarySaveFile, SaveOverADirectoryNamedGsaveFails) {
+    const TemporaryDirectory dir;
+    dir.write("glo1", binaryGame().file());
+    fs::create_directory(dir.path() / "GSAVE");
+    const BinaryRun run = runBinary(dir.path(), "prep\nsave\ny\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(from(run.output, "save to tape?"), "save to tape?Cannot create file for saving!\n?\nBYE\n");
+    EXPECT_TRUE(fs::is_directory(dir.path() / "GSAVE"));
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE"}));
+}
+
+}  // namespace
