@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play test sanitize bench clean
+.PHONY: deps configure build play test sanitize bench fuzz clean
 
 # Installs missing packages (needs root only when something is missing).
 deps:
@@ -33,5 +33,14 @@ sanitize: deps
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
+# Fuzzes whole runs for FUZZ_SECONDS, starting from the demo database.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOAMDEEP_SANITIZE=ON -DGLOAMDEEP_FUZZ=ON -DBUILD_TESTING=OFF > /dev/null
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_play demo_database
+	mkdir -p $(BUILD)-fuzz/corpus
+	cp $(BUILD)-fuzz/demo/glo1 $(BUILD)-fuzz/corpus/demo
+	$(BUILD)-fuzz/fuzz_play -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=30 $(BUILD)-fuzz/corpus
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz

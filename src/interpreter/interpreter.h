@@ -63,6 +63,12 @@ void runInterpreter();
 void gotoState(std::int32_t n);
 void setQuitFlag();
 
+// The score and the turn count have no limit of their own: they wrap as
+// 32-bit numbers instead of overflowing.
+inline std::int32_t addWrapping(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 // Whether a yes/no answer is yes: exactly "Y" or "y".
 bool isYes(const std::string& answer);
 

@@ -42,7 +42,7 @@ void state3140AskQuit() {
 void state3200Gain() {
     console::printLine("");
     console::printLine("You've just gained " + std::to_string(X) + " points!");
-    score += X;
+    score = addWrapping(score, X);
     gotoState(3900);
 }
 
@@ -50,7 +50,7 @@ void state3200Gain() {
 void state3210Lose() {
     console::printLine("");
     console::printLine("You've just lost " + std::to_string(X) + " points!");
-    score -= X;
+    score = addWrapping(score, -X);
     gotoState(3900);
 }
 

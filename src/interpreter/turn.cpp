@@ -72,7 +72,7 @@ void state1350TurnUpdates() {
 // in the vocabulary gets message 21 (two times in three) or 22, next 1300.
 // Otherwise connectionCursor = the location's exits; runs on into 1510.
 void state1450ReadCommand() {
-    ++turns;
+    turns = addWrapping(turns, 1);
     do {
         commandLine = console::ask("");
         if (commandLine.empty() && console::inputEnded()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "database/database.h"
 #include "harness.h"
 #include "interpreter/interpreter.h"
@@ -313,6 +314,24 @@ TEST(QuickSave, SnapshotLayoutInTheImage) {
         const int inDatabase = j == 1 ? 1 : j == 9 ? 99 : j == 20 ? 5 : 0;
         EXPECT_EQ(peek(s + 4 * objects + 5 + j), inDatabase) << "flag " << j;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The score has no limit: past the largest 32-bit number it wraps rather than
+// overflowing, and a loss below the smallest wraps back the same way.
+TEST(Score, WrapsAsA32BitNumber) {
+    console::InMemory world;
+    console::bindInMemory(world);
+    interpreter::score = 2147483647 - 100;
+    interpreter::X = 255;
+    interpreter::state3200Gain();
+    EXPECT_EQ(interpreter::score, -2147483648 + 154);
+    interpreter::state3210Lose();
+    EXPECT_EQ(interpreter::score, 2147483647 - 100);
+    EXPECT_EQ(world.output, "\nYou've just gained 255 points!\n\nYou've just lost 255 points!\n");
 }
 
 }  // namespace

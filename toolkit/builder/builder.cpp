@@ -16,6 +16,12 @@ constexpr Address firstFree = database::headerAddress + 28;
 constexpr Address fileEnd = imageStart + database::databaseFileSize;  // 0x5D00
 constexpr Address lastFree = fileEnd - 32;                            // the start-up snapshot
 
+std::vector<std::uint8_t> record(const std::string& s) {
+    std::vector<std::uint8_t> bytes(s.begin(), s.end());
+    bytes.push_back(static_cast<std::uint8_t>(console::textEnd));
+    return bytes;
+}
+
 // Hands out space from the header onwards, stepping over the quick-save
 // snapshot's bytes.
 class Placer {
@@ -23,9 +29,13 @@ public:
     Placer(Image& image, std::size_t objects)
         : image_(image), reservedEnd_(static_cast<Address>(savegame::tapeBufferAddress + 4 * objects + 26)) {}
 
-    Address place(const std::vector<std::uint8_t>& bytes) {
-        if (next_ < savegame::tapeBufferAddress && next_ + bytes.size() > savegame::tapeBufferAddress) {
+    // `pointable` keeps the start off an address whose low byte is 0xFF, for
+    // pointers stored inside an object, where no byte may be 255.
+    Address place(const std::vector<std::uint8_t>& bytes, bool pointable = false) {
+        if (pointable && (next_ & 0xFF) == 0xFF) ++next_;
+        if (next_ < reservedEnd_ && next_ + bytes.size() > savegame::tapeBufferAddress) {
             next_ = reservedEnd_;
+            if (pointable && (next_ & 0xFF) == 0xFF) ++next_;
         }
         if (next_ + bytes.size() > lastFree) throw std::length_error("the game does not fit in the database image");
         const Address at = next_;
@@ -38,9 +48,14 @@ public:
     Address text(const std::string& s) {
         const auto known = texts_.find(s);
         if (known != texts_.end()) return known->second;
-        std::vector<std::uint8_t> bytes(s.begin(), s.end());
-        bytes.push_back(static_cast<std::uint8_t>(console::textEnd));
-        return texts_[s] = place(bytes);
+        return texts_[s] = place(record(s));
+    }
+
+    // An object's description, whose pointer must hold no byte 255.
+    Address objectText(const std::string& s) {
+        const auto known = texts_.find(s);
+        if (known != texts_.end() && (known->second & 0xFF) != 0xFF) return known->second;
+        return texts_[s] = place(record(s), true);
     }
 
     Address end() const { return next_; }
@@ -83,6 +98,8 @@ Image build(const Game& game) {
     if (game.objects.empty() || game.locations.empty() || game.words.empty()) {
         throw std::invalid_argument("a game needs at least one object, one location and one word");
     }
+    // More would run the start-up snapshot past the end of the image.
+    if (game.objects.size() > maxObjects) throw std::length_error("a game holds at most 65 objects");
     Image image;
     image.bytes.assign(database::databaseFileSize, 0);
     Layout& layout = image.layout;
@@ -107,7 +124,7 @@ Image build(const Game& game) {
         const auto entry = static_cast<Address>(layout.objectTable + 4 * n);
         image.at(entry) = static_cast<std::uint8_t>(game.objects[n].location);
         image.at(entry + 1) = static_cast<std::uint8_t>(game.objects[n].attributes);
-        image.setWord(entry + 2, placer.text(game.objects[n].description));
+        image.setWord(entry + 2, placer.objectText(game.objects[n].description));
     }
     image.at(static_cast<Address>(layout.objectTable + 4 * game.objects.size())) = database::endMarker;
 

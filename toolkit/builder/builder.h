@@ -28,6 +28,7 @@ enum Condition : std::uint8_t {
 };
 
 inline constexpr int anyWord = 255;
+inline constexpr std::size_t maxObjects = 65;
 
 struct Object {
     int location = database::NOWHERE;
@@ -93,7 +94,8 @@ struct Image {
     std::string file() const { return {bytes.begin(), bytes.end()}; }
 };
 
-// Throws std::length_error when the game does not fit in the image, and
+// Throws std::length_error when the game does not fit in the image or has
+// more than 65 objects, and
 // std::invalid_argument when it has no object, location or word.
 Image build(const Game& game);
 
