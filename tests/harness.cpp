@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "database/database.h"
 #include "interpreter/interpreter.h"
 
 namespace harness {
@@ -20,6 +21,15 @@ console::InMemory play(const std::string& database, const std::string& input,
     world.now = now;
     play(world, arguments);
     return world;
+}
+
+bool load(console::InMemory& world, const std::string& database) {
+    world = {};
+    world.files["glo1"] = database;
+    console::bindInMemory(world);
+    if (!database::loadDatabase()) return false;
+    database::readHeader();
+    return true;
 }
 
 builder::Game smallGame() {

@@ -19,6 +19,10 @@ inline console::InMemory play(const builder::Game& game, const std::string& inpu
     return play(builder::build(game).file(), input, arguments, now);
 }
 
+// Loads a database into the image without playing, with the console bound to
+// a fresh in-memory world; true when it loaded.
+bool load(console::InMemory& world, const std::string& database);
+
 // Runs with a world prepared by the caller (files, failing writes, clock).
 void play(console::InMemory& world, const std::vector<std::string>& arguments = {});
 

@@ -19,11 +19,7 @@ class Parser : public ::testing::Test {
 protected:
     void load(const builder::Game& game) {
         image = builder::build(game);
-        world = {};
-        world.files["glo1"] = image.file();
-        console::bindInMemory(world);
-        ASSERT_TRUE(database::loadDatabase());
-        database::readHeader();
+        ASSERT_TRUE(harness::load(world, image.file()));
     }
 
     // A vocabulary with synonyms, a two-word text, a repeated text and words

@@ -33,10 +33,7 @@ builder::Game threeObjects() {
 class Snapshot : public ::testing::Test {
 protected:
     void SetUp() override {
-        world.files["glo1"] = builder::build(threeObjects()).file();
-        console::bindInMemory(world);
-        ASSERT_TRUE(database::loadDatabase());
-        database::readHeader();
+        ASSERT_TRUE(harness::load(world, builder::build(threeObjects()).file()));
         interpreter::snapshotAddress = restartSnapshotAddress;
         interpreter::location = interpreter::score = interpreter::turns = 0;
     }

@@ -21,11 +21,7 @@ class Texts : public ::testing::Test {
 protected:
     void load(const builder::Game& game) {
         image = builder::build(game);
-        world = {};
-        world.files["glo1"] = image.file();
-        console::bindInMemory(world);
-        ASSERT_TRUE(database::loadDatabase());
-        database::readHeader();
+        ASSERT_TRUE(harness::load(world, image.file()));
     }
     void SetUp() override { load(harness::smallGame()); }
 
