@@ -112,7 +112,7 @@ inline constexpr int vocabularyEntryWidth = 3;
 
 // ---- Action codes --------------------------------------------------------
 // The interpreter reaches a code's state by arithmetic alone (3000 + 10 x code);
-// the names are for the handlers and for the tools that write rules.
+// the names are for the tools, tests and games that write rules.
 
 enum ActionCode : std::uint8_t {
     STOP = 0, REMOVE = 1, GET = 2, DROP = 3, WEAR = 4, MESSAGE = 5, DESCRIBE = 6,
