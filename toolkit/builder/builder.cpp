@@ -74,16 +74,13 @@ std::vector<std::uint8_t> bytesOf(const std::vector<int>& values) {
     return bytes;
 }
 
-void placeRules(Image& image, Placer& placer, const std::vector<Rule>& rules, Address table,
-                std::vector<Address>& conditions, std::vector<Address>& actions) {
+void placeRules(Image& image, Placer& placer, const std::vector<Rule>& rules, Address table) {
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const Address entry = static_cast<Address>(table + database::ruleEntryWidth * i);
-        conditions.push_back(placer.place(bytesOf(rules[i].conditions)));
-        actions.push_back(placer.place(bytesOf(rules[i].actions)));
         image.at(entry) = static_cast<std::uint8_t>(rules[i].verb);
         image.at(entry + 1) = static_cast<std::uint8_t>(rules[i].noun);
-        image.setWord(entry + 2, conditions.back());
-        image.setWord(entry + 4, actions.back());
+        image.setWord(entry + 2, placer.place(bytesOf(rules[i].conditions)));
+        image.setWord(entry + 4, placer.place(bytesOf(rules[i].actions)));
     }
 }
 
@@ -145,9 +142,8 @@ Image build(const Game& game) {
 
     for (std::size_t n = 0; n < game.flags.size(); ++n) image.at(static_cast<Address>(layout.flags + n)) = game.flags[n];
 
-    placeRules(image, placer, game.responses, layout.responseTable, layout.responseConditions,
-               layout.responseActions);
-    placeRules(image, placer, game.statuses, layout.statusTable, layout.statusConditions, layout.statusActions);
+    placeRules(image, placer, game.responses, layout.responseTable);
+    placeRules(image, placer, game.statuses, layout.statusTable);
 
     for (std::size_t n = 0; n < game.words.size(); ++n) {
         const auto entry = static_cast<Address>(layout.vocabulary + database::vocabularyEntryWidth * n);

@@ -79,9 +79,6 @@ struct Layout {
     Address statusTable = 0;
     Address vocabulary = 0;
     Address messageTable = 0;
-    // The condition and action list of every rule, in table order.
-    std::vector<Address> responseConditions, responseActions;
-    std::vector<Address> statusConditions, statusActions;
     Address end = 0;  // the first byte after everything placed
 };
 
