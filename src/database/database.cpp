@@ -42,7 +42,7 @@ void readHeader() {
 
 int objectCount() {
     int n = 1;
-    while (inImage(objectEntry(n)) && objectLocation(n) != endMarker) ++n;
+    while (isObject(n)) ++n;
     return n;
 }
 

@@ -88,9 +88,13 @@ inline void setObjectAttributes(long n, long value) { poke(objectEntry(n) + 1, v
 // Address of the object's description pointer (what the listings print from).
 inline Address objectDescriptionField(long n) { return static_cast<Address>(objectEntry(n) + 2); }
 
+// Whether entry n is an object rather than the table's end: its location byte
+// is not 255. An entry lying outside the image also ends the table, so that a
+// walk over it always ends.
+inline bool isObject(long n) { return inImage(objectEntry(n)) && objectLocation(n) != endMarker; }
+
 // The number of objects as the snapshots and the save file count them: entry 0
-// always, then every entry up to the first whose location byte is 255. An entry
-// lying outside the image also ends the table, so the walk always ends.
+// always, then every entry up to the first that is not an object.
 int objectCount();
 
 inline Address locationEntry(long n) { return static_cast<Address>(locationTable + 4 * n); }

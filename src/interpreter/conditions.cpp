@@ -17,7 +17,7 @@ void passIf(bool passes) { gotoState(passes ? 2081 : 2080); }
 bool isHere(int where) { return where == location || where == CARRIED || where == WORN; }
 
 int secondOperand() {
-    C1 = static_cast<Address>(C1 + 1);
+    ++C1;
     return peek(C1);
 }
 

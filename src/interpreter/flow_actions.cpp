@@ -52,7 +52,7 @@ void state3130SayOk() {
 
 // 3150 LET_FLAG: flag X becomes the second operand byte; next 3900.
 void state3150LetFlag() {
-    C1 = static_cast<Address>(C1 + 1);
+    ++C1;
     setFlag(X, peek(C1));
     gotoState(3900);
 }

@@ -98,14 +98,14 @@ void state3170Destroy() {
 
 // 3180 ATTR_OR: object X's attribute byte ORed with the second operand; next 3900.
 void state3180AttributeOr() {
-    C1 = static_cast<Address>(C1 + 1);
+    ++C1;
     setObjectAttributes(X, objectAttributes(X) | peek(C1));
     gotoState(3900);
 }
 
 // 3190 ATTR_AND: object X's attribute byte ANDed with the second operand; next 3900.
 void state3190AttributeAnd() {
-    C1 = static_cast<Address>(C1 + 1);
+    ++C1;
     setObjectAttributes(X, objectAttributes(X) & peek(C1));
     gotoState(3900);
 }

@@ -13,7 +13,7 @@ namespace {
 // Reads the byte after the code at C1 as X, and the location byte of object X
 // as C2, whatever X will turn out to mean.
 void readOperand() {
-    C1 = static_cast<Address>(C1 + 1);
+    ++C1;
     X = peek(C1);
     C2 = objectLocation(X);
 }
@@ -44,19 +44,19 @@ void state1610EndOfTable() {
 void state1700MatchEntry() {
     const int verbByte = peek(P);
     if (verbByte != 255 && verbByte != verb) {
-        P = static_cast<Address>(P + ruleEntryWidth);
+        P += ruleEntryWidth;
         gotoState(1610);
         return;
     }
-    P = static_cast<Address>(P + 1);
+    ++P;
     const int nounByte = peek(P);
     if (nounByte != 255 && nounByte != noun) {
-        P = static_cast<Address>(P + ruleEntryWidth - 1);
+        P += ruleEntryWidth - 1;
         gotoState(1610);
         return;
     }
     C1 = peekWord(P + 1);
-    P = static_cast<Address>(P + 3);
+    P += 3;
     state1800NextCondition();
 }
 
@@ -75,13 +75,13 @@ void state1800NextCondition() {
 
 // State 2081: the condition passed: C1 on to the next code; next 1800.
 void state2081Passed() {
-    C1 = static_cast<Address>(C1 + 1);
+    ++C1;
     gotoState(1800);
 }
 
 // State 2080: the condition failed: P on to the next entry; next 1610.
 void state2080Failed() {
-    P = static_cast<Address>(P + 2);
+    P += 2;
     gotoState(1610);
 }
 
@@ -90,7 +90,7 @@ void state2080Failed() {
 void state1900TakeActions() {
     matchedFlag = true;
     C1 = peekWord(P);
-    P = static_cast<Address>(P + 2);
+    P += 2;
     state1910NextAction();
 }
 
@@ -110,7 +110,7 @@ void state1910NextAction() {
 // State 3900: steps over the operand at C1; next 1910. Action code 90, SKIP,
 // lands here and does nothing else.
 void state3900NextAction() {
-    C1 = static_cast<Address>(C1 + 1);
+    ++C1;
     gotoState(1910);
 }
 

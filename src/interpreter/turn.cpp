@@ -33,8 +33,7 @@ void state1100Describe() {
     if (!isDark()) {
         console::describeLocation(location);
         listedFlag = false;
-        // Entry 0 is always examined; the walk ends at a location byte 255 or
-        // at the end of the image.
+        // Entry 0 is always examined, before any end test.
         for (int n = 0;;) {
             if (objectLocation(n) == location) {
                 if (!listedFlag) console::write("You can see ");
@@ -42,7 +41,7 @@ void state1100Describe() {
                 console::printObjectDescription(objectDescriptionField(n));
             }
             ++n;
-            if (!inImage(objectEntry(n)) || objectLocation(n) == endMarker) break;
+            if (!isObject(n)) break;
         }
     }
     P = statusTable;
@@ -101,7 +100,7 @@ void state1510TryConnection() {
         location = peek(connectionCursor + 1);
         gotoState(1100);
     } else {
-        connectionCursor = static_cast<Address>(connectionCursor + 2);
+        connectionCursor += 2;
         gotoState(1510);
     }
 }

@@ -18,10 +18,6 @@ void pokeLowHigh(long a, std::int32_t value) {
 
 std::int32_t peekLowHigh(long a) { return peek(a) + 256 * peek(a + 1); }
 
-// Both walks stop where the object count stops: entry 0 always, then at the
-// first location byte 255 or the end of the image.
-bool moreObjects(int k) { return inImage(objectEntry(k)) && objectLocation(k) != endMarker; }
-
 }  // namespace
 
 void saveSnapshot() {
@@ -31,7 +27,7 @@ void saveSnapshot() {
         poke(s + 4 * k, objectLocation(k));
         poke(s + 4 * k + 1, objectAttributes(k));
         ++k;
-    } while (moreObjects(k));
+    } while (isObject(k));  // entry 0 always, as objectCount counts
     const long state = s + 4 * k;
     poke(state, interpreter::location);
     pokeLowHigh(state + 1, interpreter::score);
@@ -47,7 +43,7 @@ void restoreSnapshot() {
         setObjectLocation(k, peek(s + 4 * k));
         setObjectAttributes(k, peek(s + 4 * k + 1));
         ++k;
-    } while (moreObjects(k));
+    } while (isObject(k));  // entry 0 always, as objectCount counts
     const long state = s + 4 * k;
     interpreter::location = peek(state);
     interpreter::score = peekLowHigh(state + 1);
