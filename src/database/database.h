@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace database {
@@ -126,5 +127,45 @@ enum ActionCode : std::uint8_t {
     DEC_FLAG = 25, INVENTORY = 26, QUICK_SAVE = 27, QUICK_LOAD = 28, END_GAME = 29,
     TO_NOWHERE = 30, SKIP = 90,
 };
+
+// ---- The code table -------------------------------------------------------
+// What the compiler, the decompiler and the checker know of every condition
+// and action code: its name and the kinds of its operand bytes. The
+// interpreter never reads it.
+
+enum class Operand : std::uint8_t {
+    LOCATION, OBJECT, FLAG, MESSAGE,
+    PERCENT,    // 0 to 100 against a random 1 to 100
+    VALUE,      // a flag's value
+    MASK,       // attribute bits
+    POINTS,     // score
+    CONDITION,  // an inner condition code, applied to the noun's object
+    ACTION,     // an inner action code, applied to the noun's object
+    BYTE,       // read and ignored
+};
+
+struct CodeInfo {
+    int code;
+    std::string_view name;  // in capitals, as the rules name it
+    int operandCount;       // operand bytes, not counting an inner code's own second operand
+    std::array<Operand, 2> operands;
+    bool endsList;          // the list is never read past it
+};
+
+// The row for a code, or nullptr when the code has no state (the interpreter
+// stops with its error path there).
+const CodeInfo* conditionInfo(int code);
+const CodeInfo* actionInfo(int code);
+// The row for a name in capitals, or nullptr.
+const CodeInfo* conditionNamed(std::string_view name);
+const CodeInfo* actionNamed(std::string_view name);
+// Every row, in code order.
+std::span<const CodeInfo> conditionCodes();
+std::span<const CodeInfo> actionCodes();
+
+// Whether condition 11 with this inner code, or action 23 with this inner
+// code, reads one more operand byte (the inner code's second operand).
+constexpr bool innerConditionTakesOperand(int code) { return code == 6 || code == 9 || code == 10; }
+constexpr bool innerActionTakesOperand(int code) { return code == LET_FLAG || code == ATTR_OR || code == ATTR_AND; }
 
 }  // namespace database

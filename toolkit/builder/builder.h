@@ -10,10 +10,12 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "database/database.h"
+#include "diagnostics/diagnostics.h"
 
 namespace builder {
 
@@ -68,6 +70,19 @@ struct Game {
     std::vector<Rule> statuses;
     std::vector<Word> words;  // at least one
     std::vector<std::string> messages;
+};
+
+// The names and places of a game's parts, for messages about them: from the
+// source for a compiled game (positions with lines), invented from the texts
+// for a decoded database (positions with image addresses).
+struct Part {
+    std::string name;
+    diagnostics::Position where;
+};
+
+struct Symbols {
+    std::map<int, Part> locations, objects, words, flags, messages, attributes;  // by number
+    std::vector<Part> responses, statuses;  // one per rule, in table order
 };
 
 // Where each part landed.

@@ -1,0 +1,76 @@
+// Diagnostics of the toolkit: errors and warnings collected with their place,
+// rendered as "FILE:LINE:COLUMN: error: MESSAGE" with the source line and a
+// caret, or "FILE:0xADDR: error: MESSAGE" for a place in a database image.
+// Every tool collects all problems of a run before it reports them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace diagnostics {
+
+enum class Severity { WARNING, ERROR };
+
+// A place in a source (line and column from 1) or in an image (address);
+// neither for a problem of a whole file.
+struct Position {
+    std::string file;
+    int line = 0;
+    int column = 0;
+    std::optional<std::uint16_t> address = std::nullopt;
+};
+
+struct Diagnostic {
+    Severity severity;
+    Position where;
+    std::string id;  // a warning's name, for "# allow NAME"; empty for errors
+    std::string message;
+};
+
+class Report {
+public:
+    // Sources are kept so that each message can show its line.
+    void addSource(const std::string& file, std::string text);
+    // A warning with this id at this file and line is dropped.
+    void allow(const std::string& file, int line, const std::string& id);
+
+    void error(const Position& where, std::string message);
+    void warning(const Position& where, std::string id, std::string message);
+
+    bool hasErrors() const { return errors_ > 0; }
+    int errors() const { return errors_; }
+    int warnings() const { return warnings_; }
+    const std::vector<Diagnostic>& items() const { return items_; }
+
+    // Every diagnostic in the order found, each with its source line and caret
+    // when it has one; warnings read as errors when asked.
+    std::string render(bool warningsAsErrors = false) const;
+
+private:
+    std::vector<Diagnostic> items_;
+    std::map<std::string, std::string> sources_;
+    std::set<std::tuple<std::string, int, std::string>> allowed_;
+    int errors_ = 0;
+    int warnings_ = 0;
+};
+
+// " (did you mean 'x'?)" for the known name nearest to a misspelt one, or an
+// empty string when none is close.
+std::string suggestion(std::string_view name, const std::vector<std::string>& known);
+
+// Reads a whole file of at most `limit` bytes. On failure returns nothing and
+// sets `error` to a message naming the file ("cannot open 'x': No such file").
+std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string& error);
+
+// Writes a file whole or not at all: into a temporary file beside it, then
+// renamed over it, so a failure never leaves a half-written file behind. On
+// failure returns false and sets `error`.
+bool writeFile(const std::string& path, std::string_view bytes, std::string& error);
+
+}  // namespace diagnostics

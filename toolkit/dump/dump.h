@@ -1,0 +1,14 @@
+// The decompiler: any database back to a source that compiles to a game that
+// plays the same, with names invented from its texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dump {
+
+// The source text of a database. A database whose structure the language
+// cannot express comes out as a raw image, with the reasons in a comment.
+std::string decompile(std::string_view database);
+
+}  // namespace dump

@@ -1,0 +1,26 @@
+// The game compiler: a `.gloam` source to a 13,056-byte database. A lexer, a
+// parser to a plain syntax tree, a resolver that numbers and checks every
+// name, and the image builder for the layout.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "builder/builder.h"
+#include "diagnostics/diagnostics.h"
+
+namespace language {
+
+struct Compiled {
+    builder::Game game;
+    builder::Symbols symbols;  // positions in the source
+    builder::Image image;
+};
+
+// Compiles a source. Every problem goes to the report (which also keeps the
+// source for its caret lines and honours "# allow NAME" comments); nothing is
+// returned when one of them is an error.
+std::optional<Compiled> compile(const std::string& file, std::string_view text, diagnostics::Report& report);
+
+}  // namespace language
