@@ -18,7 +18,7 @@ build: configure
 # folder, where its saved game (GSAVE) is kept too.
 play: configure
 	cmake --build $(BUILD) -j $(JOBS) --target gloamdeep demo_database
-	cd $(BUILD)/demo && ../gloamdeep
+	cd $(BUILD)/play && ../gloamdeep
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target gloamdeep_bench

@@ -1,7 +1,18 @@
-// Speed of the interpreter on its hot paths: the state loop, whole turns of
-// play, and the parser's vocabulary search.
+// Speed of the interpreter in-process, where transcript tests and fuzzers play
+// it: the long benchmark session through the in-memory console (commands and
+// states per second, and the allocations each turn makes), and the hot paths
+// on their own: the state loop, whole turns, the parser's vocabulary search.
+//
+// usage: gloamdeep_bench [--session FILE --database FILE] [benchmark flags]
+// Without a session the session benchmarks are left out.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "builder/builder.h"
@@ -9,6 +20,9 @@
 #include "database/database.h"
 #include "input/input.h"
 #include "interpreter/interpreter.h"
+#include "allocations.h"
+#include "replay.h"
+
 
 namespace {
 
@@ -85,6 +99,116 @@ void BM_ParseCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseCommand);
 
+// ---- The benchmark session -------------------------------------------------
+
+std::string sessionInput;
+std::string sessionDatabase;
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+long lineCount(const std::string& text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
+
+// One whole run of the session with the clock fixed at `now`; output to memory,
+// its room reserved beforehand so that only play allocates.
+void playSession(console::InMemory& world, std::size_t outputRoom, const std::vector<std::string>& arguments) {
+    world = {};
+    world.files["glo1"] = sessionDatabase;
+    world.input = sessionInput;
+    world.output.reserve(outputRoom);
+    console::bindInMemory(world);
+    interpreter::runProgram(arguments);
+}
+
+// The states a run names: what the trace adds to the output, one line each.
+long statesNamed() {
+    console::InMemory plain, traced;
+    playSession(plain, 0, {});
+    playSession(traced, 0, {"trace"});
+    return lineCount(traced.output) - lineCount(plain.output);
+}
+
+void BM_Session(benchmark::State& state) {
+    const long commands = lineCount(sessionInput);
+    const long states = statesNamed();
+    console::InMemory world;
+    playSession(world, 0, {});
+    const std::size_t room = world.output.size() + 1;
+    for (auto _ : state) {
+        playSession(world, room, {});
+        benchmark::DoNotOptimize(world.output.data());
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["commands_per_s"] = benchmark::Counter(runs * static_cast<double>(commands), benchmark::Counter::kIsRate);
+    state.counters["states_per_s"] = benchmark::Counter(runs * static_cast<double>(states), benchmark::Counter::kIsRate);
+    state.counters["states_per_command"] = static_cast<double>(states) / static_cast<double>(commands);
+}
+
+// Allocations of play: counted from the first byte of input read to the end of
+// the run, so that start-up (which reads the database once) stays out.
+allocations::Count countPlay(const std::string& input, std::size_t outputRoom) {
+    std::string output;
+    output.reserve(outputRoom);
+    std::size_t position = 0;
+    bool started = false;
+    console::bind(console::Binding{
+        [&](std::string_view bytes) { output.append(bytes); },
+        [] {},
+        [](std::string_view) {},
+        [&]() -> int {
+            if (!started) allocations::start();
+            started = true;
+            return position < input.size() ? static_cast<unsigned char>(input[position++]) : -1;
+        },
+        [] { return std::time_t{0}; },
+        [](const std::string& name, std::size_t limit) -> std::optional<std::string> {
+            if (name != "glo1") return std::nullopt;
+            return sessionDatabase.substr(0, limit + 1);
+        },
+        [](const std::string&, std::string_view) { return true; },
+        [] {},
+    });
+    interpreter::runProgram({});
+    return allocations::stop();
+}
+
+void BM_SessionAllocations(benchmark::State& state) {
+    console::InMemory world;
+    playSession(world, 0, {});
+    allocations::Count count;
+    for (auto _ : state) count = countPlay(sessionInput, world.output.size() + 1);
+    state.counters["allocs_per_command"] = static_cast<double>(count.made) / static_cast<double>(lineCount(sessionInput));
+    state.counters["largest_alloc_bytes"] = static_cast<double>(count.largest);
+    state.counters["live_after_run"] = static_cast<double>(count.live);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Our own two options come first; the rest are Google Benchmark's.
+    std::vector<char*> rest{argv[0]};
+    std::string session, database;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "--session" || a == "--database") && i + 1 < argc) {
+            (a == "--session" ? session : database) = argv[++i];
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    if (!session.empty() && !database.empty()) {
+        sessionInput = readWhole(session);
+        sessionDatabase = readWhole(database);
+        benchmark::RegisterBenchmark("BM_Session", BM_Session)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_SessionAllocations", BM_SessionAllocations)->Iterations(1);
+    }
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,8 +1,12 @@
 // The binary's binding: the real standard streams, the system clock and files
 // in the working directory.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "console/console.h"
@@ -47,22 +51,43 @@ bool replaceRegularFile(const std::string& name, std::string_view bytes) {
     return written;
 }
 
+// Standard output is held here until the next flush and then goes out in one
+// write(2), as stdio would, but without its locking and bookkeeping on every
+// piece of a line (play flushes after every line, so the pieces are many).
+std::string pendingOutput;
+
+void flushOutput() {
+    std::size_t done = 0;
+    while (done < pendingOutput.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, pendingOutput.data() + done, pendingOutput.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a failed write is ignored, as every write of output is
+        done += static_cast<std::size_t>(n);
+    }
+    pendingOutput.clear();
+}
+
 }  // namespace
 
 void bindStandardStreams() {
+    pendingOutput.reserve(BUFSIZ);
+    // Whatever a path out of the program leaves unflushed still goes out.
+    static const bool flushAtExit = std::atexit(flushOutput) == 0;
+    (void)flushAtExit;
     bind(Binding{
-        [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); },
-        [] { std::fflush(stdout); },
+        [](std::string_view bytes) { pendingOutput.append(bytes); },
+        flushOutput,
         [](std::string_view bytes) {
             std::fwrite(bytes.data(), 1, bytes.size(), stderr);
             std::fflush(stderr);
         },
-        [] { return std::getchar(); },
+        // One thread reads standard input: no lock per byte.
+        [] { return getc_unlocked(stdin); },
         [] { return std::time(nullptr); },
         readRegularFile,
         replaceRegularFile,
         [] {
-            std::fflush(stdout);
+            flushOutput();
             std::exit(0);
         },
     });

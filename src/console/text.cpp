@@ -5,7 +5,23 @@ namespace console {
 using database::peek;
 using database::peekWord;
 
+namespace {
+
+// The image bytes from the address on, when a whole text record of the longest
+// kind lies inside the image; empty when it may run out of it.
+std::string_view recordInImage(database::Address address) {
+    if (address < database::imageStart || address + maxTextLength > database::imageEnd + 1u) return {};
+    return {reinterpret_cast<const char*>(database::memoryImage.data()) + (address - database::imageStart),
+            maxTextLength};
+}
+
+}  // namespace
+
 std::string fetchText(database::Address address) {
+    // Texts are printed on every turn: inside the image one search finds the end.
+    if (const std::string_view record = recordInImage(address); !record.empty()) {
+        return std::string(record.substr(0, record.find(static_cast<char>(textEnd))));
+    }
     std::string text;
     for (long a = address; text.size() < maxTextLength; ++a) {
         const int c = peek(a);
@@ -17,6 +33,15 @@ std::string fetchText(database::Address address) {
 
 bool textEquals(database::Address address, std::string_view text) {
     if (text.size() > maxTextLength) return false;
+    // The parser compares every vocabulary word, most of them failing at the
+    // first byte: inside the image, without a bounds test per byte.
+    if (const std::string_view record = recordInImage(address); !record.empty()) {
+        const char end = static_cast<char>(textEnd);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (record[i] == end || record[i] != text[i]) return false;
+        }
+        return text.size() == maxTextLength || record[text.size()] == end;
+    }
     for (std::size_t i = 0; i < text.size(); ++i) {
         const int c = peek(long{address} + long(i));
         if (c == textEnd || c != static_cast<unsigned char>(text[i])) return false;

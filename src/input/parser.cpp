@@ -28,7 +28,11 @@ std::optional<int> lookupWord(std::string_view word) {
     // image ends the search too, so a vocabulary without its end marker cannot
     // hang the parser.
     for (Address e = vocabulary;; e = static_cast<Address>(e + vocabularyEntryWidth)) {
-        if (console::textEquals(peekWord(e + 1), word)) return peek(e);
+        // Most entries differ at the first byte: that test alone, before the
+        // whole comparison.
+        const Address text = peekWord(e + 1);
+        const bool mayEqual = word.empty() || peek(text) == static_cast<unsigned char>(word[0]);
+        if (mayEqual && console::textEquals(text, word)) return peek(e);
         const auto next = static_cast<Address>(e + vocabularyEntryWidth);
         if (!inImage(next) || peek(next) == endMarker) return std::nullopt;
     }

@@ -60,7 +60,15 @@ int runProgram(const std::vector<std::string>& arguments);
 // The start-up sequence, then the state loop until the quit flag is set.
 void runInterpreter();
 
-void gotoState(std::int32_t n);
+// Writes the trace line "[n]"; only gotoState calls it.
+void traceState(std::int32_t n);
+
+// Names the next state (inline: every step of play calls it).
+inline void gotoState(std::int32_t n) {
+    if (lineTrace) traceState(n);
+    stateNumber = n;
+}
+
 void setQuitFlag();
 
 // The score and the turn count have no limit of their own: they wrap as

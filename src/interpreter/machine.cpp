@@ -2,6 +2,7 @@
 // and the ends of play.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 
 #include "console/console.h"
@@ -126,7 +127,25 @@ constexpr bool ascendingAndUnique() {
 }
 static_assert(ascendingAndUnique(), "state numbers must ascend and be unique");
 
+// The loop looks a state up once for every step of play, so the numbers below
+// 4000 (all but 32767) are found by direct index: the row of each number, plus
+// one, made from the table above at compile time; 0 for a number with no state.
+constexpr std::int32_t directRange = 4000;
+static_assert(stateTable.size() < 255, "a row index must fit in a byte");
+
+constexpr std::array<std::uint8_t, directRange> directIndex = [] {
+    std::array<std::uint8_t, directRange> index{};
+    for (std::size_t i = 0; i < stateTable.size(); ++i) {
+        if (stateTable[i].number < directRange) index[stateTable[i].number] = static_cast<std::uint8_t>(i + 1);
+    }
+    return index;
+}();
+
 void (*findHandler(std::int32_t n))() {
+    if (n >= 0 && n < directRange) {
+        const int row = directIndex[n];
+        return row != 0 ? stateTable[row - 1].handler : nullptr;
+    }
     const auto row = std::lower_bound(stateTable.begin(), stateTable.end(), n,
                                       [](const StateRow& r, std::int32_t key) { return r.number < key; });
     return row != stateTable.end() && row->number == n ? row->handler : nullptr;
@@ -200,9 +219,12 @@ void runInterpreter() {
     }
 }
 
-void gotoState(std::int32_t n) {
-    if (lineTrace) console::printLine("[" + std::to_string(n) + "]");
-    stateNumber = n;
+void traceState(std::int32_t n) {
+    // Built in place: the trace runs to millions of lines, so none allocates.
+    std::array<char, 16> line{'['};
+    char* const end = std::to_chars(line.data() + 1, line.data() + line.size() - 1, n).ptr;
+    *end = ']';
+    console::printLine(std::string_view(line.data(), static_cast<std::size_t>(end + 1 - line.data())));
 }
 
 void setQuitFlag() { quitFlag = true; }

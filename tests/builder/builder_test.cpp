@@ -85,4 +85,70 @@ TEST(Builder, AcceptsSixtyFiveObjects) {
     EXPECT_NO_THROW(build(game));
 }
 
+// Rules with the same condition or action bytes, and locations with the same
+// exits, point at one list; different bytes get their own.
+TEST(Builder, IdenticalListsAreSharedByTheirBytes) {
+    Game game = harness::smallGame();
+    game.responses = {{10, anyWord, {CHANCE, 5}, {database::SAY_OK}},
+                      {anyWord, 130, {CHANCE, 5}, {database::SAY_OK}},
+                      {anyWord, 10, {CHANCE, 6}, {database::SAY_OK, database::SAY_OK}}};
+    game.locations = {{"a", {{1, 1}}}, {"b", {{1, 1}}}, {"c", {}}};
+    const Image image = build(game);
+    auto word = [&image](Address a) {
+        return image.bytes[a - database::imageStart] + 256 * image.bytes[a + 1 - database::imageStart];
+    };
+    const Address rules = image.layout.responseTable;
+    EXPECT_EQ(word(rules + 2), word(rules + 8));
+    EXPECT_EQ(word(rules + 4), word(rules + 10));
+    EXPECT_NE(word(rules + 2), word(rules + 14));
+    EXPECT_NE(word(rules + 4), word(rules + 16));
+    const Address places = image.layout.locationTable;
+    EXPECT_EQ(word(places + 2), word(places + 6));
+    EXPECT_NE(word(places + 2), word(places + 10));
+    EXPECT_EQ(harness::play(game, "look\n").errors, "");
+}
+
+// The budget counts every byte placed; a game one byte too large is over by
+// one, and one byte smaller fills the image exactly.
+TEST(Builder, TheBudgetCountsTheWholeNeed) {
+    Game game = harness::smallGame();
+    for (int n = 0; n < 57; ++n) game.messages.push_back(std::string(200, 'a') + std::to_string(n));
+    const Image image = build(game);
+    ASSERT_GT(image.layout.end, savegame::tapeBufferAddress);
+    const std::size_t free = image.budget.free;
+    EXPECT_EQ(free, std::size_t(0x5CE0 - image.layout.end));
+    std::size_t counted = 0;
+    for (const Area& a : image.budget.areas) counted += a.bytes;
+    EXPECT_EQ(counted + free, database::databaseFileSize);
+
+    // The last text placed grows into the free bytes.
+    Game full = game;
+    full.messages.back() += std::string(free, 'z');
+    EXPECT_EQ(build(full).budget.free, 0u);
+    Game over = game;
+    over.messages.back() += std::string(free + 1, 'z');
+    try {
+        build(over);
+        ADD_FAILURE() << "a game one byte too large was built";
+    } catch (const DoesNotFit& e) {
+        EXPECT_EQ(e.budget.over, 1u);
+        EXPECT_EQ(std::string(e.what()).rfind("the game does not fit in the database image: it needs 1 bytes more "
+                                              "than the 13,056 hold; the largest parts are texts (",
+                                              0),
+                  0u)
+            << e.what();
+    }
+}
+
+TEST(Builder, TheBudgetMapListsEveryArea) {
+    const std::string map = describe(build(harness::smallGame()).budget);
+    for (const char* row : {"header              2A00  2A1B      28    0.2%\n", "object table        2A1C  2A20       5",
+                            "quick-save area     58E0  58FD      30    0.2%  (kept free for play)\n",
+                            "start-up snapshot   5CE0  5CFF      32    0.2%  (kept free for play)\n",
+                            "objects: 1 of 65\n"}) {
+        EXPECT_NE(map.find(row), std::string::npos) << row << "\n" << map;
+    }
+}
+
 }  // namespace
+

@@ -1,5 +1,7 @@
 #include "builder/builder.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -12,9 +14,9 @@ namespace {
 
 using database::imageStart;
 
-constexpr Address firstFree = database::headerAddress + 28;
-constexpr Address fileEnd = imageStart + database::databaseFileSize;  // 0x5D00
-constexpr Address lastFree = fileEnd - 32;                            // the start-up snapshot
+constexpr long firstFree = database::headerAddress + 28;
+constexpr long fileEnd = imageStart + database::databaseFileSize;  // 0x5D00
+constexpr long lastFree = fileEnd - 32;                            // the start-up snapshot
 
 std::vector<std::uint8_t> record(const std::string& s) {
     std::vector<std::uint8_t> bytes(s.begin(), s.end());
@@ -22,26 +24,47 @@ std::vector<std::uint8_t> record(const std::string& s) {
     return bytes;
 }
 
+// The areas of the budget, in the order they are placed.
+enum AreaIndex {
+    HEADER, OBJECT_TABLE, LOCATION_TABLE, FLAGS, RESPONSE_TABLE, STATUS_TABLE, VOCABULARY, MESSAGE_TABLE,
+    EXIT_LISTS, CONDITION_LISTS, ACTION_LISTS, TEXTS, PADDING, AREA_COUNT,
+};
+
+constexpr const char* areaNames[AREA_COUNT] = {
+    "header", "object table", "location table", "flags", "response table", "status table", "vocabulary",
+    "message table", "exit lists", "condition lists", "action lists", "texts", "padding",
+};
+
 // Hands out space from the header onwards, stepping over the quick-save
-// snapshot's bytes.
+// snapshot's bytes. Past the end of the image it goes on counting without
+// writing, so that a game that does not fit learns its whole need.
 class Placer {
 public:
     Placer(Image& image, std::size_t objects)
-        : image_(image), reservedEnd_(static_cast<Address>(savegame::tapeBufferAddress + 4 * objects + 26)) {}
+        : image_(image), reservedEnd_(savegame::tapeBufferAddress + 4 * static_cast<long>(objects) + 26) {
+        for (int k = 0; k < AREA_COUNT; ++k) areas_[k].name = areaNames[k];
+        count(HEADER, database::headerAddress, static_cast<std::size_t>(firstFree - database::headerAddress));
+    }
+
+    void into(AreaIndex area) { area_ = area; }
 
     // `pointable` keeps the start off an address whose low byte is 0xFF, for
     // pointers stored inside an object, where no byte may be 255.
     Address place(const std::vector<std::uint8_t>& bytes, bool pointable = false) {
-        if (pointable && (next_ & 0xFF) == 0xFF) ++next_;
-        if (next_ < reservedEnd_ && next_ + bytes.size() > savegame::tapeBufferAddress) {
+        skipPointable(pointable);
+        const long size = static_cast<long>(bytes.size());
+        if (next_ < reservedEnd_ && next_ + size > savegame::tapeBufferAddress) {
+            if (next_ < savegame::tapeBufferAddress) pad(savegame::tapeBufferAddress - next_);
             next_ = reservedEnd_;
-            if (pointable && (next_ & 0xFF) == 0xFF) ++next_;
+            skipPointable(pointable);
         }
-        if (next_ + bytes.size() > lastFree) throw std::length_error("the game does not fit in the database image");
-        const Address at = next_;
-        for (std::size_t i = 0; i < bytes.size(); ++i) image_.at(static_cast<Address>(at + i)) = bytes[i];
-        next_ = static_cast<Address>(next_ + bytes.size());
-        return at;
+        const long at = next_;
+        if (at + size <= lastFree) {
+            for (long i = 0; i < size; ++i) image_.at(static_cast<Address>(at + i)) = bytes[static_cast<std::size_t>(i)];
+        }
+        count(area_, at, bytes.size());
+        next_ += size;
+        return static_cast<Address>(at);
     }
 
     // A text record, placed once however often it is used.
@@ -58,13 +81,69 @@ public:
         return texts_[s] = place(record(s), true);
     }
 
-    Address end() const { return next_; }
+    // A list (exits, conditions or actions with their end marker), placed
+    // once for every list of the same bytes.
+    Address list(const std::vector<std::uint8_t>& bytes) {
+        const auto known = lists_.find(bytes);
+        if (known != lists_.end()) return known->second;
+        return lists_[bytes] = place(bytes);
+    }
+
+    long end() const { return next_; }
+
+    Budget budget(std::size_t objects) const {
+        Budget b;
+        b.objects = objects;
+        for (int k = 0; k <= TEXTS; ++k) b.areas.push_back(areas_[k]);
+        if (areas_[PADDING].bytes > 0) b.areas.push_back(areas_[PADDING]);
+        const auto reserve = [](const char* name, long start, long end) {
+            Area a;
+            a.name = name;
+            a.start = static_cast<Address>(start);
+            a.last = static_cast<Address>(end - 1);
+            a.bytes = static_cast<std::size_t>(end - start);
+            a.reserved = true;
+            return a;
+        };
+        b.areas.push_back(reserve("quick-save area", savegame::tapeBufferAddress, reservedEnd_));
+        b.areas.push_back(reserve("start-up snapshot", lastFree, fileEnd));
+        std::stable_sort(b.areas.begin(), b.areas.end(), [](const Area& x, const Area& y) {
+            return (x.bytes == 0 ? 0x10000 : x.start) < (y.bytes == 0 ? 0x10000 : y.start);
+        });
+        if (next_ > lastFree) {
+            b.over = static_cast<std::size_t>(next_ - lastFree);
+        } else {
+            b.free = static_cast<std::size_t>(lastFree - std::max(next_, reservedEnd_));
+            if (next_ < savegame::tapeBufferAddress) b.free += static_cast<std::size_t>(savegame::tapeBufferAddress - next_);
+        }
+        return b;
+    }
 
 private:
     Image& image_;
-    Address reservedEnd_;
-    Address next_ = firstFree;
+    long reservedEnd_;
+    long next_ = firstFree;
+    AreaIndex area_ = HEADER;
+    Area areas_[AREA_COUNT];
     std::map<std::string, Address> texts_;
+    std::map<std::vector<std::uint8_t>, Address> lists_;
+
+    void skipPointable(bool pointable) {
+        if (pointable && (next_ & 0xFF) == 0xFF) pad(1);
+    }
+
+    void pad(long n) {
+        count(PADDING, next_, static_cast<std::size_t>(n));
+        next_ += n;
+    }
+
+    void count(AreaIndex k, long at, std::size_t n) {
+        if (n == 0) return;
+        Area& a = areas_[k];
+        if (a.bytes == 0) a.start = static_cast<Address>(at);
+        a.last = static_cast<Address>(at + static_cast<long>(n) - 1);
+        a.bytes += n;
+    }
 };
 
 std::vector<std::uint8_t> bytesOf(const std::vector<int>& values) {
@@ -74,14 +153,35 @@ std::vector<std::uint8_t> bytesOf(const std::vector<int>& values) {
     return bytes;
 }
 
-void placeRules(Image& image, Placer& placer, const std::vector<Rule>& rules, Address table) {
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-        const Address entry = static_cast<Address>(table + database::ruleEntryWidth * i);
-        image.at(entry) = static_cast<std::uint8_t>(rules[i].verb);
-        image.at(entry + 1) = static_cast<std::uint8_t>(rules[i].noun);
-        image.setWord(entry + 2, placer.place(bytesOf(rules[i].conditions)));
-        image.setWord(entry + 4, placer.place(bytesOf(rules[i].actions)));
+// 13056 -> "13,056"
+std::string grouped(std::size_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
     }
+    return out;
+}
+
+std::string share(std::size_t bytes) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%5.1f%%", 100.0 * static_cast<double>(bytes) / database::databaseFileSize);
+    return buffer;
+}
+
+std::string overMessage(const Budget& b) {
+    std::vector<Area> largest;
+    for (const Area& a : b.areas) {
+        if (!a.reserved && a.bytes > 0) largest.push_back(a);
+    }
+    std::stable_sort(largest.begin(), largest.end(), [](const Area& x, const Area& y) { return x.bytes > y.bytes; });
+    std::string m = "the game does not fit in the database image: it needs " + grouped(b.over) +
+                    " bytes more than the 13,056 hold; the largest parts are";
+    for (std::size_t i = 0; i < largest.size() && i < 3; ++i) {
+        m += std::string(i == 0 ? " " : ", ") + largest[i].name + " (" + grouped(largest[i].bytes) + " bytes)";
+    }
+    return m;
 }
 
 }  // namespace
@@ -89,6 +189,28 @@ void placeRules(Image& image, Placer& placer, const std::vector<Rule>& rules, Ad
 void Image::setWord(Address a, int value) {
     at(a) = static_cast<std::uint8_t>(value & 0xFF);
     at(static_cast<Address>(a + 1)) = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+std::string describe(const Budget& budget) {
+    std::string out = "area                from  to     bytes   share\n";
+    for (const Area& a : budget.areas) {
+        char line[96];
+        if (a.bytes == 0) {
+            std::snprintf(line, sizeof line, "%-18s  -     -     %6s  %s\n", a.name.c_str(), "0", share(0).c_str());
+        } else {
+            std::snprintf(line, sizeof line, "%-18s  %04X  %04X  %6s  %s%s\n", a.name.c_str(), unsigned(a.start),
+                          unsigned(a.last), grouped(a.bytes).c_str(), share(a.bytes).c_str(),
+                          a.reserved ? "  (kept free for play)" : "");
+        }
+        out += line;
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "%-18s              %6s  %s\n", "free", grouped(budget.free).c_str(),
+                  share(budget.free).c_str());
+    out += line;
+    if (budget.over > 0) out += "over by " + grouped(budget.over) + " bytes\n";
+    out += "objects: " + std::to_string(budget.objects) + " of " + std::to_string(maxObjects) + "\n";
+    return out;
 }
 
 Image build(const Game& game) {
@@ -104,28 +226,47 @@ Image build(const Game& game) {
 
     // The tables first, as zeroed space to be filled in; the rule tables and the
     // vocabulary carry their end markers.
-    auto space = [&placer](std::size_t n) { return placer.place(std::vector<std::uint8_t>(n, 0)); };
-    layout.objectTable = space(4 * game.objects.size() + 1);
-    layout.locationTable = space(4 * game.locations.size());
-    layout.flags = space(game.flags.size());
-    layout.responseTable = space(database::ruleEntryWidth * game.responses.size() + 2);
-    layout.statusTable = space(database::ruleEntryWidth * game.statuses.size() + 2);
-    layout.vocabulary = space(database::vocabularyEntryWidth * game.words.size() + 1);
-    layout.messageTable = space(2 * game.messages.size());
+    auto space = [&placer](AreaIndex area, std::size_t n) {
+        placer.into(area);
+        return placer.place(std::vector<std::uint8_t>(n, 0));
+    };
+    layout.objectTable = space(OBJECT_TABLE, 4 * game.objects.size() + 1);
+    layout.locationTable = space(LOCATION_TABLE, 4 * game.locations.size());
+    layout.flags = space(FLAGS, game.flags.size());
+    layout.responseTable = space(RESPONSE_TABLE, database::ruleEntryWidth * game.responses.size() + 2);
+    layout.statusTable = space(STATUS_TABLE, database::ruleEntryWidth * game.statuses.size() + 2);
+    layout.vocabulary = space(VOCABULARY, database::vocabularyEntryWidth * game.words.size() + 1);
+    layout.messageTable = space(MESSAGE_TABLE, 2 * game.messages.size());
+    // A game too large for its tables alone has no room to fill them in.
+    const bool tablesFit = placer.end() <= lastFree;
 
     const Address tables[] = {layout.objectTable, layout.locationTable, layout.flags, layout.responseTable,
                               layout.statusTable, layout.vocabulary, layout.messageTable};
     for (int k = 0; k < 7; ++k) image.setWord(static_cast<Address>(database::headerAddress + 4 * k), tables[k]);
 
-    for (std::size_t n = 0; n < game.objects.size(); ++n) {
-        const auto entry = static_cast<Address>(layout.objectTable + 4 * n);
-        image.at(entry) = static_cast<std::uint8_t>(game.objects[n].location);
-        image.at(entry + 1) = static_cast<std::uint8_t>(game.objects[n].attributes);
-        image.setWord(entry + 2, placer.objectText(game.objects[n].description));
-    }
-    image.at(static_cast<Address>(layout.objectTable + 4 * game.objects.size())) = database::endMarker;
+    // Entries are written only when the tables were really placed; otherwise
+    // the lists and texts are still counted for the budget.
+    auto put = [&image, tablesFit](long a, int value) {
+        if (tablesFit) image.at(static_cast<Address>(a)) = static_cast<std::uint8_t>(value);
+    };
+    auto putWord = [&put](long a, int value) {
+        put(a, value & 0xFF);
+        put(a + 1, (value >> 8) & 0xFF);
+    };
+    auto placeRules = [&](const std::vector<Rule>& rules, Address table, bool conditions) {
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            const long e = table + static_cast<long>(database::ruleEntryWidth * i);
+            put(e, rules[i].verb);
+            put(e + 1, rules[i].noun);
+            if (conditions) {
+                putWord(e + 2, placer.list(bytesOf(rules[i].conditions)));
+            } else {
+                putWord(e + 4, placer.list(bytesOf(rules[i].actions)));
+            }
+        }
+    };
 
-    std::map<std::vector<std::uint8_t>, Address> exitLists;
+    placer.into(EXIT_LISTS);
     for (std::size_t n = 0; n < game.locations.size(); ++n) {
         std::vector<std::uint8_t> exits;
         for (const Exit& e : game.locations[n].exits) {
@@ -133,30 +274,40 @@ Image build(const Game& game) {
             exits.push_back(static_cast<std::uint8_t>(e.destination));
         }
         exits.push_back(database::endMarker);
-        const auto known = exitLists.find(exits);
-        const Address list = known != exitLists.end() ? known->second : (exitLists[exits] = placer.place(exits));
-        const auto entry = static_cast<Address>(layout.locationTable + 4 * n);
-        image.setWord(entry, placer.text(game.locations[n].description));
-        image.setWord(entry + 2, list);
+        putWord(layout.locationTable + 4 * static_cast<long>(n) + 2, placer.list(exits));
     }
+    placer.into(CONDITION_LISTS);
+    placeRules(game.responses, layout.responseTable, true);
+    placeRules(game.statuses, layout.statusTable, true);
+    placer.into(ACTION_LISTS);
+    placeRules(game.responses, layout.responseTable, false);
+    placeRules(game.statuses, layout.statusTable, false);
 
-    for (std::size_t n = 0; n < game.flags.size(); ++n) image.at(static_cast<Address>(layout.flags + n)) = game.flags[n];
-
-    placeRules(image, placer, game.responses, layout.responseTable);
-    placeRules(image, placer, game.statuses, layout.statusTable);
-
+    placer.into(TEXTS);
+    for (std::size_t n = 0; n < game.locations.size(); ++n) {
+        putWord(layout.locationTable + 4 * static_cast<long>(n), placer.text(game.locations[n].description));
+    }
+    for (std::size_t n = 0; n < game.objects.size(); ++n) {
+        const long e = layout.objectTable + 4 * static_cast<long>(n);
+        put(e, game.objects[n].location);
+        put(e + 1, game.objects[n].attributes);
+        putWord(e + 2, placer.objectText(game.objects[n].description));
+    }
+    put(layout.objectTable + 4 * static_cast<long>(game.objects.size()), database::endMarker);
+    for (std::size_t n = 0; n < game.flags.size(); ++n) put(layout.flags + static_cast<long>(n), game.flags[n]);
     for (std::size_t n = 0; n < game.words.size(); ++n) {
-        const auto entry = static_cast<Address>(layout.vocabulary + database::vocabularyEntryWidth * n);
-        image.at(entry) = static_cast<std::uint8_t>(game.words[n].number);
-        image.setWord(entry + 1, placer.text(game.words[n].text));
+        const long e = layout.vocabulary + static_cast<long>(database::vocabularyEntryWidth * n);
+        put(e, game.words[n].number);
+        putWord(e + 1, placer.text(game.words[n].text));
     }
-    image.at(static_cast<Address>(layout.vocabulary + database::vocabularyEntryWidth * game.words.size())) =
-        database::endMarker;
-
+    put(layout.vocabulary + static_cast<long>(database::vocabularyEntryWidth * game.words.size()), database::endMarker);
     for (std::size_t n = 0; n < game.messages.size(); ++n) {
-        image.setWord(static_cast<Address>(layout.messageTable + 2 * n), placer.text(game.messages[n]));
+        putWord(layout.messageTable + 2 * static_cast<long>(n), placer.text(game.messages[n]));
     }
-    layout.end = placer.end();
+
+    image.budget = placer.budget(game.objects.size());
+    if (image.budget.over > 0) throw DoesNotFit(overMessage(image.budget), image.budget);
+    layout.end = static_cast<Address>(placer.end());
     return image;
 }
 

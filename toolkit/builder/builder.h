@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -97,17 +98,51 @@ struct Layout {
     Address end = 0;  // the first byte after everything placed
 };
 
+// How the image's 13,056 bytes are spent: one area per table or kind of
+// list or text, in address order, with the reserved snapshot areas.
+struct Area {
+    std::string name;
+    Address start = 0;        // of its first byte (0 when it is empty)
+    Address last = 0;         // of its last byte; lists and texts may step over the quick-save area
+    std::size_t bytes = 0;
+    bool reserved = false;    // a snapshot area, kept free
+};
+
+struct Budget {
+    std::vector<Area> areas;
+    std::size_t free = 0;     // bytes left for more
+    std::size_t over = 0;     // bytes missing when the game does not fit
+    std::size_t objects = 0;
+};
+
+// The budget as a table for authors: each area's address range, bytes and
+// share of the 13,056, then the free bytes and the objects out of 65.
+std::string describe(const Budget& budget);
+
+// Thrown by build() when the game needs more room than the image has; the
+// budget holds the whole need, not just the part that fitted.
+class DoesNotFit : public std::length_error {
+public:
+    DoesNotFit(const std::string& message, Budget b) : std::length_error(message), budget(std::move(b)) {}
+    Budget budget;
+};
+
 struct Image {
     std::vector<std::uint8_t> bytes;  // exactly the database file
     Layout layout;
+    Budget budget;
 
     std::uint8_t& at(Address a) { return bytes.at(a - database::imageStart); }
     void setWord(Address a, int value);
     std::string file() const { return {bytes.begin(), bytes.end()}; }
 };
 
-// Throws std::length_error when the game does not fit in the image or has
-// more than 65 objects, and
+// Lays out a game. The layout is a function of the game alone: the header,
+// the tables in header order, the exit, condition and action lists (each
+// distinct byte sequence once, in that order of first use), then the texts
+// (each distinct text once: locations, objects, words, messages).
+// Throws DoesNotFit when the game does not fit in the image,
+// std::length_error when it has more than 65 objects, and
 // std::invalid_argument when it has no object, location or word.
 Image build(const Game& game);
 

@@ -13,6 +13,30 @@ bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A decoded database's parts are placed by address only; messages about them
+// name the file too.
+void nameFile(builder::Symbols& symbols, const std::string& path) {
+    for (auto* kind : {&symbols.locations, &symbols.objects, &symbols.words, &symbols.flags, &symbols.messages,
+                       &symbols.attributes}) {
+        for (auto& [number, part] : *kind) part.where.file = path;
+    }
+    for (auto* rules : {&symbols.responses, &symbols.statuses}) {
+        for (builder::Part& part : *rules) part.where.file = path;
+    }
+}
+
+// A database's structural faults are errors of the file.
+std::optional<LoadedGame> fromDatabase(const std::string& path, const std::string& bytes, diagnostics::Report& report) {
+    image::Decoded decoded = image::decode(bytes);
+    for (const image::Fault& f : decoded.faults) report.error({path, 0, 0, f.address}, f.message);
+    nameFile(decoded.symbols, path);
+    LoadedGame loaded;
+    loaded.game = std::move(decoded.game);
+    loaded.symbols = std::move(decoded.symbols);
+    loaded.database = bytes;
+    return loaded;
+}
+
 }  // namespace
 
 std::optional<LoadedGame> loadGame(const std::string& path, diagnostics::Report& report) {
@@ -22,19 +46,18 @@ std::optional<LoadedGame> loadGame(const std::string& path, diagnostics::Report&
         report.error({path}, problem);
         return std::nullopt;
     }
-    LoadedGame loaded;
     if (!endsWith(path, ".gloam") && bytes->size() == database::databaseFileSize) {
-        image::Decoded decoded = image::decode(*bytes);
-        for (const image::Fault& f : decoded.faults) {
-            report.error({path, 0, 0, f.address}, f.message);
-        }
-        loaded.game = std::move(decoded.game);
-        loaded.symbols = std::move(decoded.symbols);
-        loaded.database = *bytes;
-        return loaded;
+        return fromDatabase(path, *bytes, report);
     }
     std::optional<language::Compiled> compiled = language::compile(path, *bytes, report);
     if (!compiled) return std::nullopt;
+    // A source that is a raw image is read back like a database.
+    if (compiled->game.objects.empty()) {
+        std::optional<LoadedGame> raw = fromDatabase(path, compiled->image.file(), report);
+        raw->fromSource = true;
+        return raw;
+    }
+    LoadedGame loaded;
     loaded.game = std::move(compiled->game);
     loaded.symbols = std::move(compiled->symbols);
     loaded.database = compiled->image.file();

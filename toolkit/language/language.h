@@ -23,4 +23,8 @@ struct Compiled {
 // returned when one of them is an error.
 std::optional<Compiled> compile(const std::string& file, std::string_view text, diagnostics::Report& report);
 
+// Lexes and parses only, without resolving names: true when the text has no
+// syntax error. For fragments of a game (the examples of the documentation).
+bool parses(const std::string& file, std::string_view text, diagnostics::Report& report);
+
 }  // namespace language

@@ -1,0 +1,82 @@
+// Fuzzes the tools that read a database: any bytes through image::decode, and
+// any 13,056 bytes through dump::decompile and check::playProblems.
+//
+// The decompiler promises a source for every database; so the source must
+// compile, and the game it builds must play like the database: the same
+// output, trace lines included, for a short script made of the database's own
+// words, in a bounded run of each.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bounded_play.h"
+#include "check/check.h"
+#include "database/database.h"
+#include "diagnostics/diagnostics.h"
+#include "dump/dump.h"
+#include "image/image.h"
+#include "language/language.h"
+
+namespace {
+
+void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_image: %s\n", what);
+        std::abort();
+    }
+}
+
+// Each word alone, then the first word with each object noun, then a quick
+// save and load answered yes: at most about thirty lines.
+std::string scriptFor(const builder::Game& game) {
+    std::string script;
+    std::size_t lines = 0;
+    std::string first;
+    for (const auto& w : game.words) {
+        if (lines++ >= 16) break;
+        if (first.empty()) first = w.text;
+        script += w.text + "\n";
+    }
+    for (const auto& w : game.words) {
+        if (w.number < 128) continue;
+        if (lines++ >= 28) break;
+        script += first + " " + w.text + "\n";
+    }
+    return script + "y\ny\n";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string raw(reinterpret_cast<const char*>(data), size);
+    const image::Decoded asGiven = image::decode(raw);
+    if (size != database::databaseFileSize) require(!asGiven.faults.empty(), "a wrong size is not a fault");
+
+    std::string database = raw.substr(0, database::databaseFileSize);
+    database.resize(database::databaseFileSize, '\0');
+    const image::Decoded decoded = image::decode(database);
+    diagnostics::Report problems;
+    check::playProblems(decoded.game, decoded.symbols, problems);
+    (void)problems.render();
+
+    const std::string source = dump::decompile(database);
+    diagnostics::Report report;
+    const auto compiled = language::compile("dump.gloam", source, report);
+    if (!compiled) {
+        std::fprintf(stderr, "%s\n--- the source:\n%s\n", report.render().c_str(), source.c_str());
+        require(false, "the decompiled source does not compile");
+    }
+    if (!decoded.faults.empty()) return 0;
+
+    const std::string script = scriptFor(decoded.game);
+    const auto original = fuzzing::boundedPlay({{"glo1", database}}, script, true);
+    const auto rebuilt = fuzzing::boundedPlay({{"glo1", compiled->image.file()}}, script, true);
+    if (original.output != rebuilt.output) {
+        std::fprintf(stderr, "--- the database plays:\n%s\n--- the decompiled source plays:\n%s\n--- source:\n%s\n",
+                     original.output.c_str(), rebuilt.output.c_str(), source.c_str());
+        require(false, "the decompiled source plays differently");
+    }
+    return 0;
+}

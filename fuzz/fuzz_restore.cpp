@@ -1,0 +1,91 @@
+// Fuzzes the save-file restore: any bytes as GSAVE against the demo database.
+//
+// First the restore dialogue alone, with exact checks: a file shorter than
+// 4 x N + 26 bytes changes nothing and says so; a long enough one sets the
+// object table, location, score, turns and flags 0 to 20 from its bytes and
+// touches nothing else in the image; saving straight after gives the file's
+// first 4 x N + 26 bytes back whenever the object count is still N. Then a
+// whole bounded game that loads the file and plays on with whatever it put
+// in place (description pointers included).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "bounded_play.h"
+#include "console/console.h"
+#include "database/database.h"
+#include "interpreter/interpreter.h"
+#include "savegame/savegame.h"
+
+namespace {
+
+using namespace database;
+
+void require(bool ok) {
+    if (!ok) std::abort();
+}
+
+const std::string script =
+    "load\ny\nlook\ni\nscore\nn\ne\nn\ntake cloak\nwear cloak\ns\nw\nw\nd\nw\nu\nup\ntake lamp\ndrop note\n"
+    "save\ny\nload\ny\nquit\ny\n";
+
+void restoreAlone(const std::string& file) {
+    console::InMemory world;
+    world.files["glo1"] = fuzzing::demoDatabase();
+    world.files["GSAVE"] = file;
+    world.input = "y\ny\n";
+    console::bindInMemory(world);
+    console::reset();
+    require(loadDatabase());
+    readHeader();
+    interpreter::location = 3;
+    interpreter::score = 77;
+    interpreter::turns = 1234;
+
+    const std::size_t n = static_cast<std::size_t>(objectCount());
+    const std::size_t needed = 4 * n + 5 + savegame::savedFlags;
+    const MemoryImage before = memoryImage;
+    savegame::restoreFromFile();
+
+    if (file.size() < needed) {
+        require(world.output == "restore from tape?The file GSAVE is too short!\n");
+        require(memoryImage == before);
+        require(interpreter::location == 3 && interpreter::score == 77 && interpreter::turns == 1234);
+        return;
+    }
+    require(world.output == "restore from tape?");
+    const auto byte = [&file](std::size_t i) { return static_cast<unsigned char>(file[i]); };
+    for (std::size_t a = imageStart; a <= imageEnd; ++a) {
+        const std::size_t i = a - imageStart;
+        if (a >= objectTable && a < objectTable + 4 * n) {
+            require(memoryImage[i] == byte(a - objectTable));
+        } else if (a >= flags && a < flags + std::size_t{savegame::savedFlags}) {
+            require(memoryImage[i] == byte(4 * n + 5 + (a - flags)));
+        } else {
+            require(memoryImage[i] == before[i]);
+        }
+    }
+    require(interpreter::location == byte(4 * n));
+    require(interpreter::score == byte(4 * n + 1) + 256 * byte(4 * n + 2));
+    require(interpreter::turns == byte(4 * n + 3) + 256 * byte(4 * n + 4));
+
+    world.files.erase("GSAVE");
+    savegame::saveToFile();
+    const std::size_t now = static_cast<std::size_t>(objectCount());
+    require(world.files.count("GSAVE") == 1);
+    require(world.files.at("GSAVE").size() == 4 * now + 26);
+    if (now == n) require(world.files.at("GSAVE") == file.substr(0, needed));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string file(reinterpret_cast<const char*>(data), size);
+    restoreAlone(file);
+
+    const auto run = fuzzing::boundedPlay({{"glo1", fuzzing::demoDatabase()}, {"GSAVE", file}}, script, true);
+    require(run.errors.empty());
+    require(run.output.find("restore from tape?") != std::string::npos);
+    return 0;
+}

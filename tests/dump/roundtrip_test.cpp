@@ -1,0 +1,177 @@
+// The decompiler's promises, with the compiler: a dumped database compiles to
+// one that plays the same; dumping is a fixed point; and a compiled source
+// comes back byte for byte.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "dump/dump.h"
+#include "fixtures.h"
+#include "image/image.h"
+#include "language/language.h"
+
+namespace {
+
+using namespace fixtures;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The demo as built, and with its quick-save area cleared: the seeded area is
+// more than the language can say, so only the cleared one has a source form.
+std::string demo() { return readFile(DEMO_DATABASE); }
+
+std::string demoWithoutSeed() {
+    std::string bytes = demo();
+    const image::Decoded d = image::decode(bytes);
+    const long end = 0x58E0 + 4 * static_cast<long>(d.game.objects.size()) + 26;
+    for (long a = 0x58E0; a < end; ++a) bytes.at(static_cast<std::size_t>(a - 0x2A00)) = '\0';
+    return bytes;
+}
+
+std::string compiled(const std::string& source) {
+    diagnostics::Report report;
+    const std::optional<language::Compiled> c = language::compile("dumped.gloam", source, report);
+    EXPECT_FALSE(report.hasErrors()) << report.render() << "\n" << source.substr(0, 2000);
+    return c ? c->image.file() : std::string();
+}
+
+// A malformed database: the object table runs on without its end marker.
+std::string noEndMarker() {
+    builder::Image im = build(harness::smallGame());
+    im.setWord(0x2A00, 0x5CF0);
+    return im.file();
+}
+
+struct Database {
+    const char* name;
+    std::string bytes;
+    std::string script;
+};
+
+std::vector<Database> databases() {
+    Game shared = harness::smallGame();
+    shared.locations = {{"in a hub.", {{0, 1}, {1, 2}}}, {"in a spoke.", {{9, 0}}}, {"in a spoke.", {{9, 0}}}};
+    shared.words = {{0, "N"}, {1, "S"}, {9, "BACK"}, {10, "LOOK"}, {130, "BOX"}};
+    shared.statuses = {{anyWord, anyWord, {AT, 1}, {MESSAGE, 5}}, {anyWord, anyWord, {AT, 1}, {MESSAGE, 5}},
+                       {anyWord, anyWord, {}, {END_TURN}}};
+    const std::string walk = "N\nBACK\nS\nLOOK\nBACK\nBOX\nLOOK BOX\n";
+    return {
+        {"the small game", bytesOf(harness::smallGame()), "look\nlook box\nbox\nfoo\n"},
+        {"a game of everything", bytesOf(richGame()), scriptFor(richGame())},
+        {"shared lists and texts", bytesOf(shared), walk},
+        {"the demo without its quick-save seed", demoWithoutSeed(), scriptFor(image::decode(demo()).game)},
+        {"the demo as built", demo(), scriptFor(image::decode(demo()).game)},
+        {"a database without an end marker", noEndMarker(), "look\n"},
+    };
+}
+
+// Each command in a game of its own, then the whole script in one.
+void expectSamePlay(const std::string& expected, const std::string& actual, const std::string& script) {
+    std::istringstream lines(script);
+    std::string line;
+    while (std::getline(lines, line)) {
+        ASSERT_EQ(harness::play(expected, line + "\n").output, harness::play(actual, line + "\n").output) << line;
+    }
+    EXPECT_EQ(harness::play(expected, script).output, harness::play(actual, script).output);
+}
+
+TEST(RoundTrip, ADumpedDatabaseCompilesToOneThatPlaysTheSame) {
+    for (const Database& d : databases()) {
+        SCOPED_TRACE(d.name);
+        const std::string source = dump::decompile(d.bytes);
+        const std::string rebuilt = compiled(source);
+        ASSERT_EQ(database::databaseFileSize, rebuilt.size());
+        EXPECT_TRUE(image::sameGame(image::decode(d.bytes).game, image::decode(rebuilt).game));
+        expectSamePlay(d.bytes, rebuilt, d.script);
+    }
+}
+
+TEST(RoundTrip, DumpingIsAFixedPoint) {
+    for (const Database& d : databases()) {
+        SCOPED_TRACE(d.name);
+        const std::string source = dump::decompile(d.bytes);
+        EXPECT_EQ(source, dump::decompile(compiled(source)));
+    }
+}
+
+TEST(RoundTrip, ADatabaseTheLanguageCannotSayComesBackByteForByte) {
+    for (const std::string& bytes : {demo(), noEndMarker()}) {
+        const std::string source = dump::decompile(bytes);
+        EXPECT_EQ(0u, source.rfind("# This database is written as a raw image", 0));
+        EXPECT_EQ(bytes, compiled(source));
+    }
+}
+
+// The first `gloam` block of the language's own page: a game as authors write it.
+std::string documentedGame() {
+    const std::string page = readFile(std::string(SOURCE_DIR) + "/docs/language.md");
+    const std::size_t start = page.find("```gloam\n");
+    if (start == std::string::npos) return {};
+    const std::size_t body = start + 9;
+    return page.substr(body, page.find("```", body) - body);
+}
+
+// A source with pins, gaps, raw codes, noun lines, inline messages and
+// synonyms declared in two places.
+constexpr const char* pinnedSource = R"(
+direction north "N" "NORTH"
+direction down @5 "D"
+word take "TAKE"
+word wait @40 "WAIT" "Z"
+word take "GET"
+flag capacity = 2
+flag tide @12 = 3
+flag far @30
+attribute lit
+message in_the_dark "Dark."
+message dark_1 "One."
+message dark_2 "Two."
+message dark_3 "Three."
+message opening "Hello._"
+message unknown_1 "What?"
+message unknown_2 "Eh?"
+message late @40 "Late."
+location top "at the top._"
+  north -> top
+  down -> bottom
+location bottom @3 "at the bottom._"
+  north -> top
+object lamp "a lamp" at bottom
+  noun "LAMP"
+  attributes lit | 0x40
+object coin "a coin" carried
+on take lamp
+  if present lamp
+  if raw 77 1
+  get lamp
+  stop
+on wait *
+  message "You wait."
+  inc_flag tide
+  noun_object attr_or lit
+  raw 99 1 2
+every turn on * lamp
+  if flag_eq far 0
+  message late
+every turn
+  end_turn
+)";
+
+TEST(RoundTrip, ACompiledSourceComesBackByteForByte) {
+    const std::string documented = documentedGame();
+    ASSERT_FALSE(documented.empty());
+    for (const std::string& source : {documented, std::string(pinnedSource)}) {
+        const std::string built = compiled(source);
+        ASSERT_EQ(database::databaseFileSize, built.size());
+        const std::string again = compiled(dump::decompile(built));
+        EXPECT_TRUE(built == again) << dump::decompile(built);
+    }
+}
+
+}  // namespace

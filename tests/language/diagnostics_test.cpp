@@ -1,0 +1,235 @@
+// Every class of error and warning, as the whole rendered output for a
+// source snippet inside an otherwise complete game.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compile_fixture.h"
+
+namespace {
+
+struct Case {
+    const char* what;
+    std::string snippet;
+    std::string expected;
+};
+
+const Case cases[] = {
+    {"unknown keyword, with the nearest one",
+     "locaton hall \"x\"\n",
+     "game.gloam:1:1: error: unknown keyword 'locaton' (did you mean 'location'?)\n    locaton hall \"x\"\n    ^\n"},
+    {"unknown name of a kind, with the nearest one",
+     "object lamp \"a lamp\"\non base_word\n  if present lamb\n",
+     "game.gloam:3:14: error: unknown object 'lamb' (did you mean 'lamp'?)\n      if present lamb\n                 ^\n"},
+    {"unknown flag",
+     "flag door\non base_word\n  if flag_set dor\n",
+     "game.gloam:3:15: error: unknown flag 'dor' (did you mean 'door'?)\n      if flag_set dor\n                  ^\n"},
+    {"unknown condition",
+     "on base_word\n  if presnt base_thing\n",
+     "game.gloam:2:6: error: unknown condition 'presnt' (did you mean 'present'?)\n      if presnt base_thing\n         ^\n"},
+    {"an action used as a condition",
+     "on base_word\n  if get base_thing\n",
+     "game.gloam:2:6: error: 'get' is an action, not a condition\n      if get base_thing\n         ^\n"},
+    {"a condition used as an action",
+     "on base_word\n  present base_thing\n",
+     "game.gloam:2:3: error: 'present' is a condition: write 'if present'\n      present base_thing\n      ^\n"},
+    {"duplicate name",
+     "location hall \"x\"\nlocation hall \"y\"\n",
+     "game.gloam:2:10: error: location 'hall' is already declared at line 1\n    location hall \"y\"\n             ^\n"},
+    {"wrong operand kind",
+     "on base_word\n  get \"lamp\"\n",
+     "game.gloam:2:7: error: expected an object, found a text\n      get \"lamp\"\n          ^\n"},
+    {"a text for a location",
+     "on base_word\n  set_location \"x\"\n",
+     "game.gloam:2:16: error: expected a location, found a text\n      set_location \"x\"\n                   ^\n"},
+    {"too few operands",
+     "on base_word\n  if flag_eq 3\n",
+     "game.gloam:2:6: error: 'flag_eq' takes 2 operands (flag, number), found 1\n      if flag_eq 3\n         ^\n"},
+    {"too many operands",
+     "on base_word\n  get base_thing base_thing\n",
+     "game.gloam:2:18: error: 'get' takes 1 operand (object), found 2\n      get base_thing base_thing\n                     ^\n"},
+    {"an optional operand too many",
+     "on base_word\n  skip 1 2\n",
+     "game.gloam:2:10: error: 'skip' takes at most 1 operand (number), found 2\n      skip 1 2\n             ^\n"},
+    {"'|' outside a mask",
+     "on base_word\n  get base_thing | base_thing\n",
+     "game.gloam:2:20: error: only a mask joins names with '|'; expected an object\n      get base_thing | base_thing\n                       ^\n"},
+    {"a text in a mask",
+     "attribute lit\nobject box \"a box\"\n  attributes lit | \"x\"\n",
+     "game.gloam:3:20: error: expected a mask of attribute names and numbers, found a text\n      attributes lit | \"x\"\n                       ^\n"},
+    {"number out of range",
+     "on base_word\n  let_flag 300 1\n",
+     "game.gloam:2:12: error: number 300 is out of range 0 to 255\n      let_flag 300 1\n               ^\n"},
+    {"malformed number",
+     "on base_word\n  gain 12ab\n",
+     "game.gloam:2:8: error: malformed number '12ab'\n      gain 12ab\n           ^\n"},
+    {"pin out of range",
+     "location far @252 \"x\"\n",
+     "game.gloam:1:14: error: location number 252 is out of range 0 to 251\n    location far @252 \"x\"\n                 ^\n"},
+    {"pinned number taken twice",
+     "message a @40 \"x\"\nmessage b @40 \"y\"\n",
+     "game.gloam:2:11: error: message number 40 is already taken by 'a'\n    message b @40 \"y\"\n              ^\n"},
+    {"fixed flag pinned elsewhere",
+     "flag capacity @7 = 4\n",
+     "game.gloam:1:15: error: flag 'capacity' is always number 20\n    flag capacity @7 = 4\n                  ^\n"},
+    {"flag value not a number",
+     "flag f = lots\n",
+     "game.gloam:1:10: error: expected the flag's value, a number 0 to 255, found 'lots'\n    flag f = lots\n             ^\n"},
+    {"text over 255 bytes",
+     "message long \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"\n",
+     "game.gloam:1:14: error: a message is 256 bytes long; a text holds at most 255\n    message long \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\n                 ^\n"},
+    {"text holding byte 13",
+     "message cr \"a\\x0Db\"\n",
+     "game.gloam:1:12: error: a message holds byte 13 (\\x0D), which ends every text record\n    message cr \"a\\x0Db\"\n               ^\n"},
+    {"unterminated text",
+     "message m \"no end\n",
+     "game.gloam:1:11: error: unterminated text: a text ends with '\"' on the line it starts\n    message m \"no end\n              ^\n"},
+    {"unknown escape",
+     "message m \"a\\qb\"\n",
+     "game.gloam:1:13: error: unknown escape in a text (use \\\", \\\\ or \\xHH)\n    message m \"a\\qb\"\n                ^\n"},
+    {"a byte outside texts and comments",
+     "location x \"y\" \x01\n",
+     "game.gloam:1:16: error: unexpected byte 0x01\n    location x \"y\"  \n                   ^\n"},
+    {"a text continuing nothing",
+     "\"lonely text\"\n",
+     "game.gloam:1:1: error: a text on its own line continues nothing: it must follow a text\n    \"lonely text\"\n    ^\n"},
+    {"both rule words 0",
+     "on 0 0\n  stop\n",
+     "game.gloam:1:1: error: a rule for words 0 and 0 would end its table; one of them must be another word\n    on 0 0\n    ^\n"},
+    {"a condition after an action",
+     "on base_word\n  stop\n  if pass\n",
+     "game.gloam:3:6: error: conditions come before actions: this 'if' follows an action\n      if pass\n         ^\n"},
+    {"noun_is without its inner operand",
+     "attribute lit\non base_word\n  if noun_is attr_any\n",
+     "game.gloam:3:6: error: 'noun_is attr_any' takes 2 operands (condition, mask), found 1\n      if noun_is attr_any\n         ^\n"},
+    {"noun_is with an operand too many",
+     "on base_word\n  if noun_is present 3\n",
+     "game.gloam:2:22: error: 'noun_is' takes 1 operand (condition), found 2\n      if noun_is present 3\n                         ^\n"},
+    {"noun_is with an unknown inner code",
+     "on base_word\n  if noun_is presnt\n",
+     "game.gloam:2:14: error: unknown condition 'presnt' (did you mean 'present'?)\n      if noun_is presnt\n                 ^\n"},
+    {"an exit for any word",
+     "location hall \"x\"\n  * -> hall\n",
+     "game.gloam:2:3: error: an exit needs a word, not '*'\n      * -> hall\n      ^\n"},
+    {"attribute byte 255",
+     "object box \"a box\"\n  attributes 0xFF\n",
+     "game.gloam:2:14: error: an object's attribute byte cannot be 255: the save file stops at a byte 255\n      attributes 0xFF\n                 ^\n"},
+    {"unknown start place",
+     "object box \"a box\" under base_room\n",
+     "game.gloam:1:20: error: expected the object's start place: 'at LOCATION', 'carried', 'worn' or 'nowhere', found 'under'\n    object box \"a box\" under base_room\n                       ^\n"},
+    {"a word declared as two kinds",
+     "direction go \"GO\"\nword go \"WALK\"\n",
+     "game.gloam:2:6: error: 'go' is already declared as a direction\n    word go \"WALK\"\n         ^\n"},
+    {"a word clashing with an object's nouns",
+     "word lamp \"LAMP\"\nobject lamp \"a lamp\"\n  noun \"LANTERN\"\n",
+     "game.gloam:2:8: error: the nouns of object 'lamp' make a word of that name, but word 'lamp' is already declared at line 1\n    object lamp \"a lamp\"\n           ^\n"},
+    {"nine attributes",
+     "attribute a\nattribute b\nattribute c\nattribute d\nattribute e\nattribute f\nattribute g\nattribute h\nattribute i\n",
+     "game.gloam:9:11: error: too many attributes: the attribute byte has 8 bits\n    attribute i\n              ^\n"},
+    {"ten directions",
+     "direction d0 \"D0\"\ndirection d1 \"D1\"\ndirection d2 \"D2\"\ndirection d3 \"D3\"\ndirection d4 \"D4\"\ndirection d5 \"D5\"\ndirection d6 \"D6\"\ndirection d7 \"D7\"\ndirection d8 \"D8\"\ndirection d9 \"D9\"\n",
+     "game.gloam:10:11: error: too many directions: at most 9 (words 0 to 8)\n    direction d9 \"D9\"\n              ^\n"},
+    {"an image with other declarations",
+     "image\n  2A00: 00\n",
+     "game.gloam:1:1: error: the image holds 1 byte; a database is 13,056 bytes\n    image\n    ^\ngame.gloam:3:1: error: a source with an image holds nothing else\n    location base_room \"in a room._\"\n    ^\n"},
+    {"flag not saved, and silenced",
+     "flag late @30\nflag quiet @31 # allow flag-not-saved\n",
+     "game.gloam:1:6: warning: flag 'late' is number 30: a saved game and \"another go\" keep only flags 0 to 20 [flag-not-saved]\n    flag late @30\n         ^\n"},
+    {"actions after the end of the list",
+     "on base_word\n  stop\n  say_ok\n",
+     "game.gloam:3:3: warning: 'say_ok' after 'stop' is never run: 'stop' ends the list [unreachable]\n      say_ok\n      ^\n"},
+};
+
+TEST(Diagnostics, EachClassOfProblemReadsExactly) {
+    for (const Case& c : cases) {
+        const fixture::Result r = fixture::compile(c.snippet);
+        EXPECT_EQ(r.diagnostics, c.expected) << c.what;
+        const bool isError = c.expected.find(": error: ") != std::string::npos;
+        EXPECT_EQ(r.compiled.has_value(), !isError) << c.what;
+    }
+}
+
+// Problems of the whole file, and counts only a generated source can reach.
+TEST(Diagnostics, WholeGameProblems) {
+    std::string manyObjects;
+    for (int n = 0; n < 65; ++n) manyObjects += "object o" + std::to_string(n) + " \"a pebble\"\n";
+    std::string manyWords;
+    for (int n = 0; n < 119; ++n) manyWords += "word w" + std::to_string(n) + " \"W" + std::to_string(n) + "\"\n";
+    const struct {
+        const char* what;
+        std::string source;
+        bool withBase;
+        std::string expected;
+    } wholeCases[] = {
+        {"the interpreter's own messages missing",
+         "location room \"x\"\nobject box \"y\"\nword look \"LOOK\"\nmessage opening \"hi\"\n", false,
+         "game.gloam: error: message 'in_the_dark' (number 0) is missing: the interpreter prints it itself\n"
+         "game.gloam: error: message 'dark_1' (number 1) is missing: the interpreter prints it itself\n"
+         "game.gloam: error: message 'dark_2' (number 2) is missing: the interpreter prints it itself\n"
+         "game.gloam: error: message 'dark_3' (number 3) is missing: the interpreter prints it itself\n"
+         "game.gloam: error: message 'unknown_1' (number 21) is missing: the interpreter prints it itself\n"
+         "game.gloam: error: message 'unknown_2' (number 22) is missing: the interpreter prints it itself\n"},
+        {"nothing at all", "# empty\n", false,
+         "game.gloam: error: a game needs at least one location\n"
+         "game.gloam: error: a game needs at least one object\n"
+         "game.gloam: error: a game needs at least one word with a text: the parser reads the first vocabulary "
+         "entry before any end test\n"
+         "game.gloam: error: message 'in_the_dark' (number 0) is missing: the interpreter prints it itself\n"
+         "game.gloam: error: message 'dark_1' (number 1) is missing: the interpreter prints it itself\n"
+         "game.gloam: error: message 'dark_2' (number 2) is missing: the interpreter prints it itself\n"
+         "game.gloam: error: message 'dark_3' (number 3) is missing: the interpreter prints it itself\n"
+         "game.gloam: error: message 'opening' (number 14) is missing: the interpreter prints it itself\n"
+         "game.gloam: error: message 'unknown_1' (number 21) is missing: the interpreter prints it itself\n"
+         "game.gloam: error: message 'unknown_2' (number 22) is missing: the interpreter prints it itself\n"},
+        {"66 objects (65 and the base's)", manyObjects, true,
+         "game.gloam:67:8: error: too many objects: a game holds at most 65\n"
+         "    object base_thing \"a thing\"\n"
+         "           ^\n"},
+        {"words past 127 (119 and the base's)", manyWords, true,
+         "game.gloam:122:6: error: too many words: words are numbered 9 to 127\n"
+         "    word base_word \"BASE\"\n"
+         "         ^\n"},
+    };
+    for (const auto& c : wholeCases) {
+        const fixture::Result r = fixture::compile(c.source, c.withBase);
+        EXPECT_EQ(r.diagnostics, c.expected) << c.what;
+        EXPECT_FALSE(r.compiled) << c.what;
+    }
+}
+
+// Problems come in source order whichever stage finds them, and a warning
+// does not stop the game from being built.
+TEST(Diagnostics, AllProblemsOfAFileInLineOrder) {
+    const fixture::Result r = fixture::compile(
+        "on base_word\n"
+        "  get lamb\n"
+        "  bogus_action\n"
+        "flag late @40\n"
+        "message m \"open\n");
+    EXPECT_EQ(r.diagnostics,
+              "game.gloam:2:7: error: unknown object 'lamb'\n"
+              "      get lamb\n"
+              "          ^\n"
+              "game.gloam:3:3: error: unknown action 'bogus_action'\n"
+              "      bogus_action\n"
+              "      ^\n"
+              "game.gloam:4:6: warning: flag 'late' is number 40: a saved game and \"another go\" keep only flags 0 "
+              "to 20 [flag-not-saved]\n"
+              "    flag late @40\n"
+              "         ^\n"
+              "game.gloam:5:11: error: unterminated text: a text ends with '\"' on the line it starts\n"
+              "    message m \"open\n"
+              "              ^\n");
+}
+
+TEST(Diagnostics, GivesUpAfterAHundredErrors) {
+    std::string source;
+    for (int n = 0; n < 300; ++n) source += "bogus" + std::to_string(n) + "\n";
+    diagnostics::Report report;
+    EXPECT_FALSE(language::compile("game.gloam", source, report));
+    ASSERT_EQ(report.errors(), 101);
+    EXPECT_EQ(report.items().back().message, "too many errors; giving up");
+    EXPECT_EQ(report.items().back().where.line, 101);
+}
+
+}  // namespace

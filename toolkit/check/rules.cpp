@@ -1,0 +1,214 @@
+// Rules that can never fire, and a status table that never ends the turn.
+//
+// A scan always starts at a table's first entry, and the command's words stay
+// the same throughout it. So an entry j is never run when an earlier entry i
+// matches every command j matches, passes whenever j would, and always leaves
+// the scan: to reach j the scan must pass i, which fails only when j would
+// too. "Whenever j would" needs care: i is tested before the entries between
+// them run, so each condition of i must follow from one of j's and test
+// nothing those entries can change.
+#include <bitset>
+
+#include "check/context.h"
+
+namespace check {
+
+namespace {
+
+using database::ActionCode;
+
+// What running an entry's actions can change, as far as conditions see it.
+struct Effects {
+    bool everything = false;  // QUICK_LOAD, or a list that cannot be followed
+    bool location = false;
+    std::bitset<256> flags, objects, attributes;
+
+    bool any() const { return everything || location || flags.any() || objects.any() || attributes.any(); }
+    void add(const Effects& e) {
+        everything = everything || e.everything;
+        location = location || e.location;
+        flags |= e.flags;
+        objects |= e.objects;
+        attributes |= e.attributes;
+    }
+};
+
+Effects effectsOf(const RuleView& r) {
+    Effects e;
+    if (r.actions.end == End::UNKNOWN) e.everything = true;
+    for (const Step& s : r.actions.steps) {
+        std::vector<int> xs = s.byNoun ? r.nounObjects : std::vector<int>{s.x};
+        for (const int x : xs) {
+            const auto n = static_cast<std::size_t>(x);
+            switch (s.code) {
+                case ActionCode::GET: case ActionCode::DROP: case ActionCode::WEAR: case ActionCode::REMOVE:
+                case ActionCode::DESTROY:
+                    e.objects.set(n);
+                    e.flags.set(1);  // the count of objects carried
+                    break;
+                case ActionCode::PLACE: case ActionCode::TO_NOWHERE: e.objects.set(n); break;
+                case ActionCode::SWAP:
+                    e.objects.set(n);
+                    if (n + 1 < 256) e.objects.set(n + 1);
+                    break;
+                case ActionCode::SET_LOCATION: e.location = true; break;
+                case ActionCode::SET_FLAG: case ActionCode::CLEAR_FLAG: case ActionCode::LET_FLAG:
+                case ActionCode::INC_FLAG: case ActionCode::DEC_FLAG:
+                    e.flags.set(n);
+                    break;
+                case ActionCode::ATTR_OR: case ActionCode::ATTR_AND: e.attributes.set(n); break;
+                case ActionCode::QUICK_LOAD: e.everything = true; break;
+                default: break;
+            }
+        }
+    }
+    return e;
+}
+
+// Whether the entries' words admit a common command.
+bool overlap(const RuleView& a, const RuleView& b) {
+    auto meets = [](int x, int y) { return x == builder::anyWord || y == builder::anyWord || x == y; };
+    return meets(a.verb, b.verb) && meets(a.noun, b.noun);
+}
+
+// Whether every command b matches, a matches too.
+bool covers(const RuleView& a, const RuleView& b) {
+    auto covers = [](int x, int y) { return x == builder::anyWord || x == y; };
+    return covers(a.verb, b.verb) && covers(a.noun, b.noun);
+}
+
+// Conditions that can never fail.
+bool alwaysPasses(const Step& s) {
+    return !s.byNoun && (s.code == builder::PASS || (s.code == builder::CHANCE && s.x > 100));
+}
+
+// Whether a condition gives the same answer whenever the state is the same.
+bool deterministic(const Step& s) {
+    return s.code != builder::CHANCE && s.code != builder::FLAG_CHANCE && s.code != builder::FAIL;
+}
+
+// Whether `need` passes whenever `have` does, in the same state.
+bool implies(const Step& have, const Step& need) {
+    if (have.byNoun != need.byNoun) return false;
+    if (have.code == need.code && have.x == need.x && have.y == need.y) return deterministic(need);
+    if (have.byNoun) return false;
+    if (need.code == builder::NOT_AT && have.code == builder::AT) return have.x != need.x;
+    if (have.code == builder::FLAG_EQ && have.x == need.x) {
+        if (need.code == builder::FLAG_CLEAR) return have.y == 0;
+        if (need.code == builder::FLAG_SET) return have.y != 0;
+    }
+    return false;
+}
+
+// Whether the effects can change what the condition tests.
+bool touches(const Effects& e, const Step& s) {
+    if (e.everything) return true;
+    if (s.byNoun) return e.any();
+    const auto x = static_cast<std::size_t>(s.x);
+    switch (s.code) {
+        case builder::AT: case builder::NOT_AT: return e.location;
+        case builder::PRESENT: case builder::ABSENT: return e.location || e.objects[x];
+        case builder::NOT_WORN: case builder::HELD: case builder::NOT_CARRIED: return e.objects[x];
+        case builder::FLAG_SET: case builder::FLAG_EQ: case builder::FLAG_CLEAR: return e.flags[x];
+        case builder::ATTR_ANY: case builder::ATTR_NONE: return e.attributes[x];
+        default: return false;
+    }
+}
+
+// Whether i passes whenever j does, given what the entries between can change.
+bool passesWhenever(const RuleView& i, const RuleView& j, const Effects& between) {
+    if (i.conditions.end != End::LIST_END) return false;
+    for (const Step& need : i.conditions.steps) {
+        if (alwaysPasses(need)) continue;
+        bool follows = false;
+        for (const Step& have : j.conditions.steps) follows = follows || implies(have, need);
+        if (!follows || touches(between, need)) return false;
+    }
+    return true;
+}
+
+void checkShadowed(Context& c, bool status) {
+    std::vector<const RuleView*> table;
+    for (const RuleView& r : c.rules) {
+        if (r.status == status) table.push_back(&r);
+    }
+    std::vector<Effects> effects;
+    for (const RuleView* r : table) effects.push_back(effectsOf(*r));
+    for (std::size_t j = 1; j < table.size(); ++j) {
+        // From the nearest earlier entry back, gathering what the entries
+        // between could change when they run and let the scan go on.
+        Effects between;
+        for (std::size_t i = j; i-- > 0;) {
+            const RuleView& earlier = *table[i];
+            if (covers(earlier, *table[j]) && earlier.actions.end == End::LEAVES_SCAN &&
+                passesWhenever(earlier, *table[j], between)) {
+                c.report.warning(placeOf(c, *table[j]), "shadowed-rule",
+                                 describeRule(c, *table[j]) + " can never fire: " + describeRule(c, earlier) +
+                                     " before it matches the same commands, passes whenever it would, and always "
+                                     "ends the scan");
+                break;
+            }
+            if (overlap(earlier, *table[j]) && earlier.actions.end != End::LEAVES_SCAN) between.add(effects[i]);
+        }
+    }
+}
+
+// GET, DROP, WEAR and REMOVE end the list and the scan when they refuse.
+bool canRefuse(const Step& s) {
+    return s.code == ActionCode::GET || s.code == ActionCode::DROP || s.code == ActionCode::WEAR ||
+           s.code == ActionCode::REMOVE;
+}
+
+
+// A command is read only when an action reaches END_TURN; the end of the
+// status table starts it over. So some entry reached on every pass must
+// always get there: one for any words, with no condition that can fail, and
+// with nothing before it that always leaves the scan another way.
+void checkTurnEnds(Context& c) {
+    bool any = false;
+    for (const RuleView& r : c.rules) {
+        if (!r.status) continue;
+        any = true;
+        if (r.verb != builder::anyWord || r.noun != builder::anyWord || r.conditions.end != End::LIST_END) continue;
+        bool unconditional = true;
+        for (const Step& s : r.conditions.steps) unconditional = unconditional && alwaysPasses(s);
+        if (!unconditional) continue;
+        if (r.actions.end == End::UNKNOWN) return;  // it stops play with an error instead
+        if (r.actions.end == End::LIST_END) continue;
+        const Step* refusal = nullptr;
+        for (const Step& s : r.actions.steps) {
+            if (!refusal && canRefuse(s)) refusal = &s;
+        }
+        const int last = r.actions.steps.back().code;
+        const bool endsPlay = last == ActionCode::END_TURN || last == ActionCode::DIE || last == ActionCode::END_GAME;
+        if (endsPlay && !refusal) return;
+        const std::string why =
+            refusal ? "its " + codeName(true, refusal->code) + " can refuse, which starts the table over without "
+                                                             "reading a command: play hangs while it refuses"
+                    : "it always ends the scan with " + codeName(true, last) +
+                          ", which starts the table over without reading a command: play hangs";
+        c.report.warning(placeOf(c, r), "turn-never-ends",
+                         describeRule(c, r) + " runs on every pass of the status table before any entry is sure "
+                                              "to end the turn, and " + why);
+        return;
+    }
+    if (!any) {
+        c.report.warning({c.file}, "turn-never-ends",
+                         "the status table is empty: nothing ends the turn, so no command is read and play hangs");
+        return;
+    }
+    c.report.warning({c.file}, "turn-never-ends",
+                     "no entry of the status table is sure to end the turn (one for any words, with no condition "
+                     "that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
+                     "table starts over and play hangs");
+}
+
+}  // namespace
+
+void checkRules(Context& c) {
+    checkShadowed(c, false);
+    checkShadowed(c, true);
+    checkTurnEnds(c);
+}
+
+}  // namespace check

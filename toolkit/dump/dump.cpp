@@ -1,0 +1,389 @@
+#include "dump/dump.h"
+
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <set>
+#include <sstream>
+
+#include "image/image.h"
+
+namespace dump {
+
+namespace {
+
+using database::Operand;
+
+std::string hex2(int v) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%02X", v & 0xFF);
+    return buffer;
+}
+
+std::string hex4(long v) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%04lX", v & 0xFFFF);
+    return buffer;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 32 || c >= 127) {
+            out += "\\x" + hex2(c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The whole database as an `image` block, for what the language cannot say.
+std::string rawImage(std::string_view database, const std::vector<std::string>& reasons) {
+    std::string bytes(database.substr(0, database::databaseFileSize));
+    bytes.resize(database::databaseFileSize, '\0');
+    std::ostringstream out;
+    out << "# This database is written as a raw image: its structure cannot be said\n"
+           "# in the language without changing how it plays.\n";
+    for (const std::string& r : reasons) out << "#   " << r << '\n';
+    out << "\nimage\n";
+    for (std::size_t row = 0; row < bytes.size(); row += 16) {
+        out << "  " << hex4(static_cast<long>(database::imageStart + row)) << ':';
+        for (std::size_t k = row; k < row + 16 && k < bytes.size(); ++k) {
+            out << ' ' << hex2(static_cast<unsigned char>(bytes[k]));
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+// Whether play reads nothing after this action (NOUN_OBJECT ends the list
+// when its inner action does).
+bool endsList(const image::Item& item) {
+    if (!item.info) return false;
+    if (item.info->code == database::NOUN_OBJECT && item.bytes.size() > 1) {
+        const database::CodeInfo* inner = database::actionInfo(item.bytes[1]);
+        return inner && inner->endsList;
+    }
+    return item.info->endsList;
+}
+
+class Writer {
+public:
+    explicit Writer(const image::Decoded& d) : game_(d.game), symbols_(d.symbols) { findUses(); }
+    std::string run();
+
+private:
+    std::string nameIn(const std::map<int, builder::Part>& kind, int n) const {
+        const auto found = kind.find(n);
+        return found == kind.end() ? std::to_string(n) : found->second.name;
+    }
+    std::string location(int n) const {
+        return n < static_cast<int>(game_.locations.size()) ? nameIn(symbols_.locations, n) : std::to_string(n);
+    }
+    std::string object(int n) const {
+        return n < static_cast<int>(game_.objects.size()) ? nameIn(symbols_.objects, n) : std::to_string(n);
+    }
+    std::string message(int n) const {
+        return n < static_cast<int>(game_.messages.size()) ? nameIn(symbols_.messages, n) : std::to_string(n);
+    }
+    std::string word(int n) const { return n == builder::anyWord ? "*" : nameIn(symbols_.words, n); }
+    std::string operand(Operand kind, int value) const;
+    std::string itemLine(const image::Item& item, bool actions) const;
+
+    void findUses();
+    // A gap the compiler fills by itself: an empty, unnamed entry below the
+    // highest, which nothing names.
+    bool isGap(bool location, std::size_t n) const;
+    // " @N" where the compiler's numbering (the lowest number from `first`
+    // that nothing declared before holds) would give another number.
+    static std::string pin(int number, int first, std::set<int>& declared);
+
+    void words();
+    void flags();
+    void messages();
+    void locations();
+    void objects();
+    void rules(const std::vector<builder::Rule>& rules, bool responses);
+
+    const builder::Game& game_;
+    const builder::Symbols& symbols_;
+    std::set<int> usedLocations_, usedMessages_;
+    std::ostringstream out_;
+};
+
+void Writer::findUses() {
+    usedLocations_.insert(0);
+    for (const builder::Location& l : game_.locations) {
+        for (const builder::Exit& e : l.exits) usedLocations_.insert(e.destination);
+    }
+    for (const builder::Object& o : game_.objects) usedLocations_.insert(o.location);
+    for (const auto* rules : {&game_.responses, &game_.statuses}) {
+        for (const builder::Rule& r : *rules) {
+            for (const image::Item& item : image::conditionItems(r.conditions)) {
+                if (item.info && item.info->operands[0] == Operand::LOCATION) usedLocations_.insert(item.bytes.at(1));
+            }
+            for (const image::Item& item : image::actionItems(r.actions)) {
+                if (!item.info || item.bytes.size() < 2) continue;
+                if (item.info->operands[0] == Operand::LOCATION) usedLocations_.insert(item.bytes[1]);
+                if (item.info->operands[0] == Operand::MESSAGE) usedMessages_.insert(item.bytes[1]);
+            }
+        }
+    }
+}
+
+bool Writer::isGap(bool location, std::size_t n) const {
+    if (location) {
+        const builder::Location& l = game_.locations[n];
+        return n + 1 < game_.locations.size() && l.description.empty() && l.exits.empty() &&
+               !usedLocations_.count(static_cast<int>(n));
+    }
+    static const std::set<int> own = {0, 1, 2, 3, 14, 21, 22};
+    return n + 1 < game_.messages.size() && game_.messages[n].empty() && !own.count(static_cast<int>(n)) &&
+           !usedMessages_.count(static_cast<int>(n));
+}
+
+std::string Writer::pin(int number, int first, std::set<int>& declared) {
+    int automatic = first;
+    while (declared.count(automatic)) ++automatic;
+    declared.insert(number);
+    return automatic == number ? "" : " @" + std::to_string(number);
+}
+
+std::string Writer::operand(Operand kind, int value) const {
+    switch (kind) {
+        case Operand::LOCATION: return location(value);
+        case Operand::OBJECT: return object(value);
+        case Operand::FLAG: return nameIn(symbols_.flags, value);
+        case Operand::MESSAGE: return message(value);
+        case Operand::MASK: return "0x" + hex2(value);
+        default: return std::to_string(value);
+    }
+}
+
+// One condition or action as the language writes it: its name and operands,
+// or `raw` and its bytes where no name fits.
+std::string Writer::itemLine(const image::Item& item, bool actions) const {
+    const database::CodeInfo* info = item.info;
+    auto raw = [&item] {
+        std::string line = "raw";
+        for (int b : item.bytes) line += " " + std::to_string(b);
+        return line;
+    };
+    if (!info) return raw() + "  # no such code: play stops here with its error";
+    std::string line = lower(info->name);
+    const bool inner = (!actions && info->code == builder::NOUN_IS) || (actions && info->code == database::NOUN_OBJECT);
+    if (inner) {
+        const int code = item.bytes.at(1);
+        const database::CodeInfo* in = actions ? database::actionInfo(code) : database::conditionInfo(code);
+        // Named only where the language takes the inner code: one whose first
+        // operand is the object (or the two flag codes it documents).
+        const bool named = in && in->operandCount >= 1 &&
+                           (in->operands[0] == Operand::OBJECT ||
+                            (!actions && in->code == builder::FLAG_EQ) || (actions && in->code == database::LET_FLAG));
+        if (!named) return raw();
+        line += " " + lower(in->name);
+        if (item.bytes.size() > 2) line += " " + operand(in->operands[1], item.bytes[2]);
+        return line;
+    }
+    for (int k = 0; k < info->operandCount; ++k) {
+        const Operand kind = info->operands[static_cast<std::size_t>(k)];
+        const int value = item.bytes.at(static_cast<std::size_t>(k + 1));
+        if (kind == Operand::BYTE && value == 0) continue;  // the ignored byte, 0 when left out
+        line += " " + operand(kind, value);
+    }
+    return line;
+}
+
+// The vocabulary in table order: one line per run of entries with the same
+// number. A pin is written only where the compiler's numbering (the lowest
+// number of the range that no earlier word holds) would give another.
+void Writer::words() {
+    out_ << "# ---- Words (in vocabulary order) ----\n\n";
+    std::set<int> declared;
+    for (std::size_t i = 0; i < game_.words.size();) {
+        const int number = game_.words[i].number;
+        std::size_t end = i;
+        while (end < game_.words.size() && game_.words[end].number == number) ++end;
+        const bool direction = number <= 8;
+        std::string line = std::string(direction ? "direction " : "word ") + word(number);
+        if (declared.insert(number).second) {
+            int automatic = -1;
+            if (number < 128) {
+                for (int n = direction ? 0 : 9; n <= (direction ? 8 : 127); ++n) {
+                    if (!declared.count(n) || n == number) {
+                        automatic = n;
+                        break;
+                    }
+                }
+            }
+            if (automatic != number) line += " @" + std::to_string(number);
+        }
+        for (std::size_t k = i; k < end; ++k) line += " " + quoted(game_.words[k].text);
+        out_ << line << "  # " << number;
+        if (number >= 128 && number - 128 < static_cast<int>(game_.objects.size())) {
+            out_ << ", names object " << object(number - 128);
+        }
+        out_ << '\n';
+        i = end;
+    }
+    out_ << '\n';
+}
+
+// The interpreter's own flags keep their names and are declared only for a
+// value; the others in number order, pinned where the compiler's order (2,
+// 5 to 7, 9 to 19, then 21 up) would not reach them next.
+void Writer::flags() {
+    static const std::set<int> own = {0, 1, 3, 4, 8, 20};
+    std::vector<int> order;
+    for (int n : {2, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) order.push_back(n);
+    for (int n = 21; n < 256; ++n) order.push_back(n);
+    std::set<int> declared;
+    std::ostringstream lines;
+    for (const auto& [n, part] : symbols_.flags) {
+        const int value = game_.flags[static_cast<std::size_t>(n)];
+        std::string line = "flag " + part.name;
+        if (own.count(n)) {
+            if (value == 0) continue;
+        } else {
+            int automatic = -1;
+            for (int candidate : order) {
+                if (!declared.count(candidate)) {
+                    automatic = candidate;
+                    break;
+                }
+            }
+            declared.insert(n);
+            if (automatic != n) line += " @" + std::to_string(n);
+        }
+        if (value != 0) line += " = " + std::to_string(value);
+        lines << line << "  # " << n << '\n';
+    }
+    if (!lines.str().empty()) out_ << "# ---- Flags ----\n\n" << lines.str() << '\n';
+}
+
+void Writer::messages() {
+    static const std::set<int> own = {0, 1, 2, 3, 14, 21, 22};
+    out_ << "# ---- Messages (the empty ones that nothing names are left to the compiler) ----\n\n";
+    std::set<int> declared(own);
+    for (std::size_t n = 0; n < game_.messages.size(); ++n) {
+        const int number = static_cast<int>(n);
+        if (isGap(false, n)) continue;
+        out_ << "message " << message(number) << (own.count(number) ? "" : pin(number, 4, declared)) << ' '
+             << quoted(game_.messages[n]) << "  # " << n << '\n';
+    }
+    out_ << '\n';
+}
+
+void Writer::locations() {
+    out_ << "# ---- Locations (number 0 is where play starts) ----\n\n";
+    std::set<int> declared;
+    for (std::size_t n = 0; n < game_.locations.size(); ++n) {
+        const builder::Location& l = game_.locations[n];
+        if (isGap(true, n)) continue;
+        const int number = static_cast<int>(n);
+        out_ << "location " << location(number) << pin(number, 0, declared) << ' ' << quoted(l.description) << "  # "
+             << n << '\n';
+        for (const builder::Exit& e : l.exits) out_ << "  " << word(e.word) << " -> " << location(e.destination) << '\n';
+        out_ << '\n';
+    }
+}
+
+void Writer::objects() {
+    out_ << "# ---- Objects ----\n\n";
+    for (std::size_t n = 0; n < game_.objects.size(); ++n) {
+        const builder::Object& o = game_.objects[n];
+        out_ << "object " << object(static_cast<int>(n)) << ' ' << quoted(o.description);
+        switch (o.location) {
+            case database::CARRIED: out_ << " carried"; break;
+            case database::WORN: out_ << " worn"; break;
+            case database::NOWHERE: out_ << " nowhere"; break;
+            default: out_ << " at " << location(o.location);
+        }
+        out_ << "  # " << n << '\n';
+        if (o.attributes != 0) out_ << "  attributes 0x" << hex2(o.attributes) << '\n';
+    }
+    out_ << '\n';
+}
+
+void Writer::rules(const std::vector<builder::Rule>& rules, bool responses) {
+    out_ << (responses ? "# ---- Responses (scanned after a command no exit takes) ----\n\n"
+                       : "# ---- Every turn (scanned at the start of every turn and after every command) ----\n\n");
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const builder::Rule& r = rules[i];
+        const std::string on = "on " + word(r.verb) + " " + word(r.noun);
+        if (responses) {
+            out_ << on;
+        } else {
+            out_ << "every turn";
+            if (r.verb != builder::anyWord || r.noun != builder::anyWord) out_ << ' ' << on;
+        }
+        out_ << "  # " << (responses ? "response " : "status ") << i << '\n';
+        for (const image::Item& item : image::conditionItems(r.conditions)) out_ << "  if " << itemLine(item, false) << '\n';
+        bool ended = false;
+        for (const image::Item& item : image::actionItems(r.actions)) {
+            if (ended) {
+                out_ << "  # never reached: the list has ended\n";
+                ended = false;
+            }
+            out_ << "  " << itemLine(item, true) << '\n';
+            if (endsList(item)) ended = true;
+        }
+        out_ << '\n';
+    }
+}
+
+std::string Writer::run() {
+    auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    out_ << "# Written by gloam dump: " << count(game_.locations.size(), "location", "locations") << ", "
+         << count(game_.objects.size(), "object", "objects") << ", " << count(game_.words.size(), "word", "words")
+         << ", " << count(game_.messages.size(), "message", "messages") << ", "
+         << count(game_.responses.size(), "response", "responses") << ", "
+         << count(game_.statuses.size(), "every-turn rule", "every-turn rules") << ".\n\n";
+    words();
+    flags();
+    messages();
+    locations();
+    objects();
+    rules(game_.responses, true);
+    rules(game_.statuses, false);
+    std::string text = out_.str();
+    while (text.size() >= 2 && text[text.size() - 1] == '\n' && text[text.size() - 2] == '\n') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string decompile(std::string_view database) {
+    const image::Decoded decoded = image::decode(database);
+    std::vector<std::string> reasons;
+    if (!decoded.faithful) {
+        for (const image::Fault& f : decoded.faults) reasons.push_back("0x" + hex4(f.address) + ": " + f.message);
+    } else {
+        // The source is only as good as the game it builds: laid out again, it
+        // must fit and read back the same.
+        try {
+            const builder::Image rebuilt = builder::build(decoded.game);
+            if (!image::sameGame(image::decode(rebuilt.file()).game, decoded.game)) {
+                reasons.push_back("laid out again, its tables would read back differently");
+            }
+        } catch (const std::exception& e) {
+            reasons.push_back(std::string("laid out again, it would not fit: ") + e.what());
+        }
+    }
+    if (!reasons.empty()) return rawImage(database, reasons);
+    return Writer(decoded).run();
+}
+
+}  // namespace dump

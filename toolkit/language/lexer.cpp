@@ -1,0 +1,185 @@
+// The lexer: a source into lines of tokens. Every byte is looked at once, so
+// the time is linear in the source whatever it holds.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "language/syntax.h"
+
+namespace language {
+
+void Problems::error(const Position& where, std::string message) {
+    if (gaveUp) return;
+    if (errors >= limit) {
+        held.push_back({diagnostics::Severity::ERROR, where, "", "too many errors; giving up"});
+        gaveUp = true;
+        return;
+    }
+    ++errors;
+    held.push_back({diagnostics::Severity::ERROR, where, "", std::move(message)});
+}
+
+void Problems::warning(const Position& where, std::string id, std::string message) {
+    if (!gaveUp) held.push_back({diagnostics::Severity::WARNING, where, std::move(id), std::move(message)});
+}
+
+void Problems::flush() {
+    // The give-up error stays last: it ends what was looked at.
+    const auto end = gaveUp ? held.end() - 1 : held.end();
+    std::stable_sort(held.begin(), end, [](const diagnostics::Diagnostic& a, const diagnostics::Diagnostic& b) {
+        const auto key = [](const diagnostics::Diagnostic& d) {
+            return std::pair(d.where.line > 0 ? d.where.line : 1 << 30, d.where.column);
+        };
+        return key(a) < key(b);
+    });
+    for (diagnostics::Diagnostic& d : held) {
+        if (d.severity == diagnostics::Severity::ERROR) {
+            report.error(d.where, std::move(d.message));
+        } else {
+            report.warning(d.where, std::move(d.id), std::move(d.message));
+        }
+    }
+    held.clear();
+}
+
+namespace {
+
+bool isWordByte(unsigned char c) { return std::isalnum(c) || c == '_'; }
+
+int hexDigit(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string byteName(unsigned char c) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "0x%02X", static_cast<unsigned>(c));
+    return buffer;
+}
+
+// "# allow NAME..." silences the named warnings on its line.
+void readComment(std::string_view comment, const std::string& file, int line, diagnostics::Report& report) {
+    std::size_t i = 0;
+    auto skipSpace = [&] {
+        while (i < comment.size() && (comment[i] == ' ' || comment[i] == '\t')) ++i;
+    };
+    skipSpace();
+    if (comment.substr(i, 5) != "allow") return;
+    i += 5;
+    while (i < comment.size()) {
+        skipSpace();
+        const std::size_t start = i;
+        while (i < comment.size() && (isWordByte(static_cast<unsigned char>(comment[i])) || comment[i] == '-')) ++i;
+        if (i == start) return;
+        report.allow(file, line, std::string(comment.substr(start, i - start)));
+    }
+}
+
+// Lexes one line (without its line end). Stops at the line's first error.
+void lexLine(std::string_view text, int number, Problems& problems, std::vector<Line>& lines) {
+    Line line;
+    line.number = number;
+    std::size_t i = 0;
+    auto fail = [&](std::size_t column, const std::string& message) {
+        problems.error(problems.at(number, static_cast<int>(column) + 1), message);
+    };
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || c == '\t') {
+            ++i;
+        } else if (c == '#') {
+            readComment(text.substr(i + 1), problems.file, number, problems.report);
+            break;
+        } else if (isWordByte(c)) {
+            const std::size_t start = i;
+            while (i < text.size() && isWordByte(static_cast<unsigned char>(text[i]))) ++i;
+            line.tokens.push_back({TokenKind::WORD, std::string(text.substr(start, i - start)), int(start) + 1});
+        } else if (c == '"') {
+            const std::size_t start = i++;
+            std::string bytes;
+            bool closed = false;
+            bool bad = false;
+            while (i < text.size()) {
+                const char d = text[i];
+                if (d == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                if (d != '\\') {
+                    bytes += d;
+                    ++i;
+                    continue;
+                }
+                const char e = i + 1 < text.size() ? text[i + 1] : '\0';
+                if (e == '"' || e == '\\') {
+                    bytes += e;
+                    i += 2;
+                } else if (e == 'x' && i + 3 < text.size() && hexDigit(static_cast<unsigned char>(text[i + 2])) >= 0 &&
+                           hexDigit(static_cast<unsigned char>(text[i + 3])) >= 0) {
+                    bytes += static_cast<char>(16 * hexDigit(static_cast<unsigned char>(text[i + 2])) +
+                                               hexDigit(static_cast<unsigned char>(text[i + 3])));
+                    i += 4;
+                } else {
+                    fail(i, "unknown escape in a text (use \\\", \\\\ or \\xHH)");
+                    bad = true;
+                    break;
+                }
+            }
+            if (bad) return;
+            if (!closed) {
+                fail(start, "unterminated text: a text ends with '\"' on the line it starts");
+                return;
+            }
+            line.tokens.push_back({TokenKind::TEXT, std::move(bytes), int(start) + 1});
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '>') {
+            line.tokens.push_back({TokenKind::SYMBOL, "->", int(i) + 1});
+            i += 2;
+        } else if (c == '@' || c == '=' || c == '|' || c == '*' || c == ':') {
+            line.tokens.push_back({TokenKind::SYMBOL, std::string(1, char(c)), int(i) + 1});
+            ++i;
+        } else {
+            fail(i, c >= 33 && c < 127 ? std::string("unexpected character '") + char(c) + "'"
+                                       : "unexpected byte " + byteName(c));
+            return;
+        }
+    }
+    if (!line.tokens.empty()) lines.push_back(std::move(line));
+}
+
+}  // namespace
+
+std::vector<Line> lex(std::string_view source, Problems& problems) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    int number = 1;
+    while (start < source.size() && !problems.gaveUp) {
+        std::size_t end = source.find('\n', start);
+        if (end == std::string_view::npos) end = source.size();
+        std::string_view text = source.substr(start, end - start);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        lexLine(text, number, problems, lines);
+        start = end + 1;
+        ++number;
+    }
+    return lines;
+}
+
+bool isNumber(const std::string& word) { return !word.empty() && std::isdigit(static_cast<unsigned char>(word[0])); }
+
+long numberValue(const std::string& word) {
+    constexpr long cap = 65536;
+    const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    long value = 0;
+    for (std::size_t i = hex ? 2 : 0; i < word.size(); ++i) {
+        const int digit = hex ? hexDigit(static_cast<unsigned char>(word[i]))
+                              : (std::isdigit(static_cast<unsigned char>(word[i])) ? word[i] - '0' : -1);
+        if (digit < 0) return -1;
+        value = std::min(cap, value * (hex ? 16 : 10) + digit);
+    }
+    return value;
+}
+
+}  // namespace language

@@ -1,0 +1,545 @@
+// The parser: lines of tokens into declarations. A declaration starts with
+// its keyword; the lines after it are its body until the next one. The parser
+// knows the shape of each line only; names are checked by the resolver.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "database/database.h"
+#include "language/syntax.h"
+
+namespace language {
+
+namespace {
+
+struct Keyword {
+    std::string_view name;
+    DeclKind kind;
+};
+
+constexpr Keyword keywords[] = {
+    {"location", DeclKind::LOCATION}, {"object", DeclKind::OBJECT},       {"word", DeclKind::WORD},
+    {"direction", DeclKind::DIRECTION}, {"flag", DeclKind::FLAG},         {"attribute", DeclKind::ATTRIBUTE},
+    {"message", DeclKind::MESSAGE},   {"on", DeclKind::RULE},             {"every", DeclKind::RULE},
+    {"image", DeclKind::IMAGE},
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::optional<DeclKind> keywordOf(const Token& t) {
+    if (t.kind != TokenKind::WORD) return std::nullopt;
+    const std::string word = lower(t.text);
+    for (const Keyword& k : keywords) {
+        if (k.name == word) return k.kind;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> keywordNames(std::initializer_list<std::string_view> more = {}) {
+    std::vector<std::string> names;
+    for (const Keyword& k : keywords) names.emplace_back(k.name);
+    for (std::string_view m : more) names.emplace_back(m);
+    return names;
+}
+
+std::vector<std::string> codeNames(bool conditions) {
+    std::vector<std::string> names;
+    for (const database::CodeInfo& c : conditions ? database::conditionCodes() : database::actionCodes()) {
+        names.push_back(lower(std::string(c.name)));
+    }
+    names.emplace_back("raw");
+    return names;
+}
+
+std::string shown(const Token& t) {
+    if (t.kind == TokenKind::TEXT) return "a text";
+    return "'" + (t.text.size() > 40 ? t.text.substr(0, 40) + "..." : t.text) + "'";
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A plain hexadecimal number of 1 to `digits` digits, or -1.
+long hexValue(const std::string& s, std::size_t digits) {
+    if (s.empty() || s.size() > digits) return -1;
+    long v = 0;
+    for (char c : s) {
+        if (hexDigit(c) < 0) return -1;
+        v = 16 * v + hexDigit(c);
+    }
+    return v;
+}
+
+// Reads the tokens of one line from left to right.
+class LineReader {
+public:
+    LineReader(const Line& line, Problems& problems) : line_(line), problems_(problems) {}
+
+    bool done() const { return next_ >= line_.tokens.size(); }
+    const Token* peek(std::size_t ahead = 0) const {
+        return next_ + ahead < line_.tokens.size() ? &line_.tokens[next_ + ahead] : nullptr;
+    }
+    const Token& take() { return line_.tokens[next_++]; }
+    Position where(const Token& t) const { return problems_.at(line_.number, t.column); }
+    Position here() const {
+        if (const Token* t = peek()) return where(*t);
+        const Token& last = line_.tokens.back();
+        return problems_.at(line_.number, last.column + static_cast<int>(std::max<std::size_t>(last.text.size(), 1)));
+    }
+    bool isSymbol(const char* s, std::size_t ahead = 0) const {
+        const Token* t = peek(ahead);
+        return t && t->kind == TokenKind::SYMBOL && t->text == s;
+    }
+    bool isWord(std::size_t ahead = 0) const {
+        const Token* t = peek(ahead);
+        return t && t->kind == TokenKind::WORD;
+    }
+    bool isText(std::size_t ahead = 0) const {
+        const Token* t = peek(ahead);
+        return t && t->kind == TokenKind::TEXT;
+    }
+    bool isName(std::size_t ahead = 0) const { return isWord(ahead) && !isNumber(peek(ahead)->text); }
+
+    // Reports an error at the next token (or the line's end); false always,
+    // for `return fail(...)`.
+    bool fail(const std::string& message) {
+        if (reported_) return false;  // one error per line
+        reported_ = true;
+        problems_.error(here(), message + (done() ? "" : ", found " + shown(*peek())));
+        return false;
+    }
+
+    bool expectEnd(const std::string& after) {
+        if (done()) return true;
+        problems_.error(here(), "unexpected " + shown(*peek()) + " after " + after);
+        return false;
+    }
+
+    std::optional<Ref> ref() {
+        const Token* t = peek();
+        if (!t) return std::nullopt;
+        Ref r;
+        r.where = where(*t);
+        if (t->kind == TokenKind::TEXT) {
+            r.kind = Ref::TEXT;
+            r.text = t->text;
+        } else if (t->kind == TokenKind::SYMBOL && t->text == "*") {
+            r.kind = Ref::STAR;
+        } else if (t->kind == TokenKind::WORD && isNumber(t->text)) {
+            r.kind = Ref::NUMBER;
+            r.number = numberValue(t->text);
+            if (r.number < 0) {
+                problems_.error(r.where, "malformed number '" + t->text + "'");
+                reported_ = true;
+                return std::nullopt;
+            }
+            r.text = t->text;
+        } else if (t->kind == TokenKind::WORD) {
+            r.kind = Ref::NAME;
+            r.text = t->text;
+        } else {
+            return std::nullopt;
+        }
+        ++next_;
+        return r;
+    }
+
+    // "@N" when it comes next; false on an error.
+    bool pin(Declaration& d) {
+        if (!isSymbol("@")) return true;
+        const Token& at = take();
+        if (!isWord() || !isNumber(peek()->text)) return fail("expected a number after '@'");
+        const Token& n = take();
+        d.pin = numberValue(n.text);
+        d.pinWhere = where(at);
+        if (*d.pin < 0) {
+            problems_.error(where(n), "malformed number '" + n.text + "'");
+            return false;
+        }
+        return true;
+    }
+
+    // The texts that follow, each kept apart.
+    std::vector<TextItem> texts() {
+        std::vector<TextItem> items;
+        while (isText()) {
+            const Token& t = take();
+            items.push_back({t.text, where(t)});
+        }
+        return items;
+    }
+
+    // The texts that follow, joined into one; false when there is none.
+    bool joinedText(Declaration& d) {
+        std::vector<TextItem> items = texts();
+        if (items.empty()) return fail("expected a text in double quotes");
+        d.texts = {items[0]};
+        for (std::size_t i = 1; i < items.size(); ++i) d.texts[0].bytes += items[i].bytes;
+        return true;
+    }
+
+    std::optional<Operand> operand() {
+        Operand op;
+        op.where = here();
+        std::optional<Ref> r = ref();
+        if (!r) return std::nullopt;
+        op.parts.push_back(*r);
+        while (isSymbol("|")) {
+            take();
+            std::optional<Ref> more = ref();
+            if (!more) {
+                fail("expected a name or number after '|'");
+                return std::nullopt;
+            }
+            op.parts.push_back(*more);
+        }
+        return op;
+    }
+
+private:
+    const Line& line_;
+    Problems& problems_;
+    std::size_t next_ = 0;
+    bool reported_ = false;
+};
+
+class Parser {
+public:
+    Parser(Problems& problems) : problems_(problems) {}
+
+    Tree run(const std::vector<Line>& lines) {
+        for (const Line& line : lines) {
+            if (problems_.gaveUp) break;
+            parseLine(line);
+        }
+        finishImage();
+        return std::move(tree_);
+    }
+
+private:
+    // What a line of texts alone continues.
+    enum class Continues { NOTHING, JOINED, SYNONYMS, NOUNS, STEP_TEXT };
+
+    Problems& problems_;
+    Tree tree_;
+    Continues continues_ = Continues::NOTHING;
+
+    Declaration* current() { return tree_.declarations.empty() ? nullptr : &tree_.declarations.back(); }
+
+    void parseLine(const Line& line) {
+        LineReader r(line, problems_);
+        const Token& first = *r.peek();
+        if (first.kind == TokenKind::TEXT && std::all_of(line.tokens.begin(), line.tokens.end(), [](const Token& t) {
+                return t.kind == TokenKind::TEXT;
+            })) {
+            continueTexts(r);
+            return;
+        }
+        const std::optional<DeclKind> keyword = keywordOf(first);
+        Declaration* body = current();
+        const bool inRule = body && body->kind == DeclKind::RULE;
+        // In a rule, "message NAME" and "message TEXT" are the action; a
+        // declaration has a pin or a name followed by its text.
+        const bool messageAction = inRule && keyword == DeclKind::MESSAGE && !r.isSymbol("@", 1) &&
+                                   !(r.isName(1) && (r.isSymbol("@", 2) || r.isText(2)));
+        if (keyword && !messageAction && !(body && body->kind == DeclKind::IMAGE && hexValue(first.text, 4) >= 0)) {
+            finishImage();
+            continues_ = Continues::NOTHING;
+            declaration(*keyword, r);
+            return;
+        }
+        continues_ = Continues::NOTHING;
+        if (!body) {
+            unknownKeyword(r, keywordNames());
+            return;
+        }
+        switch (body->kind) {
+        case DeclKind::LOCATION: exitLine(*body, r); break;
+        case DeclKind::OBJECT: objectLine(*body, r); break;
+        case DeclKind::RULE: stepLine(*body, r); break;
+        case DeclKind::IMAGE: imageLine(*body, r); break;
+        default: unknownKeyword(r, keywordNames()); break;
+        }
+    }
+
+    void unknownKeyword(LineReader& r, const std::vector<std::string>& known) {
+        const Token& t = r.take();
+        if (t.kind != TokenKind::WORD) {
+            problems_.error(r.where(t), "expected a declaration, found " + shown(t));
+            return;
+        }
+        problems_.error(r.where(t), "unknown keyword " + shown(t) + diagnostics::suggestion(lower(t.text), known));
+    }
+
+    void continueTexts(LineReader& r) {
+        Declaration* d = current();
+        std::vector<TextItem> items = r.texts();
+        switch (continues_) {
+        case Continues::JOINED:
+            for (const TextItem& t : items) d->texts[0].bytes += t.bytes;
+            return;
+        case Continues::SYNONYMS:
+            d->texts.insert(d->texts.end(), items.begin(), items.end());
+            return;
+        case Continues::NOUNS:
+            d->nouns.insert(d->nouns.end(), items.begin(), items.end());
+            return;
+        case Continues::STEP_TEXT:
+            for (const TextItem& t : items) d->steps.back().operands.back().parts.back().text += t.bytes;
+            return;
+        case Continues::NOTHING: break;
+        }
+        problems_.error(items[0].where, "a text on its own line continues nothing: it must follow a text");
+    }
+
+    void declaration(DeclKind kind, LineReader& r) {
+        Declaration d;
+        d.kind = kind;
+        const Token& keyword = r.take();
+        d.where = r.where(keyword);
+        const bool ok = header(d, lower(keyword.text), r);
+        (void)ok;
+        tree_.declarations.push_back(std::move(d));
+    }
+
+    bool name(Declaration& d, LineReader& r, const char* what) {
+        if (!r.isName()) return r.fail(std::string("expected the name of the ") + what);
+        const Token& t = r.take();
+        d.name = t.text;
+        d.nameWhere = r.where(t);
+        return true;
+    }
+
+    bool header(Declaration& d, const std::string& keyword, LineReader& r) {
+        switch (d.kind) {
+        case DeclKind::LOCATION:
+            if (!name(d, r, "location") || !r.pin(d) || !r.joinedText(d)) return false;
+            continues_ = Continues::JOINED;
+            return r.expectEnd("the location's text");
+        case DeclKind::OBJECT:
+            if (!name(d, r, "object") || !r.pin(d) || !r.joinedText(d)) return false;
+            continues_ = Continues::JOINED;
+            return objectPlace(d, r);
+        case DeclKind::WORD:
+        case DeclKind::DIRECTION:
+            if (!name(d, r, d.kind == DeclKind::WORD ? "word" : "direction") || !r.pin(d)) return false;
+            d.texts = r.texts();
+            continues_ = Continues::SYNONYMS;
+            return r.expectEnd("the word's texts");
+        case DeclKind::FLAG:
+            if (!name(d, r, "flag") || !r.pin(d)) return false;
+            if (r.isSymbol("=")) {
+                r.take();
+                std::optional<Ref> v = r.ref();
+                if (!v) return r.fail("expected the flag's value after '='");
+                d.value = v;
+            }
+            return r.expectEnd("the flag");
+        case DeclKind::ATTRIBUTE:
+            if (!name(d, r, "attribute") || !r.pin(d)) return false;
+            return r.expectEnd("the attribute");
+        case DeclKind::MESSAGE:
+            if (r.isName()) name(d, r, "message");
+            if (!r.pin(d) || !r.joinedText(d)) return false;
+            continues_ = Continues::JOINED;
+            return r.expectEnd("the message's text");
+        case DeclKind::RULE: return ruleHeader(d, keyword, r);
+        case DeclKind::IMAGE: return r.expectEnd("'image' (its bytes follow on the next lines)");
+        }
+        return false;
+    }
+
+    bool objectPlace(Declaration& d, LineReader& r) {
+        if (r.done()) return true;
+        const std::string word = r.isWord() ? lower(r.peek()->text) : "";
+        if (word == "at") {
+            r.take();
+            std::optional<Ref> at = r.ref();
+            if (!at || at->kind == Ref::TEXT || at->kind == Ref::STAR) return r.fail("expected a location after 'at'");
+            d.place = Place::AT;
+            d.placeAt = *at;
+        } else if (word == "carried" || word == "worn" || word == "nowhere") {
+            r.take();
+            d.place = word == "carried" ? Place::CARRIED : word == "worn" ? Place::WORN : Place::NOWHERE;
+        } else {
+            return r.fail("expected the object's start place: 'at LOCATION', 'carried', 'worn' or 'nowhere'");
+        }
+        return r.expectEnd("the object's start place");
+    }
+
+    bool wordRef(Ref& into, LineReader& r) {
+        std::optional<Ref> ref = r.ref();
+        if (!ref || ref->kind == Ref::TEXT) return r.fail("expected a word name, a number or '*'");
+        into = *ref;
+        return true;
+    }
+
+    bool ruleHeader(Declaration& d, const std::string& keyword, LineReader& r) {
+        if (keyword == "every") {
+            if (!r.isWord() || lower(r.peek()->text) != "turn") return r.fail("expected 'turn' after 'every'");
+            r.take();
+            d.everyTurn = true;
+            if (r.done()) return true;
+            if (!r.isWord() || lower(r.peek()->text) != "on") return r.fail("expected 'on' or the end of the line");
+            r.take();
+        }
+        if (!wordRef(d.verb, r)) return false;
+        if (!r.done() && !wordRef(d.noun, r)) return false;
+        return r.expectEnd("the rule's words");
+    }
+
+    void exitLine(Declaration& d, LineReader& r) {
+        if (!r.isSymbol("->", 1)) {
+            unknownKeyword(r, keywordNames());
+            return;
+        }
+        ExitLine e;
+        if (!wordRef(e.word, r)) return;
+        r.take();
+        std::optional<Ref> to = r.ref();
+        if (!to || to->kind == Ref::TEXT || to->kind == Ref::STAR) {
+            r.fail("expected the location the exit leads to");
+            return;
+        }
+        e.destination = *to;
+        if (r.expectEnd("the exit")) d.exits.push_back(e);
+    }
+
+    void objectLine(Declaration& d, LineReader& r) {
+        const std::string word = r.isWord() ? lower(r.peek()->text) : "";
+        if (word == "noun") {
+            r.take();
+            std::vector<TextItem> items = r.texts();
+            if (items.empty()) {
+                r.fail("expected the noun's texts");
+                return;
+            }
+            d.nouns.insert(d.nouns.end(), items.begin(), items.end());
+            continues_ = Continues::NOUNS;
+            r.expectEnd("the noun's texts");
+        } else if (word == "attributes") {
+            r.take();
+            std::optional<Operand> mask = r.operand();
+            if (!mask) {
+                r.fail("expected a mask of attribute names and numbers");
+                return;
+            }
+            if (d.attributes) problems_.error(mask->where, "the object's attributes are already given");
+            d.attributes = mask;
+            r.expectEnd("the attributes");
+        } else {
+            unknownKeyword(r, keywordNames({"noun", "attributes"}));
+        }
+    }
+
+    void stepLine(Declaration& d, LineReader& r) {
+        Step s;
+        if (r.isWord() && lower(r.peek()->text) == "if") {
+            r.take();
+            s.condition = true;
+            if (r.done()) {
+                r.fail("expected a condition after 'if'");
+                return;
+            }
+        }
+        const Token& t = r.take();
+        s.where = r.where(t);
+        if (t.kind != TokenKind::WORD || isNumber(t.text)) {
+            problems_.error(s.where, std::string("expected ") + (s.condition ? "a condition" : "an action") +
+                                         ", found " + shown(t));
+            return;
+        }
+        const std::string code = upper(t.text);
+        if (code == "RAW") {
+            s.raw = true;
+        } else if (!s.condition && database::conditionNamed(code)) {
+            problems_.error(s.where, "'" + t.text + "' is a condition: write 'if " + t.text + "'");
+            return;
+        } else if (s.condition && database::actionNamed(code)) {
+            problems_.error(s.where, "'" + t.text + "' is an action, not a condition");
+            return;
+        } else if (!(s.condition ? database::conditionNamed(code) : database::actionNamed(code))) {
+            const std::string kind = s.condition ? "condition" : "action";
+            std::vector<std::string> known = codeNames(s.condition);
+            if (!s.condition) {
+                known.emplace_back("if");
+                for (const std::string& k : keywordNames()) known.push_back(k);
+            }
+            problems_.error(s.where, "unknown " + kind + " '" + t.text + "'" +
+                                         diagnostics::suggestion(lower(t.text), known));
+            return;
+        }
+        s.name = code;
+        while (!r.done()) {
+            std::optional<Operand> op = r.operand();
+            if (!op) {
+                r.fail("expected an operand");
+                return;
+            }
+            s.operands.push_back(std::move(*op));
+        }
+        const bool endsWithText = !s.operands.empty() && s.operands.back().parts.back().kind == Ref::TEXT;
+        d.steps.push_back(std::move(s));
+        if (endsWithText) continues_ = Continues::STEP_TEXT;
+    }
+
+    // "ADDR: HH HH ...": the address must be where the bytes so far end.
+    void imageLine(Declaration& d, LineReader& r) {
+        const Token& a = r.take();
+        const long address = hexValue(a.text, 4);
+        if (address < 0 || !r.isSymbol(":")) {
+            problems_.error(r.where(a), "expected an image line 'ADDRESS: BYTES' in hexadecimal, found " + shown(a));
+            return;
+        }
+        r.take();
+        const long expected = database::imageStart + static_cast<long>(d.bytes.size());
+        if (address != expected) {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "expected the image line for %04lX, found %04lX", expected, address);
+            problems_.error(r.where(a), buffer);
+            return;
+        }
+        while (!r.done()) {
+            const Token& b = r.take();
+            const long value = b.kind == TokenKind::WORD ? hexValue(b.text, 2) : -1;
+            if (value < 0) {
+                problems_.error(r.where(b), "expected a byte in hexadecimal, found " + shown(b));
+                return;
+            }
+            if (d.bytes.size() < database::databaseFileSize) {
+                d.bytes.push_back(static_cast<std::uint8_t>(value));
+            } else if (d.imageBytesWanted == 0) {
+                d.imageBytesWanted = 1;
+                problems_.error(r.where(b), "the image holds more than 13,056 bytes");
+            }
+        }
+    }
+
+    void finishImage() {
+        Declaration* d = current();
+        if (!d || d->kind != DeclKind::IMAGE || d->imageBytesWanted != 0) return;
+        d->imageBytesWanted = 1;  // checked once
+        if (d->bytes.size() != database::databaseFileSize) {
+            problems_.error(d->where, "the image holds " + std::to_string(d->bytes.size()) +
+                                          (d->bytes.size() == 1 ? " byte" : " bytes") + "; a database is 13,056 bytes");
+        }
+    }
+};
+
+}  // namespace
+
+Tree parse(const std::vector<Line>& lines, Problems& problems) { return Parser(problems).run(lines); }
+
+}  // namespace language

@@ -1,0 +1,142 @@
+// The compiler's inner stages: the tokens of a source line, the plain syntax
+// tree the parser makes of them, and the error counter every stage shares.
+// Only the language module uses this header; others go through language.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics/diagnostics.h"
+
+namespace language {
+
+using diagnostics::Position;
+
+// The problems of one source, held until the end so that they reach the
+// report in the order of the source whatever stage found them; with the
+// give-up limit: after `limit` errors one last error says so and everything
+// later is dropped, so garbage cannot flood the output.
+struct Problems {
+    diagnostics::Report& report;
+    std::string file;
+    int limit = 100;
+    bool gaveUp = false;
+    int errors = 0;
+    std::vector<diagnostics::Diagnostic> held = {};
+
+    Position at(int line, int column) const { return {file, line, column}; }
+    void error(const Position& where, std::string message);
+    void warning(const Position& where, std::string id, std::string message);
+    // Hands everything to the report, by line and column (problems of the
+    // whole file last).
+    void flush();
+};
+
+// ---- Tokens -----------------------------------------------------------------
+
+enum class TokenKind {
+    WORD,    // a run of letters, digits and '_': a name, a keyword or a number
+    TEXT,    // a quoted text, escapes decoded
+    SYMBOL,  // one of @ = | * : or the arrow ->
+};
+
+struct Token {
+    TokenKind kind;
+    std::string text;
+    int column = 1;
+};
+
+// The tokens of one source line that holds any (blank and comment lines are
+// dropped).
+struct Line {
+    int number = 1;
+    std::vector<Token> tokens;
+};
+
+// Splits a source into lines of tokens. Lexical errors go to the problems
+// (one per line at most); "# allow NAME" comments go to the report.
+std::vector<Line> lex(std::string_view source, Problems& problems);
+
+// ---- The syntax tree --------------------------------------------------------
+
+// A reference as written: a name, a number, a text, or '*'.
+struct Ref {
+    enum Kind { NAME, NUMBER, TEXT, STAR } kind = NAME;
+    std::string text;  // the name or the text's bytes
+    long number = 0;
+    Position where;
+};
+
+// An operand: one reference, or several joined by '|' (a mask).
+struct Operand {
+    std::vector<Ref> parts;
+    Position where;
+};
+
+// One condition or action line of a rule.
+struct Step {
+    bool condition = false;  // written with 'if'
+    bool raw = false;        // 'raw BYTE...'
+    std::string name;        // the code's name in capitals (empty for raw)
+    Position where;          // of the name (or of 'raw')
+    std::vector<Operand> operands;
+};
+
+struct ExitLine {
+    Ref word;
+    Ref destination;
+};
+
+struct TextItem {
+    std::string bytes;
+    Position where;
+};
+
+enum class DeclKind { LOCATION, OBJECT, WORD, DIRECTION, FLAG, ATTRIBUTE, MESSAGE, RULE, IMAGE };
+
+enum class Place { NOWHERE, AT, CARRIED, WORN };
+
+struct Declaration {
+    DeclKind kind = DeclKind::LOCATION;
+    Position where;      // of the keyword
+    std::string name;    // empty for an unnamed message, a rule and an image
+    Position nameWhere;
+    std::optional<long> pin;
+    Position pinWhere;
+    std::vector<TextItem> texts;  // one joined text, or a word's synonyms
+    // location
+    std::vector<ExitLine> exits;
+    // object
+    Place place = Place::NOWHERE;
+    Ref placeAt;
+    std::vector<TextItem> nouns;
+    std::optional<Operand> attributes;
+    // flag
+    std::optional<Ref> value;
+    // rule
+    bool everyTurn = false;
+    Ref verb{Ref::STAR, "", 0, {}};
+    Ref noun{Ref::STAR, "", 0, {}};
+    std::vector<Step> steps;
+    // image
+    std::vector<std::uint8_t> bytes;
+    int imageBytesWanted = 0;
+};
+
+struct Tree {
+    std::vector<Declaration> declarations;
+};
+
+// Builds the tree from the lines; syntax errors go to the problems and the
+// line in error is skipped.
+Tree parse(const std::vector<Line>& lines, Problems& problems);
+
+// Whether a word token is a number, and its value (capped to stay clear of
+// overflow: anything over 65535 reads as 65536).
+bool isNumber(const std::string& word);
+long numberValue(const std::string& word);
+
+}  // namespace language

@@ -1,0 +1,32 @@
+// Reading a game for play.
+#include "gloam/commands.h"
+#include "transcript/transcript.h"
+
+namespace transcript {
+
+namespace {
+
+bool endsWith(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+// A database is played as it is, as the interpreter would play it: its
+// structure is the checker's business, not the test's.
+std::optional<std::string> loadForPlay(const std::string& path, diagnostics::Report& report) {
+    if (!endsWith(path, ".gloam")) {
+        std::string problem;
+        const std::optional<std::string> bytes = diagnostics::readFile(path, gloam::maxInputBytes, problem);
+        if (!bytes) {
+            report.error({path}, problem);
+            return std::nullopt;
+        }
+        if (bytes->size() == database::databaseFileSize) return bytes;
+    }
+    std::optional<gloam::LoadedGame> loaded = gloam::loadGame(path, report);
+    if (!loaded || report.hasErrors()) return std::nullopt;
+    return std::move(loaded->database);
+}
+
+}  // namespace transcript

@@ -1,0 +1,184 @@
+// Playing a transcript's commands in-process, cut into replies.
+//
+// The console is bound to a world of our own rather than console::InMemory's
+// binding, because the runner must know where each read happened: the output
+// up to a read is the reply to the command before it. The world otherwise
+// behaves as InMemory does (files by name, a fixed clock, no real streams).
+#include <charconv>
+#include <cstddef>
+#include <map>
+
+#include "console/console.h"
+#include "interpreter/interpreter.h"
+#include "transcript/transcript.h"
+
+namespace transcript {
+
+namespace {
+
+// Output beyond this in one run is dropped: a game printing in a loop until
+// the stuck-play rule stops it must not exhaust memory.
+constexpr std::size_t outputLimit = 8 * 1024 * 1024;
+
+struct World {
+    std::map<std::string, std::string> files;
+    std::time_t now = defaultClock;
+    bool trace = false;
+
+    // Per run.
+    const RunScript* script = nullptr;
+    std::string input;
+    std::size_t inputPosition = 0;
+    std::size_t linesRead = 0;
+    bool ended = false;  // the input has run out: what follows is not kept
+    std::string output;  // since the last read
+    std::size_t outputTotal = 0;
+    std::vector<int> states;
+    bool swallowNewline = false;  // the newline that ends a trace line
+    std::vector<Reply> replies;   // the opening, then one per command
+};
+
+// The state of a trace line "[N]", written with or without the newline that
+// ends it (printLine may write the two apart); nothing for any other text.
+std::optional<int> traceState(std::string_view bytes) {
+    if (!bytes.empty() && bytes.back() == '\n') bytes.remove_suffix(1);
+    if (bytes.size() < 3 || bytes.front() != '[' || bytes.back() != ']') return std::nullopt;
+    const std::string_view digits = bytes.substr(1, bytes.size() - 2);
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    int n = 0;
+    const auto [end, problem] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (problem != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return n;
+}
+
+// The lines of what was shown between two reads. A line left open at the read
+// is the prompt: kept when it asks something ("another go?"), dropped when it
+// is the bare "?" that every command line stands for.
+Reply cut(World& w) {
+    Reply reply;
+    std::size_t start = 0;
+    while (start < w.output.size()) {
+        const std::size_t end = w.output.find('\n', start);
+        if (end == std::string::npos) {
+            const std::string rest = w.output.substr(start);
+            if (rest != "?") reply.lines.push_back(rest);
+            break;
+        }
+        reply.lines.push_back(w.output.substr(start, end - start));
+        start = end + 1;
+    }
+    reply.states = std::move(w.states);
+    w.output.clear();
+    w.states.clear();
+    return reply;
+}
+
+void writeOut(World& w, std::string_view bytes) {
+    if (w.ended) return;
+    if (w.swallowNewline) {
+        w.swallowNewline = false;
+        if (bytes == "\n") return;
+    }
+    if (const std::optional<int> state = w.trace ? traceState(bytes) : std::nullopt) {
+        w.states.push_back(*state);
+        w.swallowNewline = bytes.back() != '\n';
+        return;
+    }
+    if (w.outputTotal >= outputLimit) return;
+    if (w.outputTotal + bytes.size() >= outputLimit) {
+        w.output += "\n[the game wrote more than " + std::to_string(outputLimit / (1024 * 1024)) +
+                    " MB in this run; the rest was dropped]\n";
+        w.outputTotal = outputLimit;
+        return;
+    }
+    w.output.append(bytes);
+    w.outputTotal += bytes.size();
+}
+
+// A read at the start of an input line closes the reply before it; the first
+// read past the last command marks the end of what is kept.
+int readByte(World& w) {
+    const bool lineStart = w.inputPosition == 0 || w.input[w.inputPosition - 1] == '\n';
+    if (lineStart && !w.ended) {
+        w.swallowNewline = false;
+        w.replies.push_back(cut(w));
+        if (w.inputPosition >= w.input.size()) {
+            w.ended = true;
+        } else {
+            if (w.linesRead < w.script->steps.size() && w.script->steps[w.linesRead].clock) {
+                w.now = *w.script->steps[w.linesRead].clock;
+            }
+            ++w.linesRead;
+        }
+    }
+    if (w.inputPosition >= w.input.size()) return -1;
+    return static_cast<unsigned char>(w.input[w.inputPosition++]);
+}
+
+void bindWorld(World& w) {
+    console::bind(console::Binding{
+        [&w](std::string_view bytes) { writeOut(w, bytes); },
+        [] {},
+        // Standard error is kept whatever the output's size: its few lines
+        // say why a run went wrong.
+        [&w](std::string_view bytes) {
+            if (!w.ended) w.output.append(bytes);
+        },
+        [&w]() -> int { return readByte(w); },
+        [&w] { return w.now; },
+        [&w](const std::string& name, std::size_t limit) -> std::optional<std::string> {
+            const auto file = w.files.find(name);
+            if (file == w.files.end()) return std::nullopt;
+            return file->second.substr(0, limit + 1);
+        },
+        [&w](const std::string& name, std::string_view bytes) {
+            w.files[name] = std::string(bytes);
+            return true;
+        },
+        [] {},  // in-process the error state's end only stops the state loop
+    });
+}
+
+}  // namespace
+
+std::vector<RunResult> play(const std::string& database, const std::vector<RunScript>& runs, std::time_t clock,
+                            bool trace) {
+    World w;
+    w.now = clock;
+    w.trace = trace;
+    std::vector<RunResult> results;
+    for (const RunScript& run : runs) {
+        w.files["glo1"] = database;
+        if (run.clock) w.now = *run.clock;
+        w.script = &run;
+        w.input.clear();
+        for (const Step& step : run.steps) w.input += step.command + "\n";
+        w.inputPosition = 0;
+        w.linesRead = 0;
+        w.ended = false;
+        w.output.clear();
+        w.outputTotal = 0;
+        w.states.clear();
+        w.swallowNewline = false;
+        w.replies.clear();
+
+        bindWorld(w);
+        interpreter::runProgram(trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{});
+        // A game that ended by itself (BYE after "quit") has no read after
+        // its last reply.
+        if (!w.ended) w.replies.push_back(cut(w));
+
+        RunResult result;
+        result.opening = std::move(w.replies.front());
+        result.replies.assign(std::make_move_iterator(w.replies.begin() + 1),
+                              std::make_move_iterator(w.replies.end()));
+        results.push_back(std::move(result));
+    }
+    // Nothing may call into the world once it is gone.
+    static console::InMemory idle;
+    idle = {};
+    console::bindInMemory(idle);
+    return results;
+}
+
+}  // namespace transcript

@@ -1,0 +1,104 @@
+// gloam record GAME COMMANDS [-o FILE] [--clock N]: plays a command list and
+// writes its transcript, for an author to read and keep.
+#include <filesystem>
+#include <ostream>
+
+#include "gloam/commands.h"
+#include "transcript/transcript.h"
+
+namespace gloam {
+
+namespace {
+
+constexpr const char* recordUsage =
+    "usage: gloam record GAME COMMANDS [-o FILE.transcript] [--clock N]\n"
+    "\n"
+    "Plays the commands (a file with one command per line; '@restart' starts\n"
+    "the game again, '@clock N' sets the clock for the commands after it) and\n"
+    "writes the transcript of what the game replied: to FILE, or to standard\n"
+    "output. Read it before keeping it: it passes 'gloam test' as it is.\n"
+    "\n"
+    "  -o FILE     where to write the transcript; GAME is named relative to\n"
+    "              its folder (to the current folder without -o)\n"
+    "  --clock N   the clock (seconds) behind the game's random numbers;\n"
+    "              default 0\n";
+
+// The game as the transcript names it: relative to the transcript's folder.
+std::string gameRelativeTo(const std::string& game, const std::string& output) {
+    std::error_code ec;
+    const std::filesystem::path absoluteGame = std::filesystem::absolute(game, ec);
+    if (ec) return game;
+    std::filesystem::path folder = output.empty() ? std::filesystem::current_path(ec)
+                                                  : std::filesystem::absolute(output, ec).parent_path();
+    if (ec) return game;
+    const std::filesystem::path relative = std::filesystem::proximate(absoluteGame, folder, ec);
+    return ec ? game : relative.generic_string();
+}
+
+}  // namespace
+
+int recordCommand(const Args& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> positional;
+    std::string output;
+    std::time_t clock = transcript::defaultClock;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            out << recordUsage;
+            return 0;
+        }
+        if (args[i] == "--clock") {
+            if (!transcript::clockOption(args, i, clock, "record", err)) return 2;
+        } else if (args[i] == "-o") {
+            if (i + 1 >= args.size()) {
+                err << "gloam record: '-o' needs a file name\n";
+                return 2;
+            }
+            output = args[++i];
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            err << "gloam record: unknown option '" << args[i] << "'\n" << recordUsage;
+            return 2;
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2) {
+        err << "gloam record: give a game and a command list\n" << recordUsage;
+        return 2;
+    }
+    const std::string& game = positional[0];
+    const std::string& commands = positional[1];
+
+    diagnostics::Report report;
+    std::string problem;
+    const std::optional<std::string> list = diagnostics::readFile(commands, maxInputBytes, problem);
+    if (!list) report.error({commands}, problem);
+    const std::optional<std::vector<transcript::RunScript>> runs =
+        list ? transcript::parseCommands(commands, *list, report) : std::nullopt;
+    const std::optional<std::string> database = transcript::loadForPlay(game, report);
+    if (!runs || !database) {
+        err << report.render();
+        return 1;
+    }
+
+    const std::vector<transcript::RunResult> played = transcript::play(*database, *runs, clock, false);
+    for (std::size_t r = 0; r < runs->size() && r < played.size(); ++r) {
+        const std::size_t read = played[r].replies.size();
+        if (read < (*runs)[r].steps.size()) {
+            err << "gloam record: the game ended before reading '" << (*runs)[r].steps[read].command << "'; "
+                << (*runs)[r].steps.size() - read << " command(s) of run " << r + 1
+                << " were left out\n";
+        }
+    }
+    const std::string text = transcript::write(gameRelativeTo(game, output), clock, *runs, played);
+    if (output.empty()) {
+        out << text;
+        return 0;
+    }
+    if (!diagnostics::writeFile(output, text, problem)) {
+        err << "gloam record: " << problem << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace gloam
