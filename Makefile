@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play test sanitize bench fuzz clean
+.PHONY: deps configure build play test sanitize bench fuzz map clean
 
 # Installs missing packages (needs root only when something is missing).
 deps:
@@ -20,9 +20,9 @@ play: configure
 	cmake --build $(BUILD) -j $(JOBS) --target gloamdeep demo_database
 	cd $(BUILD)/play && ../gloamdeep
 
-bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target gloamdeep_bench
-	$(BUILD)/gloamdeep_bench
+# One table of play, trace, in-process, start-up and toolkit figures (Release).
+bench: deps
+	bench/run.sh
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -41,6 +41,13 @@ fuzz: deps
 	mkdir -p $(BUILD)-fuzz/corpus
 	cp $(BUILD)-fuzz/demo/glo1 $(BUILD)-fuzz/corpus/demo
 	$(BUILD)-fuzz/fuzz_play -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=30 $(BUILD)-fuzz/corpus
+
+# Redraws the demo's map from its source (Graphviz is installed if missing).
+map: configure
+	scripts/install-deps map
+	cmake --build $(BUILD) -j $(JOBS) --target gloam
+	$(BUILD)/gloam map games/gloamdeep/gloamdeep.gloam -o games/gloamdeep/map.dot
+	dot -Tsvg games/gloamdeep/map.dot -o games/gloamdeep/map.svg
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz

@@ -290,7 +290,14 @@ TEST(Decode, AnyBytesAreReadWithinBounds) {
         EXPECT_FALSE(d.game.words.empty());
         EXPECT_GE(d.game.messages.size(), 23u);
         for (const image::Fault& f : d.faults) EXPECT_FALSE(f.message.empty());
+        EXPECT_LE(d.faults.size(), 101u);
     }
+    // A file of pointers to itself holds thousands of faults; a hundred are
+    // listed and the rest counted.
+    const image::Decoded flood = image::decode(inputs[2]);
+    ASSERT_EQ(101u, flood.faults.size());
+    EXPECT_EQ(0x2A00, flood.faults.back().address);
+    EXPECT_NE(std::string::npos, flood.faults.back().message.find(" more structural faults are not listed"));
 }
 
 TEST(Names, AreMadeFromTheFirstWordsOfATextAsIdentifiers) {

@@ -218,7 +218,7 @@ TEST(TranscriptPlay, AGameThatNeverAsksEndsWithItsReportInTheReply) {
     EXPECT_FALSE(transcript::check(*parsed, builder::build(game).file(), 0, out));
     EXPECT_NE(out.str().find("without asking for input"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("ERROR"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("[the game wrote more than 8 MB in this run; the rest was dropped]"), std::string::npos);
+    EXPECT_NE(out.str().find("[the game wrote more than 8 MB in this run; all but its last lines were dropped]"), std::string::npos);
 }
 
 TEST(TranscriptPlay, WhatIsRecordedPassesAsItIs) {

@@ -23,7 +23,6 @@ bool writes(int code) {
            code == ActionCode::INC_FLAG || code == ActionCode::DEC_FLAG;
 }
 
-
 // A use through the noun's object counts only against a warning: it may touch
 // any flag the nouns name, or none of them.
 struct FlagUse {

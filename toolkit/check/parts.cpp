@@ -25,7 +25,6 @@ constexpr OwnMessage ownMessages[] = {
     {22, "for a command whose first word it does not know"},
 };
 
-
 void checkMessages(Context& c) {
     const std::size_t count = c.game.messages.size();
     std::array<bool, 256> used{};

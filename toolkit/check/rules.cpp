@@ -159,7 +159,6 @@ bool canRefuse(const Step& s) {
            s.code == ActionCode::REMOVE;
 }
 
-
 // A command is read only when an action reaches END_TURN; the end of the
 // status table starts it over. So some entry reached on every pass must
 // always get there: one for any words, with no condition that can fail, and

@@ -183,16 +183,15 @@ std::string Writer::itemLine(const image::Item& item, bool actions) const {
     std::string line = lower(info->name);
     const bool inner = (!actions && info->code == builder::NOUN_IS) || (actions && info->code == database::NOUN_OBJECT);
     if (inner) {
+        // Any inner code goes by its name, or by its number when it has no
+        // state; the second operand is there exactly for the codes that read one.
         const int code = item.bytes.at(1);
         const database::CodeInfo* in = actions ? database::actionInfo(code) : database::conditionInfo(code);
-        // Named only where the language takes the inner code: one whose first
-        // operand is the object (or the two flag codes it documents).
-        const bool named = in && in->operandCount >= 1 &&
-                           (in->operands[0] == Operand::OBJECT ||
-                            (!actions && in->code == builder::FLAG_EQ) || (actions && in->code == database::LET_FLAG));
-        if (!named) return raw();
-        line += " " + lower(in->name);
-        if (item.bytes.size() > 2) line += " " + operand(in->operands[1], item.bytes[2]);
+        line += " " + (in ? lower(in->name) : std::to_string(code));
+        if (item.bytes.size() > 2) {
+            line += " " + (in && in->operandCount >= 2 ? operand(in->operands[1], item.bytes[2])
+                                                       : std::to_string(item.bytes[2]));
+        }
         return line;
     }
     for (int k = 0; k < info->operandCount; ++k) {
@@ -266,7 +265,8 @@ void Writer::flags() {
             if (automatic != n) line += " @" + std::to_string(n);
         }
         if (value != 0) line += " = " + std::to_string(value);
-        lines << line << "  # " << n << '\n';
+        // A dump keeps the game as it is: its flags above 20 are no news.
+        lines << line << (n > 20 ? "  # allow flag-not-saved" : "  # " + std::to_string(n)) << '\n';
     }
     if (!lines.str().empty()) out_ << "# ---- Flags ----\n\n" << lines.str() << '\n';
 }
@@ -331,11 +331,10 @@ void Writer::rules(const std::vector<builder::Rule>& rules, bool responses) {
         for (const image::Item& item : image::conditionItems(r.conditions)) out_ << "  if " << itemLine(item, false) << '\n';
         bool ended = false;
         for (const image::Item& item : image::actionItems(r.actions)) {
-            if (ended) {
-                out_ << "  # never reached: the list has ended\n";
-                ended = false;
-            }
-            out_ << "  " << itemLine(item, true) << '\n';
+            if (ended) out_ << "  # never reached: the list has ended\n";
+            // What the source said is kept, so the compiler's warning about it is not repeated.
+            out_ << "  " << itemLine(item, true) << (ended && item.info ? "  # allow unreachable" : "") << '\n';
+            ended = false;
             if (endsList(item)) ended = true;
         }
         out_ << '\n';

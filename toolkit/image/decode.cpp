@@ -688,8 +688,16 @@ Decoded Decoder::run(std::size_t size) {
     std::stable_sort(faults_.begin(), faults_.end(), [](const PendingFault& a, const PendingFault& b) {
         return std::make_pair(a.part.kind != "database", a.address) < std::make_pair(b.part.kind != "database", b.address);
     });
-    for (const PendingFault& f : faults_) {
+    // Past a hundred, more faults say nothing new: a garbage file has thousands.
+    constexpr std::size_t maxFaults = 100;
+    for (std::size_t i = 0; i < faults_.size() && i < maxFaults; ++i) {
+        const PendingFault& f = faults_[i];
         decoded.faults.push_back({static_cast<Address>(f.address & 0xFFFF), partName(f.part) + ": " + f.text});
+    }
+    if (faults_.size() > maxFaults) {
+        decoded.faults.push_back({static_cast<Address>(imageStart), "database: " +
+                                                                        std::to_string(faults_.size() - maxFaults) +
+                                                                        " more structural faults are not listed"});
     }
     decoded.game = std::move(game_);
     decoded.symbols = std::move(symbols_);

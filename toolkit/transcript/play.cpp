@@ -19,6 +19,8 @@ namespace {
 // Output beyond this in one run is dropped: a game printing in a loop until
 // the stuck-play rule stops it must not exhaust memory.
 constexpr std::size_t outputLimit = 8 * 1024 * 1024;
+constexpr std::size_t tailKept = 4096;
+constexpr int tailLines = 10;
 
 struct World {
     std::map<std::string, std::string> files;
@@ -33,6 +35,8 @@ struct World {
     bool ended = false;  // the input has run out: what follows is not kept
     std::string output;  // since the last read
     std::size_t outputTotal = 0;
+    bool dropped = false;  // past the limit: the latest output is in `tail`
+    std::string tail;
     std::vector<int> states;
     bool swallowNewline = false;  // the newline that ends a trace line
     std::vector<Reply> replies;   // the opening, then one per command
@@ -55,6 +59,18 @@ std::optional<int> traceState(std::string_view bytes) {
 // is the prompt: kept when it asks something ("another go?"), dropped when it
 // is the bare "?" that every command line stands for.
 Reply cut(World& w) {
+    if (w.dropped) {
+        // The last few whole lines, so that the note stays near the end.
+        std::size_t lineStart = w.tail.size();
+        for (int lines = 0; lines <= tailLines && lineStart != std::string::npos && lineStart > 0; ++lines) {
+            lineStart = w.tail.rfind('\n', lineStart - 1);
+        }
+        w.output += "\n[the game wrote more than " + std::to_string(outputLimit / (1024 * 1024)) +
+                    " MB in this run; all but its last lines were dropped]\n" +
+                    (lineStart == std::string::npos ? w.tail : w.tail.substr(lineStart + 1));
+        w.tail.clear();
+        w.dropped = false;
+    }
     Reply reply;
     std::size_t start = 0;
     while (start < w.output.size()) {
@@ -84,15 +100,15 @@ void writeOut(World& w, std::string_view bytes) {
         w.swallowNewline = bytes.back() != '\n';
         return;
     }
-    if (w.outputTotal >= outputLimit) return;
-    if (w.outputTotal + bytes.size() >= outputLimit) {
-        w.output += "\n[the game wrote more than " + std::to_string(outputLimit / (1024 * 1024)) +
-                    " MB in this run; the rest was dropped]\n";
-        w.outputTotal = outputLimit;
+    if (w.outputTotal < outputLimit) {
+        w.output.append(bytes);
+        w.outputTotal += bytes.size();
         return;
     }
-    w.output.append(bytes);
-    w.outputTotal += bytes.size();
+    // Past the limit only the last lines are kept: they tell how it ended.
+    w.dropped = true;
+    w.tail.append(bytes);
+    if (w.tail.size() > 2 * tailKept) w.tail.erase(0, w.tail.size() - tailKept);
 }
 
 // A read at the start of an input line closes the reply before it; the first
@@ -119,11 +135,7 @@ void bindWorld(World& w) {
     console::bind(console::Binding{
         [&w](std::string_view bytes) { writeOut(w, bytes); },
         [] {},
-        // Standard error is kept whatever the output's size: its few lines
-        // say why a run went wrong.
-        [&w](std::string_view bytes) {
-            if (!w.ended) w.output.append(bytes);
-        },
+        [&w](std::string_view bytes) { writeOut(w, bytes); },
         [&w]() -> int { return readByte(w); },
         [&w] { return w.now; },
         [&w](const std::string& name, std::size_t limit) -> std::optional<std::string> {
@@ -158,6 +170,8 @@ std::vector<RunResult> play(const std::string& database, const std::vector<RunSc
         w.ended = false;
         w.output.clear();
         w.outputTotal = 0;
+        w.dropped = false;
+        w.tail.clear();
         w.states.clear();
         w.swallowNewline = false;
         w.replies.clear();
