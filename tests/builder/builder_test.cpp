@@ -51,6 +51,29 @@ TEST(Builder, NothingIsPlacedInTheQuickSaveArea) {
     EXPECT_GT(messageText(gap + 1), savegame::tapeBufferAddress);
 }
 
+// A text too long for the room left before the quick-save area goes after it;
+// a later text short enough takes that room.
+TEST(Builder, TheRoomBeforeTheQuickSaveAreaIsFilledLater) {
+    Game game = harness::smallGame();
+    while (build(game).layout.end < savegame::tapeBufferAddress - 300) {
+        game.messages.push_back(std::string(200, 'f') + std::to_string(game.messages.size()));
+    }
+    const int free = savegame::tapeBufferAddress - (build(game).layout.end + 6);
+    game.messages.push_back(std::string(static_cast<std::size_t>(free + 10), 'g'));
+    game.messages.push_back("short");
+    game.messages.push_back(std::string(static_cast<std::size_t>(free), 'h'));
+    const Image image = build(game);
+    auto messageText = [&image](std::size_t n) {
+        const std::size_t at = image.layout.messageTable + 2 * n - database::imageStart;
+        return static_cast<Address>(image.bytes[at] + 256 * image.bytes[at + 1]);
+    };
+    const std::size_t longer = game.messages.size() - 3;
+    EXPECT_GT(messageText(longer), savegame::tapeBufferAddress);
+    EXPECT_LT(messageText(longer + 1), savegame::tapeBufferAddress);
+    EXPECT_GT(messageText(longer + 2), savegame::tapeBufferAddress);
+    EXPECT_EQ(harness::play(game, "").errors, "");
+}
+
 TEST(Builder, ObjectDescriptionPointersHoldNoByte255) {
     Game game = harness::smallGame();
     game.objects.clear();

@@ -96,7 +96,7 @@ TEST(Decode, CountsLocationsAndMessagesByUseAndByWhatFollowsOn) {
 
 // A database patched into a malformed one, and the fault it must give.
 // Where a fault lies: an offset from one of the tables, or an address.
-enum Base { AT_ADDRESS, OBJECTS, LOCATIONS, RESPONSES, VOCABULARY, MESSAGES, ANYWHERE };
+enum Base { AT_ADDRESS, OBJECTS, LOCATIONS, RESPONSES, VOCABULARY, MESSAGES };
 
 struct FaultCase {
     const char* what;
@@ -213,7 +213,9 @@ const std::vector<FaultCase>& faultCases() {
              im.at(0x5001) = 253;
              im.at(0x5002) = 255;
          },
-         ANYWHERE, 0, "is named, but locations are numbered 0 to 251", true},
+         AT_ADDRESS, 0x5001,
+         "location table: location 253 can be entered, but locations are numbered 0 to 251 (the higher numbers are "
+         "object places)"},
         {"an inner action code without a state",
          [](builder::Image& im) {
              im.setWord(static_cast<Address>(im.layout.responseTable + 4), 0x5000);
@@ -233,12 +235,12 @@ TEST(Decode, ReportsEachStructuralFaultWithItsAddressAndPart) {
         c.patch(im);
         const image::Decoded d = image::decode(im.file());
         const Layout& l = im.layout;
-        const long bases[] = {0, l.objectTable, l.locationTable, l.responseTable, l.vocabulary, l.messageTable, 0};
+        const long bases[] = {0, l.objectTable, l.locationTable, l.responseTable, l.vocabulary, l.messageTable};
         const long address = bases[c.base] + c.offset;
         bool found = false;
         for (const image::Fault& f : d.faults) {
             const bool match = c.part ? f.message.find(c.message) != std::string::npos : f.message == c.message;
-            if (match && (c.base == ANYWHERE || f.address == address)) found = true;
+            if (match && f.address == address) found = true;
         }
         std::string all;
         for (const image::Fault& f : d.faults) all += "\n  " + std::to_string(f.address) + " " + f.message;

@@ -90,7 +90,7 @@ TEST(Decompile, WritesEachConstructAsTheLanguageSaysIt) {
         "word quit \"QUIT\"  # 9\n",                        // the next free number needs no pin
         "word take \"GET\"  # 12\n",                        // synonyms split in the vocabulary
         "flag flag_7 @7 = 3  # 7\n",
-        "flag flag_30 @30 = 9  # 30\n",
+        "flag flag_30 @30 = 9  # allow flag-not-saved\n",  // kept as the game has it
         "message tab_here \"tab\\x09here \\xC3\\xA9 \\x01\"",  // bytes outside the printable range
         "message message_6 \"\"  # 6\n",                    // empty, but a rule names it
         "object lucky_coin \"a \\\"lucky\\\" coin\" carried  # 1\n",
@@ -100,10 +100,10 @@ TEST(Decompile, WritesEachConstructAsTheLanguageSaysIt) {
         "location hall \"in the hall of the mountain king._\"  # 2\n  s -> narrow_cleft\n",
         "location location_3 \"\"  # 3\n",  // empty, but set_location names it
         "on n 7  # response 2\n  if noun_is attr_any 0x40\n  noun_object attr_or 0x02\n  say_ok\n  end_turn\n",
-        "  stop\n  # never reached: the list has ended\n  message tab_here\n",
+        "  stop\n  # never reached: the list has ended\n  message tab_here  # allow unreachable\n",
         "  if raw 77 1 2  # no such code: play stops here with its error\n  skip\n  set_location location_3\n",
         "on * coin  # response 5\n  if flag_set flag_30\n  raw 99 4  # no such code",
-        "  raw 23 13\n  let_flag flag_30 1\n",  // an inner code the language does not take
+        "  noun_object say_ok\n  let_flag flag_30 1\n",
         "every turn  # status 0\n  if at hall\n  if fail\n  message message_6\n",
     };
     for (const char* line : lines) EXPECT_NE(std::string::npos, source.find(line)) << line << "\nin:\n" << source;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "dump/dump.h"
@@ -22,15 +23,13 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-// The demo as built, and with its quick-save area cleared: the seeded area is
-// more than the language can say, so only the cleared one has a source form.
 std::string demo() { return readFile(DEMO_DATABASE); }
 
-std::string demoWithoutSeed() {
+// The demo with its quick-save area holding a saved game, as a database
+// writer may leave it: more than the language can say.
+std::string demoWithSeed() {
     std::string bytes = demo();
-    const image::Decoded d = image::decode(bytes);
-    const long end = 0x58E0 + 4 * static_cast<long>(d.game.objects.size()) + 26;
-    for (long a = 0x58E0; a < end; ++a) bytes.at(static_cast<std::size_t>(a - 0x2A00)) = '\0';
+    for (long a = 0x58E0; a < 0x58E0 + 26; ++a) bytes.at(static_cast<std::size_t>(a - 0x2A00)) = '\x01';
     return bytes;
 }
 
@@ -65,8 +64,8 @@ std::vector<Database> databases() {
         {"the small game", bytesOf(harness::smallGame()), "look\nlook box\nbox\nfoo\n"},
         {"a game of everything", bytesOf(richGame()), scriptFor(richGame())},
         {"shared lists and texts", bytesOf(shared), walk},
-        {"the demo without its quick-save seed", demoWithoutSeed(), scriptFor(image::decode(demo()).game)},
-        {"the demo as built", demo(), scriptFor(image::decode(demo()).game)},
+        {"the demo", demo(), scriptFor(image::decode(demo()).game)},
+        {"the demo with a seeded quick-save area", demoWithSeed(), "load\nlook\n"},
         {"a database without an end marker", noEndMarker(), "look\n"},
     };
 }
@@ -101,7 +100,7 @@ TEST(RoundTrip, DumpingIsAFixedPoint) {
 }
 
 TEST(RoundTrip, ADatabaseTheLanguageCannotSayComesBackByteForByte) {
-    for (const std::string& bytes : {demo(), noEndMarker()}) {
+    for (const std::string& bytes : {demoWithSeed(), noEndMarker()}) {
         const std::string source = dump::decompile(bytes);
         EXPECT_EQ(0u, source.rfind("# This database is written as a raw image", 0));
         EXPECT_EQ(bytes, compiled(source));
@@ -166,12 +165,43 @@ every turn
 TEST(RoundTrip, ACompiledSourceComesBackByteForByte) {
     const std::string documented = documentedGame();
     ASSERT_FALSE(documented.empty());
-    for (const std::string& source : {documented, std::string(pinnedSource)}) {
+    const std::string demoSource = readFile(std::string(SOURCE_DIR) + "/games/gloamdeep/gloamdeep.gloam");
+    ASSERT_FALSE(demoSource.empty());
+    for (const std::string& source : {documented, std::string(pinnedSource), demoSource}) {
         const std::string built = compiled(source);
         ASSERT_EQ(database::databaseFileSize, built.size());
         const std::string again = compiled(dump::decompile(built));
         EXPECT_TRUE(built == again) << dump::decompile(built);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Databases a byte or a few away from a good one: whatever the decompiler
+// makes of them (a source or a raw image) compiles to a database that plays
+// the same, and dumps the same again.
+TEST(RoundTrip, DatabasesNearAGoodOneKeepBothPromises) {
+    std::mt19937 random(11);
+    const std::string good = bytesOf(richGame());
+    const std::string script = "N\nS\nD\nTAKE LAMP\nLOOK\nGET COIN\nQUIT\n";
+    int sources = 0;
+    for (int k = 0; k < 40; ++k) {
+        std::string bytes = good;
+        for (int n = 0; n <= k % 3; ++n) {
+            // Most changes land in the tables, where they matter.
+            const std::size_t at = random() % 0x300;
+            bytes[at] = static_cast<char>(random() & 0xFF);
+        }
+        const std::string source = dump::decompile(bytes);
+        if (source.rfind("# This database is written as a raw image", 0) != 0) ++sources;
+        const std::string rebuilt = compiled(source);
+        ASSERT_EQ(database::databaseFileSize, rebuilt.size()) << k;
+        EXPECT_EQ(harness::play(bytes, script).output, harness::play(rebuilt, script).output) << k;
+        EXPECT_EQ(source, dump::decompile(rebuilt)) << k;
+    }
+    EXPECT_GT(sources, 5);  // not every change makes a raw image
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ TEST_F(TranscriptCommand, TranscriptsThatCannotRunFailWithAClearMessage) {
     EXPECT_EQ(r.status, 1);
     for (const std::string& expected : {
              "FAIL " + missing + "\n" + (folder / "nowhere.db").string() + ": error: cannot open",
-             "FAIL " + unknown + "\n" + unknown + ":3:1: error: unknown directive '@contans' (did you mean '@contains'?)",
+             "FAIL " + unknown + "\n" + unknown +
+                 ":3:1: error: unknown directive '@contans' (did you mean '@contains'?)",
              "FAIL " + nameless + "\n" + nameless + ": error: the transcript names no game",
              "FAIL " + (folder / "absent.transcript").string() + "\n" + (folder / "absent.transcript").string() +
                  ": error: cannot open",
@@ -108,7 +109,8 @@ TEST_F(TranscriptCommand, WrongCommandLinesAreUsageErrors) {
     const Case cases[] = {
         {{}, "gloam test: no transcript given\n"},
         {{"a.transcript", "--clock"}, "gloam test: '--clock' needs a whole number of seconds from 0\n"},
-        {{"a.transcript", "--clock", "noon"}, "gloam test: '--clock' needs a whole number of seconds from 0, not 'noon'\n"},
+        {{"a.transcript", "--clock", "noon"},
+         "gloam test: '--clock' needs a whole number of seconds from 0, not 'noon'\n"},
         {{"--verbose", "a.transcript"}, "gloam test: unknown option '--verbose'\n"},
     };
     for (const Case& c : cases) {
@@ -127,7 +129,8 @@ TEST_F(TranscriptCommand, WrongCommandLinesAreUsageErrors) {
 
 TEST_F(TranscriptCommand, ARecordedTranscriptPassesUnchanged) {
     const std::string heads = std::to_string(harness::clockFor(100, 10));
-    const std::string commands = put("commands", "get box\n@clock " + heads + "\nroll\nsave\ny\n@restart\nload\ny\ninv\n");
+    const std::string commands =
+        put("commands", "get box\n@clock " + heads + "\nroll\nsave\ny\n@restart\nload\ny\ninv\n");
     const std::string written = (folder / "tests" / "recorded.transcript").string();
     const Result r = record({(folder / "glo1").string(), commands, "-o", written});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -125,8 +125,9 @@ struct DirectiveCase {
 TEST(TranscriptPlay, EachDirectiveHoldsOrSaysWhyNot) {
     const DirectiveCase cases[] = {
         {"@contains O.K", true, ""},
-        {"@contains Okay", false, "t.transcript:3: '@contains Okay' does not hold for '> get box'; the reply was:\n"
-                                  "      1   O.K.\n"},
+        {"@contains Okay", false,
+         "t.transcript:3: '@contains Okay' does not hold for '> get box'; the reply was:\n"
+         "      1   O.K.\n"},
         {"@lacks Okay", true, ""},
         {"@lacks K.", false, "t.transcript:3: '@lacks K.' does not hold for '> get box'; the reply was:\n"},
         {"@matches ^O\\.K\\.$", true, ""},
@@ -134,8 +135,9 @@ TEST(TranscriptPlay, EachDirectiveHoldsOrSaysWhyNot) {
         {"@reached GET", true, ""},
         {"@reached PRESENT", true, ""},
         {"@reached 3000", true, ""},
-        {"@reached DROP", false, "t.transcript:3: '@reached DROP' does not hold for '> get box' (state 3030)\n"
-                                 "  states named:"},
+        {"@reached DROP", false,
+         "t.transcript:3: '@reached DROP' does not hold for '> get box' (state 3030)\n"
+         "  states named:"},
         {"@unreached DROP", true, ""},
         {"@unreached get", false, "t.transcript:3: '@unreached get' does not hold for '> get box' (state 3020)\n"},
         // Checks alone do not compare the reply line by line; with a line they do.
@@ -172,8 +174,8 @@ TEST(TranscriptPlay, TheClockMakesRandomRepliesRepeatable) {
     const std::string h = std::to_string(heads);
     const std::string t = std::to_string(tails);
     // The transcript's own clock, then a change from one command on.
-    EXPECT_TRUE(run("@game test\n@clock " + h + "\n> roll\nheads\n> roll\n@clock " + t + "\ntails\n> roll\ntails\n")
-                    .passed);
+    EXPECT_TRUE(
+        run("@game test\n@clock " + h + "\n> roll\nheads\n> roll\n@clock " + t + "\ntails\n> roll\ntails\n").passed);
     // Without one, the runner's clock counts; with one, the runner's is ignored.
     EXPECT_TRUE(run("@game test\n> roll\nheads\n", heads).passed);
     EXPECT_TRUE(run("@game test\n> roll\ntails\n", tails).passed);
@@ -200,8 +202,8 @@ TEST(TranscriptPlay, RestartedRunsShareTheSaveFileAndTranscriptsDoNot) {
 }
 
 TEST(TranscriptPlay, CommandsTheGameNeverReadsFail) {
-    const Outcome o = run(
-        "@game test\n> quit\nAre you sure you want to quit now?\n> y\nBYE\n> look\n\nYou are in a test room.\n");
+    const Outcome o =
+        run("@game test\n> quit\nAre you sure you want to quit now?\n> y\nBYE\n> look\n\nYou are in a test room.\n");
     EXPECT_FALSE(o.passed);
     EXPECT_EQ(o.report.substr(0, o.report.find('\n')),
               "t.transcript:6: '> look': the game ended before reading this command; it had ended after:");
@@ -218,18 +220,19 @@ TEST(TranscriptPlay, AGameThatNeverAsksEndsWithItsReportInTheReply) {
     EXPECT_FALSE(transcript::check(*parsed, builder::build(game).file(), 0, out));
     EXPECT_NE(out.str().find("without asking for input"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("ERROR"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("[the game wrote more than 8 MB in this run; all but its last lines were dropped]"), std::string::npos);
+    EXPECT_NE(out.str().find("[the game wrote more than 8 MB in this run; all but its last lines were dropped]"),
+              std::string::npos);
 }
 
 TEST(TranscriptPlay, WhatIsRecordedPassesAsItIs) {
     const std::time_t heads = harness::clockFor(100, 10);
     std::vector<transcript::RunScript> runs(2);
-    runs[0].steps = {{"look", std::nullopt}, {"", std::nullopt},     {"get box", std::nullopt},
-                     {"shout", std::nullopt}, {"roll", heads},       {"xyzzy", std::nullopt},
-                     {"save", std::nullopt}, {"y", std::nullopt},    {"quit", std::nullopt},
+    runs[0].steps = {{"look", std::nullopt},  {"", std::nullopt},  {"get box", std::nullopt},
+                     {"shout", std::nullopt}, {"roll", heads},     {"xyzzy", std::nullopt},
+                     {"save", std::nullopt},  {"y", std::nullopt}, {"quit", std::nullopt},
                      {"n", std::nullopt}};
-    runs[1].steps = {{"load", std::nullopt}, {"y", std::nullopt}, {"inv", std::nullopt}, {"quit", std::nullopt},
-                     {"y", std::nullopt},    {"never read", std::nullopt}};
+    runs[1].steps = {{"load", std::nullopt}, {"y", std::nullopt}, {"inv", std::nullopt},
+                     {"quit", std::nullopt}, {"y", std::nullopt}, {"never read", std::nullopt}};
     const auto played = transcript::play(gameBytes(), runs, 0, false);
     const std::string text = transcript::write("test", 0, runs, played);
     EXPECT_EQ(text.find("never read"), std::string::npos);

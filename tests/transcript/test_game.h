@@ -9,7 +9,8 @@ namespace transcript_test {
 
 using namespace database;
 
-constexpr int GET_WORD = 20, SAVE = 21, LOAD = 22, INV = 23, QUIT = 24, ROLL = 25, SHOUT = 26, COUNT = 27, BRACKET = 28, LOOK = 10, BOX = 130;
+constexpr int GET_WORD = 20, SAVE = 21, LOAD = 22, INV = 23, QUIT = 24, ROLL = 25, SHOUT = 26, COUNT = 27, BRACKET = 28,
+              LOOK = 10, BOX = 130;
 
 // The small game with a few verbs: take the box, save and load (quick save
 // and the save file), inventory, quit, a roll that succeeds half the time and
@@ -17,9 +18,15 @@ constexpr int GET_WORD = 20, SAVE = 21, LOAD = 22, INV = 23, QUIT = 24, ROLL = 2
 // and a bracket that looks like a trace line but is none.
 inline std::string testDatabase() {
     builder::Game game = harness::smallGame();
-    game.words.insert(game.words.end(),
-                      {{GET_WORD, "get"}, {SAVE, "save"}, {LOAD, "load"}, {INV, "inv"}, {QUIT, "quit"}, {ROLL, "roll"},
-                       {SHOUT, "shout"}, {COUNT, "count"}, {BRACKET, "bracket"}});
+    game.words.insert(game.words.end(), {{GET_WORD, "get"},
+                                         {SAVE, "save"},
+                                         {LOAD, "load"},
+                                         {INV, "inv"},
+                                         {QUIT, "quit"},
+                                         {ROLL, "roll"},
+                                         {SHOUT, "shout"},
+                                         {COUNT, "count"},
+                                         {BRACKET, "bracket"}});
     game.flags[20] = 5;  // room in the hands
     game.messages[5] = "heads";
     game.messages[6] = "tails";

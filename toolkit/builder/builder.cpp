@@ -50,20 +50,29 @@ public:
 
     // `pointable` keeps the start off an address whose low byte is 0xFF, for
     // pointers stored inside an object, where no byte may be 255.
+    // What does not fit before the quick-save area goes after it, and the
+    // room left before it is filled by later pieces small enough.
     Address place(const std::vector<std::uint8_t>& bytes, bool pointable = false) {
-        skipPointable(pointable);
         const long size = static_cast<long>(bytes.size());
-        if (next_ < reservedEnd_ && next_ + size > savegame::tapeBufferAddress) {
-            if (next_ < savegame::tapeBufferAddress) pad(savegame::tapeBufferAddress - next_);
-            next_ = reservedEnd_;
+        long at = gapStart_ + (pointable && (gapStart_ & 0xFF) == 0xFF ? 1 : 0);
+        if (at + size <= gapEnd_) {
+            if (at > gapStart_) count(PADDING, gapStart_, 1);
+            gapStart_ = at + size;
+        } else {
             skipPointable(pointable);
+            if (next_ < reservedEnd_ && next_ + size > savegame::tapeBufferAddress) {
+                gapStart_ = next_;
+                gapEnd_ = std::max(next_, long{savegame::tapeBufferAddress});
+                next_ = reservedEnd_;
+                skipPointable(pointable);
+            }
+            at = next_;
+            next_ += size;
         }
-        const long at = next_;
         if (at + size <= lastFree) {
             for (long i = 0; i < size; ++i) image_.at(static_cast<Address>(at + i)) = bytes[static_cast<std::size_t>(i)];
         }
         count(area_, at, bytes.size());
-        next_ += size;
         return static_cast<Address>(at);
     }
 
@@ -91,7 +100,11 @@ public:
 
     long end() const { return next_; }
 
-    Budget budget(std::size_t objects) const {
+    Budget budget(std::size_t objects) {
+        if (gapEnd_ > gapStart_) {
+            count(PADDING, gapStart_, static_cast<std::size_t>(gapEnd_ - gapStart_));
+            gapStart_ = gapEnd_;
+        }
         Budget b;
         b.objects = objects;
         for (int k = 0; k <= TEXTS; ++k) b.areas.push_back(areas_[k]);
@@ -123,6 +136,8 @@ private:
     Image& image_;
     long reservedEnd_;
     long next_ = firstFree;
+    long gapStart_ = 0;  // the room left before the quick-save area
+    long gapEnd_ = 0;
     AreaIndex area_ = HEADER;
     Area areas_[AREA_COUNT];
     std::map<std::string, Address> texts_;
@@ -139,9 +154,13 @@ private:
 
     void count(AreaIndex k, long at, std::size_t n) {
         if (n == 0) return;
+        // Pieces placed in the room before the quick-save area lie below
+        // earlier ones.
         Area& a = areas_[k];
-        if (a.bytes == 0) a.start = static_cast<Address>(at);
-        a.last = static_cast<Address>(at + static_cast<long>(n) - 1);
+        const auto first = static_cast<Address>(at);
+        const auto last = static_cast<Address>(at + static_cast<long>(n) - 1);
+        a.start = a.bytes == 0 ? first : std::min(a.start, first);
+        a.last = a.bytes == 0 ? last : std::max(a.last, last);
         a.bytes += n;
     }
 };

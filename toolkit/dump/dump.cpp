@@ -179,7 +179,7 @@ std::string Writer::itemLine(const image::Item& item, bool actions) const {
         for (int b : item.bytes) line += " " + std::to_string(b);
         return line;
     };
-    if (!info) return raw() + "  # no such code: play stops here with its error";
+    if (!info) return raw();
     std::string line = lower(info->name);
     const bool inner = (!actions && info->code == builder::NOUN_IS) || (actions && info->code == database::NOUN_OBJECT);
     if (inner) {
@@ -328,14 +328,20 @@ void Writer::rules(const std::vector<builder::Rule>& rules, bool responses) {
             if (r.verb != builder::anyWord || r.noun != builder::anyWord) out_ << ' ' << on;
         }
         out_ << "  # " << (responses ? "response " : "status ") << i << '\n';
-        for (const image::Item& item : image::conditionItems(r.conditions)) out_ << "  if " << itemLine(item, false) << '\n';
-        bool ended = false;
+        constexpr const char* noState = "  # no such code: play stops here with its error";
+        for (const image::Item& item : image::conditionItems(r.conditions)) {
+            out_ << "  if " << itemLine(item, false) << (item.info ? "" : noState) << '\n';
+        }
+        bool afterEnd = false, noted = false;
         for (const image::Item& item : image::actionItems(r.actions)) {
-            if (ended) out_ << "  # never reached: the list has ended\n";
+            if (afterEnd && !noted) {
+                out_ << "  # never reached: the list has ended\n";
+                noted = true;
+            }
             // What the source said is kept, so the compiler's warning about it is not repeated.
-            out_ << "  " << itemLine(item, true) << (ended && item.info ? "  # allow unreachable" : "") << '\n';
-            ended = false;
-            if (endsList(item)) ended = true;
+            out_ << "  " << itemLine(item, true) << (afterEnd ? "  # allow unreachable" : item.info ? "" : noState)
+                 << '\n';
+            if (endsList(item)) afterEnd = true;
         }
         out_ << '\n';
     }

@@ -80,6 +80,16 @@ private:
     std::vector<builder::Exit> exits(long field, const PartRef& part);
     bool exitsFit(long pointer) const;
 
+    // A location the player can be moved to: it needs an entry, and there are
+    // none above 251.
+    void enterable(int n, long where) {
+        if (n < firstLocationValue) {
+            locationRefs_.insert(n);
+        } else if (farLocation_ < 0) {
+            farLocation_ = n;
+            farWhere_ = where;
+        }
+    }
     void header();
     void objects();
     void rules(long table, const char* kind, std::vector<builder::Rule>& out, std::vector<long>& addresses);
@@ -103,6 +113,8 @@ private:
     std::vector<Extent> extents_;
     std::set<long> known_;  // where structures start
     bool faithful_ = true;
+    int farLocation_ = -1;  // the first location number above 251 the player can be moved to
+    long farWhere_ = 0;
     long tables_[7] = {};
     bool tableOk_[7] = {};
     long quickSaveEnd_ = quickSaveStart + 26;
@@ -226,8 +238,11 @@ std::vector<int> Decoder::listAt(long pointer, const PartRef& part, bool actions
         for (long k = 0; k < length; ++k) out.push_back(peek(pos + k));
         if (read) {
             const int op = peek(pos + 1);
-            if (!actions && (code == builder::AT || code == builder::NOT_AT)) locationRefs_.insert(op);
-            if (actions && code == database::SET_LOCATION) locationRefs_.insert(op);
+            // AT and NOT_AT only compare numbers: one above 251 needs no entry.
+            if (!actions && (code == builder::AT || code == builder::NOT_AT) && op < firstLocationValue) {
+                locationRefs_.insert(op);
+            }
+            if (actions && code == database::SET_LOCATION) enterable(op, pos);
             if (actions && code == database::MESSAGE) messageRefs_.insert(op);
             for (int k = 0; k < info->operandCount; ++k) {
                 if (info->operands[static_cast<std::size_t>(k)] == database::Operand::FLAG) flagRefs_.insert(peek(pos + 1 + k));
@@ -269,7 +284,7 @@ std::vector<builder::Exit> Decoder::exits(long field, const PartRef& part) {
             break;
         }
         out.push_back({peek(pos), peek(pos + 1)});
-        locationRefs_.insert(peek(pos + 1));
+        enterable(peek(pos + 1), pos + 1);
         pos += 2;
     }
     occupy(pointer, pos, part, "exit list");
@@ -479,10 +494,10 @@ void Decoder::moreLocations() {
         location(static_cast<int>(game_.locations.size()));
     }
     neededLocations();  // the exits of the entries found last may lead further
-    if (game_.locations.size() > static_cast<std::size_t>(firstLocationValue)) {
-        fault(table + 4L * firstLocationValue, {"location table"},
-              "location " + std::to_string(game_.locations.size() - 1) +
-                  " is named, but locations are numbered 0 to 251 (the higher numbers are object places)");
+    if (farLocation_ >= 0) {
+        fault(farWhere_, {"location table"},
+              "location " + std::to_string(farLocation_) +
+                  " can be entered, but locations are numbered 0 to 251 (the higher numbers are object places)");
     }
     occupy(table, table + 4 * static_cast<long>(game_.locations.size()), {"location table"}, "location table");
 }

@@ -22,9 +22,11 @@ bool isLeading(const std::string& word) {
 }
 
 // Words that join a name to what follows it ("crown of twisted roots").
-constexpr std::array<std::string_view, 18> joiningWords = {
-    "of", "and", "with", "from", "where", "which", "that", "between", "above",
-    "below", "under", "beside", "behind", "to", "a", "an", "the", "for",
+constexpr std::array<std::string_view, 32> joiningWords = {
+    "of",    "and",    "with",   "from",   "where", "which",  "that",  "between",
+    "above", "below",  "under",  "beside", "behind", "to",    "a",     "an",
+    "the",   "for",    "as",     "in",     "on",    "at",     "by",    "whose",
+    "into",  "its",    "is",     "like",   "over",  "beyond", "near",  "through",
 };
 
 bool isJoining(const std::string& word) {

@@ -73,7 +73,7 @@ std::vector<DiffLine> diff(const std::vector<ExpectedLine>& expected, const std:
         for (std::size_t i = n; i-- > 0;) {
             for (std::size_t j = m; j-- > 0;) {
                 lcs[i][j] = expected[head + i].text == actual[head + j] ? lcs[i + 1][j + 1] + 1
-                                                                         : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+                                                                        : std::max(lcs[i + 1][j], lcs[i][j + 1]);
             }
         }
     }
@@ -204,8 +204,8 @@ void printStates(const Reply& reply, std::ostream& out) {
 }
 
 // Checks one block against its reply; `what` names it for the reader.
-bool compareBlock(const std::string& file, int line, const std::string& what, const Block& block,
-                  const Reply& reply, std::ostream& out) {
+bool compareBlock(const std::string& file, int line, const std::string& what, const Block& block, const Reply& reply,
+                  std::ostream& out) {
     bool passed = true;
     if (block.comparedExactly()) {
         const bool same = block.lines.size() == reply.lines.size() &&
@@ -245,7 +245,8 @@ bool compare(const Transcript& transcript, const std::vector<RunResult>& played,
         const Run& run = transcript.runs[r];
         const RunResult& result = played[r];
         if (!run.opening.empty()) {
-            const int line = run.opening.lines.empty() ? run.opening.checks.front().line : run.opening.lines.front().line;
+            const int line =
+                run.opening.lines.empty() ? run.opening.checks.front().line : run.opening.lines.front().line;
             const std::string what =
                 r == 0 ? "the opening" : "the opening after '@restart' (line " + std::to_string(run.line) + ")";
             passed = compareBlock(file, line, what, run.opening, result.opening, out) && passed;
@@ -259,9 +260,9 @@ bool compare(const Transcript& transcript, const std::vector<RunResult>& played,
                 passed = false;
                 break;
             }
-            passed = compareBlock(file, command.line, "'> " + command.text + "'", command.reply, result.replies[k],
-                                  out) &&
-                     passed;
+            passed =
+                compareBlock(file, command.line, "'> " + command.text + "'", command.reply, result.replies[k], out) &&
+                passed;
         }
     }
     return passed;

@@ -27,8 +27,8 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 }
 
 struct Directive {
-    std::string_view name;     // after the "@"
-    std::string_view argument; // after one space
+    std::string_view name;      // after the "@"
+    std::string_view argument;  // after one space
 };
 
 Directive splitDirective(std::string_view line) {
@@ -129,8 +129,8 @@ std::optional<Transcript> parse(const std::string& file, std::string_view text, 
         const std::string_view line = lines[i];
         const int number = static_cast<int>(i) + 1;
         if (line.empty() || (line[0] != '>' && line[0] != '@' && line[0] != '#')) {
-            current().lines.push_back({line.empty() || line[0] != '\\' ? std::string(line) : std::string(line.substr(1)),
-                                       number});
+            current().lines.push_back(
+                {line.empty() || line[0] != '\\' ? std::string(line) : std::string(line.substr(1)), number});
             continue;
         }
         if (line[0] == '#') continue;
@@ -147,8 +147,8 @@ std::optional<Transcript> parse(const std::string& file, std::string_view text, 
             if (d.argument.empty()) {
                 report.error({file, number, 1}, "'@game' needs the path of a game source or database");
             } else if (!transcript.game.empty()) {
-                report.error({file, number, 1}, "the game is already named on line " +
-                                                    std::to_string(transcript.gameLine));
+                report.error({file, number, 1},
+                             "the game is already named on line " + std::to_string(transcript.gameLine));
             } else if (!beforeCommands) {
                 report.error({file, number, 1}, "'@game' belongs before the first command");
             } else {
@@ -177,8 +177,8 @@ std::optional<Transcript> parse(const std::string& file, std::string_view text, 
                 try {
                     std::regex pattern(d.argument.begin(), d.argument.end(), std::regex::ECMAScript);
                 } catch (const std::regex_error& e) {
-                    report.error({file, number, at}, "'" + std::string(d.argument) +
-                                                         "' is not a valid pattern: " + e.what());
+                    report.error({file, number, at},
+                                 "'" + std::string(d.argument) + "' is not a valid pattern: " + e.what());
                     continue;
                 }
             }
@@ -186,12 +186,12 @@ std::optional<Transcript> parse(const std::string& file, std::string_view text, 
         } else if (d.name == "reached" || d.name == "unreached") {
             const std::optional<int> state = stateNamed(d.argument);
             if (!state) {
-                report.error({file, number, at},
-                             d.argument.empty()
-                                 ? "'@" + std::string(d.name) + "' needs a state: a number or a condition or action name"
-                                 : "'" + std::string(d.argument) +
-                                       "' is neither a state number nor a condition or action name" +
-                                       diagnostics::suggestion(upperCase(d.argument), stateNames()));
+                report.error(
+                    {file, number, at},
+                    d.argument.empty()
+                        ? "'@" + std::string(d.name) + "' needs a state: a number or a condition or action name"
+                        : "'" + std::string(d.argument) + "' is neither a state number nor a condition or action name" +
+                              diagnostics::suggestion(upperCase(d.argument), stateNames()));
                 continue;
             }
             current().checks.push_back({d.name == "reached" ? CheckKind::REACHED : CheckKind::UNREACHED,
@@ -235,8 +235,8 @@ std::optional<std::vector<RunScript>> parseCommands(const std::string& file, std
                 (runs.back().steps.empty() ? runs.back().clock : pending) = value;
             }
         } else {
-            report.error({file, number, 1}, "a command list holds commands, '@restart' and '@clock N', not '" +
-                                                std::string(line) + "'");
+            report.error({file, number, 1},
+                         "a command list holds commands, '@restart' and '@clock N', not '" + std::string(line) + "'");
         }
     }
     if (report.errors() != errorsBefore) return std::nullopt;

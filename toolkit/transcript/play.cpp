@@ -133,10 +133,8 @@ int readByte(World& w) {
 
 void bindWorld(World& w) {
     console::bind(console::Binding{
-        [&w](std::string_view bytes) { writeOut(w, bytes); },
-        [] {},
-        [&w](std::string_view bytes) { writeOut(w, bytes); },
-        [&w]() -> int { return readByte(w); },
+        [&w](std::string_view bytes) { writeOut(w, bytes); }, [] {},
+        [&w](std::string_view bytes) { writeOut(w, bytes); }, [&w]() -> int { return readByte(w); },
         [&w] { return w.now; },
         [&w](const std::string& name, std::size_t limit) -> std::optional<std::string> {
             const auto file = w.files.find(name);
@@ -184,8 +182,7 @@ std::vector<RunResult> play(const std::string& database, const std::vector<RunSc
 
         RunResult result;
         result.opening = std::move(w.replies.front());
-        result.replies.assign(std::make_move_iterator(w.replies.begin() + 1),
-                              std::make_move_iterator(w.replies.end()));
+        result.replies.assign(std::make_move_iterator(w.replies.begin() + 1), std::make_move_iterator(w.replies.end()));
         results.push_back(std::move(result));
     }
     // Nothing may call into the world once it is gone.

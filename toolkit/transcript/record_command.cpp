@@ -28,8 +28,8 @@ std::string gameRelativeTo(const std::string& game, const std::string& output) {
     std::error_code ec;
     const std::filesystem::path absoluteGame = std::filesystem::absolute(game, ec);
     if (ec) return game;
-    std::filesystem::path folder = output.empty() ? std::filesystem::current_path(ec)
-                                                  : std::filesystem::absolute(output, ec).parent_path();
+    std::filesystem::path folder =
+        output.empty() ? std::filesystem::current_path(ec) : std::filesystem::absolute(output, ec).parent_path();
     if (ec) return game;
     const std::filesystem::path relative = std::filesystem::proximate(absoluteGame, folder, ec);
     return ec ? game : relative.generic_string();
@@ -85,8 +85,7 @@ int recordCommand(const Args& args, std::ostream& out, std::ostream& err) {
         const std::size_t read = played[r].replies.size();
         if (read < (*runs)[r].steps.size()) {
             err << "gloam record: the game ended before reading '" << (*runs)[r].steps[read].command << "'; "
-                << (*runs)[r].steps.size() - read << " command(s) of run " << r + 1
-                << " were left out\n";
+                << (*runs)[r].steps.size() - read << " command(s) of run " << r + 1 << " were left out\n";
         }
     }
     const std::string text = transcript::write(gameRelativeTo(game, output), clock, *runs, played);

@@ -66,9 +66,9 @@ struct Command {
 // One run of the game, from its start to the end of its input. Runs after the
 // first begin at an @restart line and share the files of the runs before.
 struct Run {
-    int line = 0;  // of its @restart; 0 for the first run
+    int line = 0;                      // of its @restart; 0 for the first run
     std::optional<std::time_t> clock;  // set at the start of the run
-    Block opening;  // checked only when it holds something
+    Block opening;                     // checked only when it holds something
     std::vector<Command> commands;
 };
 
@@ -92,8 +92,8 @@ std::optional<std::time_t> clockValue(std::string_view text);
 
 // Reads the value of a "--clock" option at args[i + 1] and steps past it;
 // false, with a message naming the command, when it is missing or bad.
-bool clockOption(const std::vector<std::string>& args, std::size_t& i, std::time_t& clock,
-                 const std::string& command, std::ostream& err);
+bool clockOption(const std::vector<std::string>& args, std::size_t& i, std::time_t& clock, const std::string& command,
+                 std::ostream& err);
 
 // A line of output as a transcript holds it: lines that would read as a
 // command, a directive, a comment or an escape get a leading backslash.

@@ -14,8 +14,8 @@ void writeLines(const Reply& reply, std::ostream& out) {
 
 }  // namespace
 
-bool clockOption(const std::vector<std::string>& args, std::size_t& i, std::time_t& clock,
-                 const std::string& command, std::ostream& err) {
+bool clockOption(const std::vector<std::string>& args, std::size_t& i, std::time_t& clock, const std::string& command,
+                 std::ostream& err) {
     const std::optional<std::time_t> value = i + 1 < args.size() ? clockValue(args[i + 1]) : std::nullopt;
     if (!value) {
         err << "gloam " << command << ": '--clock' needs a whole number of seconds from 0"
