@@ -167,6 +167,7 @@ void measurePlay(const Options& o, const std::string& database, const std::strin
     long maxRss = 0;
     long writes = 0;
     bool planMatches = true;
+    bool readAll = true;
     for (int r = 0; r < o.repeat; ++r) {
         const std::string dir = freshDirectory(o, name, database);
         const std::string log = dir + "/clock.log";
@@ -180,6 +181,9 @@ void measurePlay(const Options& o, const std::string& database, const std::strin
         const bench::Replay plan = bench::replay(database, input, arguments, clock);
         planMatches = planMatches && plan.hash == run.hash && plan.bytes == run.bytes && plan.clockCalls == clockCalls;
         writes = plan.writes;
+        // The game must not end before the session does: a death, a quit or an
+        // end would leave lines unread and make the figure a different one.
+        readAll = readAll && plan.linesRead == static_cast<std::uint64_t>(commands);
         const std::string planPath = dir + "/plan";
         writeWhole(planPath, plan.plan.data(), plan.plan.size() * sizeof(std::int32_t));
 
@@ -202,6 +206,7 @@ void measurePlay(const Options& o, const std::string& database, const std::strin
                                fixed(f * 1e6 / static_cast<double>(commands), 3) + " us/command");
     row(label + ": interpreter/floor", fixed(ratio, 3) + "x (median of " + std::to_string(o.repeat) + ")", "<= 1.25",
         verdict(ratio <= 1.25));
+    row(label + ": every session line read", readAll ? "yes" : "NO", "yes", verdict(readAll));
     row(label + ": floor plan = the run's output", planMatches ? "yes" : "NO", "yes", verdict(planMatches));
     row(label + ": peak RSS", fixed(static_cast<double>(maxRss) / 1024.0, 2) + " MB", trace ? "" : "<= 4 MB",
         trace ? "" : verdict(maxRss <= 4 * 1024));

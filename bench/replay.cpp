@@ -56,6 +56,7 @@ Replay replay(const std::string& database, const std::string& input, const std::
         [] {},
     });
     interpreter::runProgram(arguments);
+    result.linesRead = console::linesObtained();
     // What stdio still holds at exit goes out as one last write.
     if (pending > 0) {
         result.plan.push_back(pending);

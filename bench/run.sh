@@ -5,7 +5,7 @@
 # usage: bench/run.sh [DATABASE [CYCLE]]
 #   DATABASE  the game database to play (default: the demo, build-bench/play/glo1)
 #   CYCLE     the commands of one round of the session, repeated to 100,000
-#             lines (default: bench/demo-session.txt, written for the demo)
+#             lines (default: bench/gloamdeep-session.txt, written for the demo)
 # BENCH_BUILD (default build-bench) is the build directory; BENCH_REPEAT (3)
 # the runs of each play measurement, of which the median counts.
 set -euo pipefail
@@ -14,10 +14,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench}
 repeat=${BENCH_REPEAT:-3}
 
-# -O2: GCC 12 at -O3 warns falsely inside libstdc++ (and warnings are errors);
-# its false -Wrestrict and -Wstringop-overread are silenced for the same reason.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG -Wno-restrict -Wno-stringop-overread" > /dev/null
+# -O2: at -O3 GCC 12 still warns falsely inside libstdc++ (-Wrestrict,
+# -Wstringop-overread, in the toolkit) and warnings are errors; at -O2 the
+# whole tree builds clean.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" > /dev/null
 jobs=$(nproc)
 cmake --build "$build" -j "$jobs" --target gloamdeep_playbench > "$build/bench-build.log" 2>&1 ||
   { cat "$build/bench-build.log"; exit 1; }
@@ -28,7 +28,7 @@ gloam=
 if cmake --build "$build" -j "$jobs" --target gloam >> "$build/bench-build.log" 2>&1; then gloam=$build/gloam; fi
 
 database=${1:-$build/play/glo1}
-cycle=${2:-$root/bench/demo-session.txt}
+cycle=${2:-$root/bench/gloamdeep-session.txt}
 transcripts=
 if [ -d "$root/games/gloamdeep/transcripts" ]; then transcripts=$root/games/gloamdeep/transcripts; fi
 work=$(mktemp -d)

@@ -28,8 +28,8 @@ void require(bool ok, const char* what) {
     }
 }
 
-// Each word alone, then the first word with each object noun, then a quick
-// save and load answered yes: at most about thirty lines.
+// Each word alone, then the first word with each object noun, then two lines
+// "y" for whatever question the game asks last: at most about thirty lines.
 std::string scriptFor(const builder::Game& game) {
     std::string script;
     std::size_t lines = 0;
@@ -72,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string database = raw.substr(0, database::databaseFileSize);
     database.resize(database::databaseFileSize, '\0');
     const image::Decoded decoded = image::decode(database);
-    if (conditionBytes(decoded.game) <= checkedConditionBytes) {
+    // Here the play analysis runs on sound databases only: on faulty ones,
+    // whose lists run on to the image's end, it is at its slowest (above).
+    if (decoded.faults.empty() && conditionBytes(decoded.game) <= checkedConditionBytes) {
         diagnostics::Report problems;
         check::playProblems(decoded.game, decoded.symbols, problems);
         (void)problems.render();

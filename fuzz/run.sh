@@ -7,7 +7,7 @@
 #
 # Environment: BUILD (build folder, default build-fuzz), JOBS (build jobs),
 # PARALLEL=1 to fuzz all targets at the same time, WORKERS=N for N processes
-# per target. New inputs go to BUILD/corpus/TARGET, crashes to BUILD/findings/;
+# per target, and with them KEEP_GOING=1 to go on after a crash. New inputs go to BUILD/corpus/TARGET, crashes to BUILD/findings/;
 # the repository's corpus is only read. Exit status 1 when any target failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -62,7 +62,7 @@ run_one() {
   [ "$seconds" -gt 0 ] || return 0
   echo "== $t: fuzzing for ${seconds}s"
   local extra=()
-  [ "$workers" -gt 1 ] && extra=(-fork="$workers" -ignore_crashes=0)
+  [ "$workers" -gt 1 ] && extra=(-fork="$workers" -ignore_crashes="${KEEP_GOING:-0}")
   "$bin" -max_total_time="$seconds" -max_len="$(max_len "$t")" $(dictionary "$t") -timeout=60 \
     -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$build/findings/$t-" "${extra[@]}" \
     "$work" "$seeds" >> "$log" 2>&1

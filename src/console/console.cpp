@@ -10,10 +10,9 @@ namespace {
 
 Binding current;
 
-// Remembered between calls: what the last `ask` met, and how many lines all
-// the `ask` calls of this run obtained.
+// Remembered between calls: what the last `ask` met. (How many lines the
+// `ask` calls of this run obtained is lineCount, in the header.)
 bool lastAskMetEnd = false;
-std::uint64_t lineCount = 0;
 
 }  // namespace
 
@@ -66,8 +65,6 @@ std::string ask(std::string_view prompt) {
 }
 
 bool inputEnded() { return lastAskMetEnd; }
-
-std::uint64_t linesObtained() { return lineCount; }
 
 int rnd(int n) {
     std::srand(static_cast<unsigned>(current.clock()));

@@ -81,8 +81,10 @@ std::string ask(std::string_view prompt);
 // Whether the last `ask` met the end of input before reading anything.
 bool inputEnded();
 
-// How many `ask` calls have obtained a line since the run began.
-std::uint64_t linesObtained();
+// How many `ask` calls have obtained a line since the run began. Inline: the
+// state loop reads it on every step.
+inline std::uint64_t lineCount = 0;
+inline std::uint64_t linesObtained() { return lineCount; }
 
 // Seeds the generator from the clock, then draws a number from 1 to n.
 int rnd(int n);

@@ -50,24 +50,42 @@ bool textEquals(database::Address address, std::string_view text) {
 }
 
 void printPieces(std::string_view text) {
-    std::string rest;
+    // The pieces are views of the text: printing a long message copies nothing.
     for (;;) {
         const int w = instr(text, "_");
         if (w == 0) {
             printLine(text);
             return;
         }
-        printLine(left(text, w - 1));
-        rest = midFrom(text, w + 1);
-        text = rest;
+        printLine(text.substr(0, static_cast<std::size_t>(w - 1)));  // left(text, w - 1)
+        text = text.substr(static_cast<std::size_t>(w));              // midFrom(text, w + 1)
         if (text.empty()) return;
     }
 }
 
-void printMessage(int n) { printPieces(fetchText(database::messagePointer(n))); }
+namespace {
 
-void describeLocation(int n) { printPieces("You are " + fetchText(database::locationDescription(n))); }
+// Prints the text record at the address through `print`: as a view of the
+// image when the record lies wholly inside it (the usual case), else fetched.
+template <typename Print>
+void withText(database::Address address, Print print) {
+    if (const std::string_view record = recordInImage(address); !record.empty()) {
+        print(record.substr(0, record.find(static_cast<char>(textEnd))));
+    } else {
+        print(std::string_view(fetchText(address)));
+    }
+}
 
-void printObjectDescription(database::Address address) { printLine(fetchText(peekWord(address))); }
+}  // namespace
+
+void printMessage(int n) { withText(database::messagePointer(n), printPieces); }
+
+// "You are " holds no "_", so it goes out as the start of the first piece.
+void describeLocation(int n) {
+    write("You are ");
+    withText(database::locationDescription(n), printPieces);
+}
+
+void printObjectDescription(database::Address address) { withText(peekWord(address), printLine); }
 
 }  // namespace console

@@ -12,9 +12,12 @@ void parseCommand(std::string_view line) {
     interpreter::noun = -1;
     if (line.empty()) return;
 
+    // The two words are views of the line, cut as leftThrough(line, W - 2) and
+    // tailAt(line, W) would cut them: nothing is copied per command.
     const int w = console::instr(line, " ");
-    const std::string first = w > 0 ? console::leftThrough(line, w - 2) : std::string(line);
-    const std::string rest = w > 0 ? console::tailAt(line, w) : std::string();
+    const auto at = static_cast<std::size_t>(w);
+    const std::string_view first = w > 0 ? line.substr(0, at - 1) : line;
+    const std::string_view rest = w > 0 && at < line.size() ? line.substr(at) : std::string_view();
 
     const auto verb = lookupWord(first);
     if (!verb) return;
@@ -27,14 +30,26 @@ std::optional<int> lookupWord(std::string_view word) {
     // The first entry is compared before any end test. An entry outside the
     // image ends the search too, so a vocabulary without its end marker cannot
     // hang the parser.
+    const int first = word.empty() ? -1 : static_cast<unsigned char>(word[0]);
     for (Address e = vocabulary;; e = static_cast<Address>(e + vocabularyEntryWidth)) {
+        // Every command walks the list, an unknown word the whole of it: an
+        // entry lying wholly inside the image (with the byte after it) is read
+        // without a bounds test per byte.
+        Address text = 0;
+        int next = endMarker;
+        if (e >= imageStart && e + vocabularyEntryWidth <= imageEnd) {
+            const std::uint8_t* const entry = memoryImage.data() + (e - imageStart);
+            text = static_cast<Address>(entry[1] + 256 * entry[2]);
+            next = entry[vocabularyEntryWidth];
+        } else {
+            text = peekWord(e + 1);
+            const auto after = static_cast<Address>(e + vocabularyEntryWidth);
+            next = inImage(after) ? peek(after) : endMarker;
+        }
         // Most entries differ at the first byte: that test alone, before the
         // whole comparison.
-        const Address text = peekWord(e + 1);
-        const bool mayEqual = word.empty() || peek(text) == static_cast<unsigned char>(word[0]);
-        if (mayEqual && console::textEquals(text, word)) return peek(e);
-        const auto next = static_cast<Address>(e + vocabularyEntryWidth);
-        if (!inImage(next) || peek(next) == endMarker) return std::nullopt;
+        if ((first < 0 || peek(text) == first) && console::textEquals(text, word)) return peek(e);
+        if (next == endMarker) return std::nullopt;
     }
 }
 

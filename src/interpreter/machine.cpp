@@ -128,24 +128,22 @@ constexpr bool ascendingAndUnique() {
 static_assert(ascendingAndUnique(), "state numbers must ascend and be unique");
 
 // The loop looks a state up once for every step of play, so the numbers below
-// 4000 (all but 32767) are found by direct index: the row of each number, plus
-// one, made from the table above at compile time; 0 for a number with no state.
+// 4000 (all but 32767) find their handler by direct index, in a table made from
+// the one above at compile time; nullptr for a number with no state.
 constexpr std::int32_t directRange = 4000;
-static_assert(stateTable.size() < 255, "a row index must fit in a byte");
 
-constexpr std::array<std::uint8_t, directRange> directIndex = [] {
-    std::array<std::uint8_t, directRange> index{};
-    for (std::size_t i = 0; i < stateTable.size(); ++i) {
-        if (stateTable[i].number < directRange) index[stateTable[i].number] = static_cast<std::uint8_t>(i + 1);
+using Handler = void (*)();
+
+constexpr std::array<Handler, directRange> directHandlers = [] {
+    std::array<Handler, directRange> handlers{};
+    for (const StateRow& row : stateTable) {
+        if (row.number < directRange) handlers[static_cast<std::size_t>(row.number)] = row.handler;
     }
-    return index;
+    return handlers;
 }();
 
-void (*findHandler(std::int32_t n))() {
-    if (n >= 0 && n < directRange) {
-        const int row = directIndex[n];
-        return row != 0 ? stateTable[row - 1].handler : nullptr;
-    }
+Handler findHandler(std::int32_t n) {
+    if (n >= 0 && n < directRange) return directHandlers[static_cast<std::size_t>(n)];
     const auto row = std::lower_bound(stateTable.begin(), stateTable.end(), n,
                                       [](const StateRow& r, std::int32_t key) { return r.number < key; });
     return row != stateTable.end() && row->number == n ? row->handler : nullptr;

@@ -56,7 +56,7 @@ TEST(Decode, CodesWithoutAStateAreFaultsThatPlayMeetsTheSameWay) {
     ASSERT_EQ(2u, d.faults.size());
     EXPECT_EQ("response 4 'on xyzzy *': condition code 77 has no state (play stops with an error here)",
               d.faults[0].message);
-    EXPECT_EQ("response 5 'on * coin': action code 99 has no state (play stops with an error here)",
+    EXPECT_EQ("response 5 'on * lucky_coin': action code 99 has no state (play stops with an error here)",
               d.faults[1].message);
     EXPECT_TRUE(d.faithful);
     // The bytes after the code stay with it, up to the list's end.
@@ -275,6 +275,18 @@ TEST(Decode, BytesAfterAnEndingActionAreNotRead) {
     for (const image::Fault& f : d.faults) EXPECT_EQ(std::string::npos, f.message.find("end marker")) << f.message;
 }
 
+// A text ends at its carriage return or after 255 bytes, whichever comes
+// first; the longest needs no carriage return.
+TEST(Decode, ATextIsAtMost255BytesWithOrWithoutItsEnd) {
+    builder::Image im = build(harness::smallGame());
+    for (long a = 0x5000; a < 0x5000 + 300; ++a) im.at(static_cast<Address>(a)) = 'y';
+    im.setWord(static_cast<Address>(im.layout.messageTable + 8), 0x5000);
+    const image::Decoded d = image::decode(im.file());
+    EXPECT_EQ(std::string(255, 'y'), d.game.messages.at(4));
+    EXPECT_TRUE(d.faults.empty());
+    EXPECT_TRUE(d.faithful);
+}
+
 TEST(Decode, AnyBytesAreReadWithinBounds) {
     std::mt19937 random(7);
     std::vector<std::string> inputs = {std::string(database::databaseFileSize, '\0'),
@@ -338,7 +350,7 @@ TEST(Names, AreUniqueWithinTheirKindAndCarryTheirAddress) {
     EXPECT_EQ("n", s.words.at(0).name);
     EXPECT_EQ("take", s.words.at(12).name);  // one name for both synonyms
     EXPECT_EQ("look", s.words.at(40).name);
-    EXPECT_EQ("lamp", s.words.at(128).name);
+    EXPECT_EQ("brass_lamp", s.words.at(128).name);  // the object's nouns take its name
     EXPECT_EQ("in_the_dark", s.messages.at(0).name);
     EXPECT_EQ("opening", s.messages.at(14).name);
     EXPECT_EQ("unknown_2", s.messages.at(22).name);
@@ -349,7 +361,7 @@ TEST(Names, AreUniqueWithinTheirKindAndCarryTheirAddress) {
     EXPECT_EQ("capacity", s.flags.at(20).name);
     EXPECT_EQ("flag_7", s.flags.at(7).name);
     EXPECT_EQ("flag_30", s.flags.at(30).name);
-    EXPECT_EQ("on take lamp", s.responses.at(0).name);
+    EXPECT_EQ("on take brass_lamp", s.responses.at(0).name);
     EXPECT_EQ("every turn", s.statuses.at(1).name);
 
     EXPECT_EQ(im.layout.objectTable + 4, s.objects.at(1).where.address);

@@ -33,14 +33,6 @@ Game goldenGame() {
 TEST(Decompile, WritesAReadableSourceInNumberAndVocabularyOrder) {
     EXPECT_EQ(R"(# Written by gloam dump: 2 locations, 1 object, 5 words, 23 messages, 1 response, 1 every-turn rule.
 
-# ---- Words (in vocabulary order) ----
-
-direction n "N"  # 0
-direction s "S"  # 1
-word take @12 "TAKE"  # 12
-word lamp @128 "LAMP"  # 128, names object brass_lamp
-word take "GET"  # 12
-
 # ---- Flags ----
 
 flag flag_5 @5 = 1  # 5
@@ -64,13 +56,20 @@ location narrow_cleft "in a narrow cleft._"  # 0
 location ledge "on a ledge._"  # 1
   s -> narrow_cleft
 
-# ---- Objects ----
+# ---- Words, and the objects their nouns name (in vocabulary order) ----
+
+direction n "N"  # 0
+direction s "S"  # 1
+word take @12 "TAKE"  # 12
 
 object brass_lamp "a brass lamp" at narrow_cleft  # 0
+  noun "LAMP"  # word 128
+
+word take "GET"  # 12
 
 # ---- Responses (scanned after a command no exit takes) ----
 
-on take lamp  # response 0
+on take brass_lamp  # response 0
   if present brass_lamp
   get brass_lamp
   stop
@@ -94,19 +93,34 @@ TEST(Decompile, WritesEachConstructAsTheLanguageSaysIt) {
         "message tab_here \"tab\\x09here \\xC3\\xA9 \\x01\"",  // bytes outside the printable range
         "message message_6 \"\"  # 6\n",                    // empty, but a rule names it
         "object lucky_coin \"a \\\"lucky\\\" coin\" carried  # 1\n",
-        "object woollen_cloak \"a woollen cloak\" worn  # 2\n  attributes 0x40\n",
-        "object brass_lamp_2 \"a brass lamp\" nowhere  # 3\n",
+        // An object with its nouns where they stand in the vocabulary, one without after the words.
+        "word take \"GET\"  # 12\nword look @40 \"LOOK\" \"L\"  # 40\n\nobject lucky_coin",
+        "object woollen_cloak \"a woollen cloak\" worn  # 2\n  noun \"CLOAK\"  # word 130\n  attributes 0x40\n",
+        "# ---- Objects without nouns of their own ----\n\nobject brass_lamp_2 \"a brass lamp\" nowhere  # 3\n",
         "object iron_key_bar \"an iron key\\\\bar\" at hall  # 4\n",
         "location hall \"in the hall of the mountain king._\"  # 2\n  s -> narrow_cleft\n",
         "location location_3 \"\"  # 3\n",  // empty, but set_location names it
         "on n 7  # response 2\n  if noun_is attr_any 0x40\n  noun_object attr_or 0x02\n  say_ok\n  end_turn\n",
         "  stop\n  # never reached: the list has ended\n  message tab_here  # allow unreachable\n",
         "  if raw 77 1 2  # no such code: play stops here with its error\n  skip\n  set_location location_3\n",
-        "on * coin  # response 5\n  if flag_set flag_30\n  raw 99 4  # no such code",
+        "on * lucky_coin  # response 5\n  if flag_set flag_30\n  raw 99 4  # no such code",
         "  noun_object say_ok\n  let_flag flag_30 1\n",
         "every turn  # status 0\n  if at hall\n  if fail\n  message message_6\n",
     };
     for (const char* line : lines) EXPECT_NE(std::string::npos, source.find(line)) << line << "\nin:\n" << source;
+}
+
+// Nouns split by another word in the vocabulary cannot all be an object's
+// `noun` lines, so they stay words of their own.
+TEST(Decompile, WritesSplitNounsAsPinnedWords) {
+    Game g = goldenGame();
+    g.words = {{128, "LAMP"}, {12, "TAKE"}, {128, "LANTERN"}};
+    const std::string source = dump::decompile(bytesOf(g));
+    EXPECT_NE(std::string::npos, source.find("word lamp @128 \"LAMP\"  # 128, the noun of object brass_lamp\n"
+                                             "word take @12 \"TAKE\"  # 12\n"
+                                             "word lamp \"LANTERN\"  # 128, the noun of object brass_lamp\n"))
+        << source;
+    EXPECT_NE(std::string::npos, source.find("object brass_lamp \"a brass lamp\" at narrow_cleft  # 0\n\n"));
 }
 
 // The rows of an `image` block back into bytes.

@@ -56,14 +56,16 @@ struct Database {
 std::vector<Database> databases() {
     Game shared = harness::smallGame();
     shared.locations = {{"in a hub.", {{0, 1}, {1, 2}}}, {"in a spoke.", {{9, 0}}}, {"in a spoke.", {{9, 0}}}};
-    shared.words = {{0, "N"}, {1, "S"}, {9, "BACK"}, {10, "LOOK"}, {130, "BOX"}};
+    shared.objects = {{0, 0, "a box"}, {1, 0, "a crate"}, {2, 0, "a chest"}};
+    // The chest's nouns are split by another word: they stay words of their own.
+    shared.words = {{0, "N"}, {130, "CHEST"}, {1, "S"}, {9, "BACK"}, {10, "LOOK"}, {130, "TRUNK"}, {129, "CRATE"}};
     shared.statuses = {{anyWord, anyWord, {AT, 1}, {MESSAGE, 5}}, {anyWord, anyWord, {AT, 1}, {MESSAGE, 5}},
                        {anyWord, anyWord, {}, {END_TURN}}};
-    const std::string walk = "N\nBACK\nS\nLOOK\nBACK\nBOX\nLOOK BOX\n";
+    const std::string walk = "N\nBACK\nS\nLOOK\nBACK\nTRUNK\nLOOK CHEST\nLOOK CRATE\n";
     return {
         {"the small game", bytesOf(harness::smallGame()), "look\nlook box\nbox\nfoo\n"},
         {"a game of everything", bytesOf(richGame()), scriptFor(richGame())},
-        {"shared lists and texts", bytesOf(shared), walk},
+        {"shared lists and texts, split nouns", bytesOf(shared), walk},
         {"the demo", demo(), scriptFor(image::decode(demo()).game)},
         {"the demo with a seeded quick-save area", demoWithSeed(), "load\nlook\n"},
         {"a database without an end marker", noEndMarker(), "look\n"},

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -108,6 +109,16 @@ private:
     // that nothing declared before holds) would give another number.
     static std::string pin(int number, int first, std::set<int>& declared);
 
+    // Whether an object's nouns are written as its `noun` lines: they stand in
+    // one run of the vocabulary and the word goes by the object's name.
+    bool hasNouns(int n) const {
+        if (n < 0 || n >= static_cast<int>(game_.objects.size())) return false;
+        const auto w = symbols_.words.find(128 + n);
+        const auto runs = runs_.find(128 + n);
+        return w != symbols_.words.end() && w->second.name == object(n) && runs != runs_.end() && runs->second == 1;
+    }
+    void object(std::size_t n, const std::string& nouns);
+
     void words();
     void flags();
     void messages();
@@ -118,10 +129,15 @@ private:
     const builder::Game& game_;
     const builder::Symbols& symbols_;
     std::set<int> usedLocations_, usedMessages_;
+    std::set<int> declaredObjects_;
+    std::map<int, int> runs_;  // how many runs of vocabulary entries each word number has
     std::ostringstream out_;
 };
 
 void Writer::findUses() {
+    for (std::size_t n = 0; n < game_.words.size(); ++n) {
+        if (n == 0 || game_.words[n].number != game_.words[n - 1].number) ++runs_[game_.words[n].number];
+    }
     usedLocations_.insert(0);
     for (const builder::Location& l : game_.locations) {
         for (const builder::Exit& e : l.exits) usedLocations_.insert(e.destination);
@@ -207,12 +223,27 @@ std::string Writer::itemLine(const image::Item& item, bool actions) const {
 // number. A pin is written only where the compiler's numbering (the lowest
 // number of the range that no earlier word holds) would give another.
 void Writer::words() {
-    out_ << "# ---- Words (in vocabulary order) ----\n\n";
+    out_ << "# ---- Words, and the objects their nouns name (in vocabulary order) ----\n\n";
     std::set<int> declared;
+    bool afterObject = false, first = true;
     for (std::size_t i = 0; i < game_.words.size();) {
         const int number = game_.words[i].number;
         std::size_t end = i;
         while (end < game_.words.size() && game_.words[end].number == number) ++end;
+        std::string texts;
+        for (std::size_t k = i; k < end; ++k) texts += " " + quoted(game_.words[k].text);
+        i = end;
+        if (hasNouns(number - 128)) {
+            // An object stands apart from the word lines around it.
+            if (!afterObject && !first) out_ << '\n';
+            first = false;
+            object(static_cast<std::size_t>(number - 128), texts);
+            out_ << '\n';
+            afterObject = true;
+            continue;
+        }
+        afterObject = false;
+        first = false;
         const bool direction = number <= 8;
         std::string line = std::string(direction ? "direction " : "word ") + word(number);
         if (declared.insert(number).second) {
@@ -227,15 +258,13 @@ void Writer::words() {
             }
             if (automatic != number) line += " @" + std::to_string(number);
         }
-        for (std::size_t k = i; k < end; ++k) line += " " + quoted(game_.words[k].text);
-        out_ << line << "  # " << number;
+        out_ << line << texts << "  # " << number;
         if (number >= 128 && number - 128 < static_cast<int>(game_.objects.size())) {
-            out_ << ", names object " << object(number - 128);
+            out_ << ", the noun of object " << object(number - 128);
         }
         out_ << '\n';
-        i = end;
     }
-    out_ << '\n';
+    if (!afterObject) out_ << '\n';
 }
 
 // The interpreter's own flags keep their names and are declared only for a
@@ -298,21 +327,32 @@ void Writer::locations() {
     }
 }
 
-void Writer::objects() {
-    out_ << "# ---- Objects ----\n\n";
-    for (std::size_t n = 0; n < game_.objects.size(); ++n) {
-        const builder::Object& o = game_.objects[n];
-        out_ << "object " << object(static_cast<int>(n)) << ' ' << quoted(o.description);
-        switch (o.location) {
-            case database::CARRIED: out_ << " carried"; break;
-            case database::WORN: out_ << " worn"; break;
-            case database::NOWHERE: out_ << " nowhere"; break;
-            default: out_ << " at " << location(o.location);
-        }
-        out_ << "  # " << n << '\n';
-        if (o.attributes != 0) out_ << "  attributes 0x" << hex2(o.attributes) << '\n';
+// An object declared where its nouns stand in the vocabulary; `nouns` is
+// empty for one declared with the rest.
+void Writer::object(std::size_t n, const std::string& nouns) {
+    const builder::Object& o = game_.objects[n];
+    const int number = static_cast<int>(n);
+    out_ << "object " << object(number) << pin(number, 0, declaredObjects_) << ' ' << quoted(o.description);
+    switch (o.location) {
+        case database::CARRIED: out_ << " carried"; break;
+        case database::WORN: out_ << " worn"; break;
+        case database::NOWHERE: out_ << " nowhere"; break;
+        default: out_ << " at " << location(o.location);
     }
-    out_ << '\n';
+    out_ << "  # " << n << '\n';
+    if (!nouns.empty()) out_ << "  noun" << nouns << "  # word " << 128 + n << '\n';
+    if (o.attributes != 0) out_ << "  attributes 0x" << hex2(o.attributes) << '\n';
+}
+
+void Writer::objects() {
+    std::ostringstream before;
+    before.swap(out_);
+    for (std::size_t n = 0; n < game_.objects.size(); ++n) {
+        if (!hasNouns(static_cast<int>(n))) object(n, "");
+    }
+    std::string declared = out_.str();
+    out_.swap(before);
+    if (!declared.empty()) out_ << "# ---- Objects without nouns of their own ----\n\n" << declared << '\n';
 }
 
 void Writer::rules(const std::vector<builder::Rule>& rules, bool responses) {
@@ -356,10 +396,10 @@ std::string Writer::run() {
          << ", " << count(game_.messages.size(), "message", "messages") << ", "
          << count(game_.responses.size(), "response", "responses") << ", "
          << count(game_.statuses.size(), "every-turn rule", "every-turn rules") << ".\n\n";
-    words();
     flags();
     messages();
     locations();
+    words();
     objects();
     rules(game_.responses, true);
     rules(game_.statuses, false);

@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "builder/builder.h"
@@ -21,6 +23,48 @@ int checkCommand(const Args& args, std::ostream& out, std::ostream& err);
 int mapCommand(const Args& args, std::ostream& out, std::ostream& err);
 int testCommand(const Args& args, std::ostream& out, std::ostream& err);
 int recordCommand(const Args& args, std::ostream& out, std::ostream& err);
+
+// ---- Command lines --------------------------------------------------------
+
+// An option of a command: a switch ("--budget"), or an option that takes the
+// next word as its value ("-o FILE"), described for the message when that
+// word is missing ("a file name").
+struct Option {
+    std::string_view name;
+    std::string_view value = {};
+};
+
+struct Syntax {
+    std::string_view command;  // "build"
+    std::string_view help;     // shown for --help, and after a usage error
+    std::vector<Option> options;
+    std::size_t minOperands = 1;
+    std::size_t maxOperands = 1;
+    std::string_view tooFew;   // "no source given"
+    std::string_view tooMany;  // "one source at a time"
+};
+
+struct CommandLine {
+    std::vector<std::string> operands;
+    std::vector<std::pair<std::string, std::string>> given;  // options in order, with their values
+
+    bool has(std::string_view option) const;
+    // The value of the last use of an option, or the fallback.
+    std::string value(std::string_view option, std::string fallback = {}) const;
+};
+
+// Reads the words after a command's name. Returns nothing when the command
+// has nothing more to do: after --help (status 0, the help on `out`) or a
+// usage error (status 2, the reason and the help on `err`).
+std::optional<CommandLine> readCommandLine(const Args& args, const Syntax& syntax, std::ostream& out,
+                                           std::ostream& err, int& status);
+
+// Writes a command's result to the file, or to `out` when no file is named;
+// returns the exit status (1 after saying why the file could not be written).
+int writeResult(const std::string& file, std::string_view text, std::string_view command, std::ostream& out,
+                std::ostream& err);
+
+// ---- Games ----------------------------------------------------------------
 
 // A game as the tools see it, read from a source or from a database.
 struct LoadedGame {

@@ -72,7 +72,7 @@ private:
         known_.insert(start);
     }
 
-    // fetchText: up to a carriage return, at most 255 bytes.
+    // A text as play reads it: up to a carriage return, at most 255 bytes.
     std::string text(long field, const PartRef& part, const std::string& what);
     bool textFits(long pointer) const;
     std::vector<int> list(long field, const PartRef& part, bool actions);
@@ -254,9 +254,7 @@ std::vector<int> Decoder::listAt(long pointer, const PartRef& part, bool actions
             const std::vector<int> tail = listAt(pos, part, actions, false);
             if (!tail.empty()) {
                 out.insert(out.end(), tail.begin(), tail.end());
-                long end = pos + static_cast<long>(tail.size()) + 1;
-                occupy(pointer, end, part, what);
-                known_.insert(pointer);
+                occupy(pointer, pos + static_cast<long>(tail.size()) + 1, part, what);
                 return out;
             }
             break;
@@ -599,12 +597,32 @@ void Decoder::invent() {
         }
     }
     {
+        // An exit line starts with its word, so a word may not be called like
+        // a line's keyword.
+        static const std::set<std::string> keywords = {"location", "object", "word",  "direction", "flag",
+                                                       "attribute", "attributes", "message", "on", "every",
+                                                       "image",    "noun",      "if",    "raw"};
+        std::map<int, int> runs;  // how many runs of entries each word number has
+        for (std::size_t n = 0; n < game_.words.size(); ++n) {
+            if (n == 0 || game_.words[n].number != game_.words[n - 1].number) ++runs[game_.words[n].number];
+        }
         std::set<std::string> taken;
         for (std::size_t n = 0; n < game_.words.size(); ++n) {
             const int number = game_.words[n].number;
             if (s.words.count(number)) continue;
+            // An object's nouns in one run are its `noun` lines, and so the
+            // word takes the object's name.
+            const int object = number - 128;
+            if (object >= 0 && object < static_cast<int>(game_.objects.size()) && runs[number] == 1) {
+                const std::string& name = s.objects[object].name;
+                if (!keywords.count(name) && taken.insert(name).second) {
+                    s.words[number] = {name, at(wordAddress_[n])};
+                    continue;
+                }
+            }
             std::string name = wordName(game_.words[n].text);
-            if (name.empty()) name = "word_" + std::to_string(number);
+            if (name.empty()) name = std::to_string(number);
+            if (keywords.count(name) || std::isdigit(static_cast<unsigned char>(name[0]))) name = "word_" + name;
             s.words[number] = {unique(name, taken), at(wordAddress_[n])};
         }
     }

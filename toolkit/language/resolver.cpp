@@ -270,9 +270,14 @@ private:
     void object(const Declaration& d) {
         Entity* e = declare(objects_, d);
         if (!e || d.nouns.empty()) return;
+        // The nouns make a word named after the object; a nameless object has
+        // already been reported.
+        if (d.name.empty()) return;
         const std::size_t index = objects_.entities.size() - 1;
         if (const auto known = wordNames_.find(d.name); known != wordNames_.end()) {
-            const Names& names = known->second.kind == WordKind::DIRECTION ? directions_ : words_;
+            const Names& names = known->second.kind == WordKind::DIRECTION ? directions_
+                                 : known->second.kind == WordKind::WORD    ? words_
+                                                                           : objects_;
             error(d.nameWhere, "the nouns of object '" + d.name + "' make a word of that name, but " + names.kind +
                                    " '" + d.name + "' is already declared at " +
                                    lineText(names.entities[known->second.entity].where));

@@ -1,0 +1,134 @@
+// `gloam` on files that are not games: missing, a directory, binary garbage,
+// a source beyond the size limit, an enormous source within it, and sources
+// the fuzzers found faults with. Each must end with exit status 1 (0 for the
+// enormous but valid source), a message naming the file, no output file, and
+// no report from the sanitizers when the suite is built with them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Directory {
+    fs::path path;
+    Directory() {
+        std::string name = (fs::temp_directory_path() / "gloamdeep-gloam-XXXXXX").string();
+        if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
+        path = name;
+    }
+    ~Directory() {
+        std::error_code error;
+        fs::remove_all(path, error);
+    }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream file(path / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+};
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs gloam in the directory with the arguments (plain file names).
+Result gloam(const Directory& dir, const std::string& arguments) {
+    const std::string command = "cd '" + dir.path.string() + "' && '" GLOAM_BINARY "' " + arguments +
+                                " > ../" + dir.path.filename().string() + ".out 2> ../" +
+                                dir.path.filename().string() + ".err";
+    const int raw = std::system(command.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const fs::path out = dir.path.parent_path() / (dir.path.filename().string() + ".out");
+    const fs::path err = dir.path.parent_path() / (dir.path.filename().string() + ".err");
+    std::ifstream o(out, std::ios::binary), e(err, std::ios::binary);
+    r.out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
+    r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+}
+
+std::string garbage(std::size_t n) {
+    std::mt19937 random(7);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+const std::string smallGame =
+    "direction north \"N\"\n"
+    "message in_the_dark \"Dark.\"\nmessage dark_1 \"1\"\nmessage dark_2 \"2\"\nmessage dark_3 \"3\"\n"
+    "message opening \"Hello._\"\nmessage unknown_1 \"What?\"\nmessage unknown_2 \"Eh?\"\n"
+    "location hall \"in a hall._\"\n"
+    "object lamp \"a lamp\" at hall\n"
+    "every turn\n  end_turn\n";
+
+TEST(GloamInputs, EveryBadFileEndsInAnErrorNamingIt) {
+    struct Case {
+        const char* what;
+        std::string file;      // written into the directory under `name`, unless empty
+        const char* name;
+        bool directory;        // `name` is a directory instead
+        std::string arguments;
+        int status;
+        std::vector<std::string> inErrors;  // each must appear on standard error
+    };
+    const std::string tooBig(64 * 1024 * 1024 + 1, '#');
+    const Case cases[] = {
+        {"a missing source", "", "missing.gloam", false, "build missing.gloam -o glo1", 1, {"missing.gloam"}},
+        {"a directory", "", "adir", true, "build adir -o glo1", 1, {"adir"}},
+        {"binary garbage", garbage(5000), "garbage.bin", false, "build garbage.bin -o glo1", 1,
+         {"garbage.bin:1:", "error:"}},
+        {"a source over the size limit", tooBig, "big.gloam", false, "build big.gloam -o glo1", 1, {"big.gloam"}},
+        {"two nameless objects with nouns (found by fuzz_compile)", "object\nnoun\"\"\nobject\nnoun\"\"",
+         "nameless.gloam", false, "build nameless.gloam -o glo1", 1, {"nameless.gloam:1:7: error:"}},
+        {"check of a directory", "", "adir", true, "check adir", 1, {"adir"}},
+        {"dump of binary garbage of the wrong size", garbage(5000), "garbage.bin", false, "dump garbage.bin", 1,
+         {"garbage.bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Directory dir;
+        if (c.directory) fs::create_directory(dir.path / c.name);
+        if (!c.file.empty()) dir.write(c.name, c.file);
+        const Result r = gloam(dir, c.arguments);
+        EXPECT_EQ(r.status, c.status) << r.err.substr(0, 2000);
+        for (const std::string& part : c.inErrors) {
+            EXPECT_NE(r.err.find(part), std::string::npos) << r.err.substr(0, 2000);
+        }
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 4000);
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err.substr(0, 4000);
+        EXPECT_FALSE(fs::exists(dir.path / "glo1"));
+    }
+}
+
+TEST(GloamInputs, AnEnormousSourceWithinTheLimitCompiles) {
+    std::string enormous = smallGame;
+    for (int k = 0; k < 50000; ++k) {
+        enormous += "# a comment line that a generated source might hold, number " + std::to_string(k) + "\n";
+    }
+    const Directory dir;
+    dir.write("enormous.gloam", enormous);
+    const Result r = gloam(dir, "build enormous.gloam -o glo1");
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+    EXPECT_EQ(dir.read("glo1").size(), 13056U);
+}
+
+}  // namespace

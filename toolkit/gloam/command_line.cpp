@@ -1,0 +1,69 @@
+#include <algorithm>
+#include <ostream>
+
+#include "gloam/commands.h"
+
+namespace gloam {
+
+bool CommandLine::has(std::string_view option) const {
+    return std::any_of(given.begin(), given.end(), [option](const auto& g) { return g.first == option; });
+}
+
+std::string CommandLine::value(std::string_view option, std::string fallback) const {
+    for (auto g = given.rbegin(); g != given.rend(); ++g) {
+        if (g->first == option) return g->second;
+    }
+    return fallback;
+}
+
+std::optional<CommandLine> readCommandLine(const Args& args, const Syntax& syntax, std::ostream& out,
+                                           std::ostream& err, int& status) {
+    const auto usageError = [&](const std::string& why) {
+        err << "gloam " << syntax.command << ": " << why << '\n' << syntax.help;
+        status = 2;
+        return std::nullopt;
+    };
+    CommandLine line;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--help" || word == "-h") {
+            out << syntax.help;
+            status = 0;
+            return std::nullopt;
+        }
+        // A lone "-" is an operand (standard input or output, where a command takes it).
+        if (word.size() < 2 || word[0] != '-') {
+            line.operands.push_back(word);
+            continue;
+        }
+        const auto option = std::find_if(syntax.options.begin(), syntax.options.end(),
+                                         [&word](const Option& o) { return o.name == word; });
+        if (option == syntax.options.end()) return usageError("unknown option '" + word + "'");
+        if (option->value.empty()) {
+            line.given.emplace_back(word, "");
+        } else if (i + 1 == args.size()) {
+            return usageError("'" + word + "' needs " + std::string(option->value));
+        } else {
+            line.given.emplace_back(word, args[++i]);
+        }
+    }
+    if (line.operands.size() < syntax.minOperands) return usageError(std::string(syntax.tooFew));
+    if (line.operands.size() > syntax.maxOperands) return usageError(std::string(syntax.tooMany));
+    return line;
+}
+
+int writeResult(const std::string& file, std::string_view text, std::string_view command, std::ostream& out,
+                std::ostream& err) {
+    if (file.empty()) {
+        out << text;
+        return 0;
+    }
+    std::string problem;
+    if (!diagnostics::writeFile(file, text, problem)) {
+        err << "gloam " << command << ": " << problem << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace gloam
