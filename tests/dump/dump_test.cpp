@@ -232,7 +232,7 @@ TEST_F(DumpCommand, ReportsBadInputWithStatusOne) {
         {{shortFile}, 1, "gloam dump: '" + shortFile + "' holds 3 bytes; a game database holds exactly 13,056\n"},
         {{good, "-o", (dir_ / "no" / "such" / "dir.gloam").string()}, 1, "gloam dump: "},
         {{}, 2, "gloam dump: no database given\n"},
-        {{good, "-o"}, 2, "gloam dump: -o needs a file name\n"},
+        {{good, "-o"}, 2, "gloam dump: '-o' needs a file name\n"},
         {{good, "--fast"}, 2, "gloam dump: unknown option '--fast'\n"},
         {{good, good}, 2, "gloam dump: only one database at a time"},
     };

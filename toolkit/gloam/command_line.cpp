@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "gloam/commands.h"
+#include "transcript/transcript.h"
 
 namespace gloam {
 
@@ -50,6 +51,18 @@ std::optional<CommandLine> readCommandLine(const Args& args, const Syntax& synta
     if (line.operands.size() < syntax.minOperands) return usageError(std::string(syntax.tooFew));
     if (line.operands.size() > syntax.maxOperands) return usageError(std::string(syntax.tooMany));
     return line;
+}
+
+bool readClock(const CommandLine& line, std::string_view command, std::time_t& clock, std::ostream& err) {
+    if (!line.has("--clock")) return true;
+    const std::string text = line.value("--clock");
+    const std::optional<std::time_t> value = transcript::clockValue(text);
+    if (!value) {
+        err << "gloam " << command << ": '--clock' needs a whole number of seconds from 0, not '" << text << "'\n";
+        return false;
+    }
+    clock = *value;
+    return true;
 }
 
 int writeResult(const std::string& file, std::string_view text, std::string_view command, std::ostream& out,

@@ -3,15 +3,13 @@
 // input had errors (or a test failed), 2 for a usage error.
 #pragma once
 
+#include <ctime>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "builder/builder.h"
-#include "diagnostics/diagnostics.h"
 
 namespace gloam {
 
@@ -59,29 +57,13 @@ struct CommandLine {
 std::optional<CommandLine> readCommandLine(const Args& args, const Syntax& syntax, std::ostream& out,
                                            std::ostream& err, int& status);
 
+// The clock of "--clock N" (whole seconds from 0) when the command line has
+// one; false, after saying why, when its value is not such a number.
+bool readClock(const CommandLine& line, std::string_view command, std::time_t& clock, std::ostream& err);
+
 // Writes a command's result to the file, or to `out` when no file is named;
 // returns the exit status (1 after saying why the file could not be written).
 int writeResult(const std::string& file, std::string_view text, std::string_view command, std::ostream& out,
                 std::ostream& err);
-
-// ---- Games ----------------------------------------------------------------
-
-// A game as the tools see it, read from a source or from a database.
-struct LoadedGame {
-    builder::Game game;
-    builder::Symbols symbols;
-    std::string database;  // the 13,056 bytes
-    bool fromSource = false;
-};
-
-// Reads a game file. A file whose name ends in ".gloam" is a source and is
-// compiled; any other file of exactly 13,056 bytes is a database and is
-// decoded (its structural faults become errors); anything else is read as a
-// source. Problems go to the report; nothing is returned when one is an error
-// that leaves no game to work on.
-std::optional<LoadedGame> loadGame(const std::string& path, diagnostics::Report& report);
-
-// The largest file the tools read: far above any real game.
-inline constexpr std::size_t maxInputBytes = 64 * 1024 * 1024;
 
 }  // namespace gloam

@@ -1,5 +1,5 @@
 // Reading a game for play.
-#include "gloam/commands.h"
+#include "loader/loader.h"
 #include "transcript/transcript.h"
 
 namespace transcript {
@@ -17,14 +17,14 @@ bool endsWith(const std::string& s, std::string_view tail) {
 std::optional<std::string> loadForPlay(const std::string& path, diagnostics::Report& report) {
     if (!endsWith(path, ".gloam")) {
         std::string problem;
-        const std::optional<std::string> bytes = diagnostics::readFile(path, gloam::maxInputBytes, problem);
+        const std::optional<std::string> bytes = diagnostics::readFile(path, loader::maxInputBytes, problem);
         if (!bytes) {
             report.error({path}, problem);
             return std::nullopt;
         }
         if (bytes->size() == database::databaseFileSize) return bytes;
     }
-    std::optional<gloam::LoadedGame> loaded = gloam::loadGame(path, report);
+    std::optional<loader::LoadedGame> loaded = loader::loadGame(path, report);
     if (!loaded || report.hasErrors()) return std::nullopt;
     return std::move(loaded->database);
 }

@@ -90,11 +90,6 @@ std::optional<int> stateNamed(std::string_view name);
 // A clock value as "@clock" and "--clock" take it: whole seconds from 0.
 std::optional<std::time_t> clockValue(std::string_view text);
 
-// Reads the value of a "--clock" option at args[i + 1] and steps past it;
-// false, with a message naming the command, when it is missing or bad.
-bool clockOption(const std::vector<std::string>& args, std::size_t& i, std::time_t& clock, const std::string& command,
-                 std::ostream& err);
-
 // A line of output as a transcript holds it: lines that would read as a
 // command, a directive, a comment or an escape get a leading backslash.
 std::string escapeLine(std::string_view line);
@@ -135,7 +130,7 @@ std::vector<RunResult> play(const std::string& database, const std::vector<RunSc
 // Reads a game for play: the bytes of a database file, or a source compiled.
 using GameLoader = std::function<std::optional<std::string>(const std::string& path, diagnostics::Report& report)>;
 
-// Through gloam::loadGame for sources; a database file is played as it is.
+// Through loader::loadGame for sources; a database file is played as it is.
 std::optional<std::string> loadForPlay(const std::string& path, diagnostics::Report& report);
 
 // Compares what was played with what the transcript expects; writes one

@@ -14,19 +14,6 @@ void writeLines(const Reply& reply, std::ostream& out) {
 
 }  // namespace
 
-bool clockOption(const std::vector<std::string>& args, std::size_t& i, std::time_t& clock, const std::string& command,
-                 std::ostream& err) {
-    const std::optional<std::time_t> value = i + 1 < args.size() ? clockValue(args[i + 1]) : std::nullopt;
-    if (!value) {
-        err << "gloam " << command << ": '--clock' needs a whole number of seconds from 0"
-            << (i + 1 < args.size() ? ", not '" + args[i + 1] + "'" : std::string()) << '\n';
-        return false;
-    }
-    clock = *value;
-    ++i;
-    return true;
-}
-
 std::string write(const std::string& gamePath, std::time_t clock, const std::vector<RunScript>& runs,
                   const std::vector<RunResult>& played) {
     std::ostringstream out;

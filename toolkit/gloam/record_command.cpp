@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "gloam/commands.h"
+#include "loader/loader.h"
 #include "transcript/transcript.h"
 
 namespace gloam {
@@ -38,39 +39,20 @@ std::string gameRelativeTo(const std::string& game, const std::string& output) {
 }  // namespace
 
 int recordCommand(const Args& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> positional;
-    std::string output;
+    const Syntax syntax{"record", recordUsage, {{"-o", "a file name"}, {"--clock", "a whole number of seconds from 0"}},
+                        2, 2, "give a game and a command list", "give a game and a command list"};
+    int status = 0;
+    const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
+    if (!line) return status;
     std::time_t clock = transcript::defaultClock;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            out << recordUsage;
-            return 0;
-        }
-        if (args[i] == "--clock") {
-            if (!transcript::clockOption(args, i, clock, "record", err)) return 2;
-        } else if (args[i] == "-o") {
-            if (i + 1 >= args.size()) {
-                err << "gloam record: '-o' needs a file name\n";
-                return 2;
-            }
-            output = args[++i];
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            err << "gloam record: unknown option '" << args[i] << "'\n" << recordUsage;
-            return 2;
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
-    if (positional.size() != 2) {
-        err << "gloam record: give a game and a command list\n" << recordUsage;
-        return 2;
-    }
-    const std::string& game = positional[0];
-    const std::string& commands = positional[1];
+    if (!readClock(*line, "record", clock, err)) return 2;
+    const std::string& game = line->operands[0];
+    const std::string& commands = line->operands[1];
+    const std::string output = line->value("-o");
 
     diagnostics::Report report;
     std::string problem;
-    const std::optional<std::string> list = diagnostics::readFile(commands, maxInputBytes, problem);
+    const std::optional<std::string> list = diagnostics::readFile(commands, loader::maxInputBytes, problem);
     if (!list) report.error({commands}, problem);
     const std::optional<std::vector<transcript::RunScript>> runs =
         list ? transcript::parseCommands(commands, *list, report) : std::nullopt;
@@ -88,16 +70,8 @@ int recordCommand(const Args& args, std::ostream& out, std::ostream& err) {
                 << (*runs)[r].steps.size() - read << " command(s) of run " << r + 1 << " were left out\n";
         }
     }
-    const std::string text = transcript::write(gameRelativeTo(game, output), clock, *runs, played);
-    if (output.empty()) {
-        out << text;
-        return 0;
-    }
-    if (!diagnostics::writeFile(output, text, problem)) {
-        err << "gloam record: " << problem << '\n';
-        return 1;
-    }
-    return 0;
+    return writeResult(output, transcript::write(gameRelativeTo(game, output), clock, *runs, played), "record", out,
+                       err);
 }
 
 }  // namespace gloam

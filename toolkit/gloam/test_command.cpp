@@ -1,4 +1,5 @@
 // gloam test FILE... [--clock N]: runs transcript tests.
+#include <cstdint>
 #include <ostream>
 
 #include "gloam/commands.h"
@@ -23,29 +24,16 @@ constexpr const char* testUsage =
 }  // namespace
 
 int testCommand(const Args& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> files;
+    const Syntax syntax{"test", testUsage, {{"--clock", "a whole number of seconds from 0"}}, 1, SIZE_MAX,
+                        "no transcript given", ""};
+    int status = 0;
+    const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
+    if (!line) return status;
     std::time_t clock = transcript::defaultClock;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            out << testUsage;
-            return 0;
-        }
-        if (args[i] == "--clock") {
-            if (!transcript::clockOption(args, i, clock, "test", err)) return 2;
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            err << "gloam test: unknown option '" << args[i] << "'\n" << testUsage;
-            return 2;
-        } else {
-            files.push_back(args[i]);
-        }
-    }
-    if (files.empty()) {
-        err << "gloam test: no transcript given\n" << testUsage;
-        return 2;
-    }
+    if (!readClock(*line, "test", clock, err)) return 2;
     int passed = 0;
     int failed = 0;
-    for (const std::string& file : files) {
+    for (const std::string& file : line->operands) {
         if (transcript::testFile(file, clock, transcript::loadForPlay, out)) {
             ++passed;
         } else {

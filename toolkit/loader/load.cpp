@@ -1,11 +1,11 @@
 #include <optional>
 #include <string>
 
-#include "gloam/commands.h"
+#include "loader/loader.h"
 #include "image/image.h"
 #include "language/language.h"
 
-namespace gloam {
+namespace loader {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::optional<LoadedGame> loadGame(const std::string& path, diagnostics::Report&
     return loaded;
 }
 
-}  // namespace gloam
+}  // namespace loader

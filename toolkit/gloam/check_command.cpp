@@ -4,6 +4,7 @@
 
 #include "check/check.h"
 #include "gloam/commands.h"
+#include "loader/loader.h"
 
 namespace gloam {
 
@@ -30,31 +31,15 @@ std::string counted(int n, const char* what) {
 }  // namespace
 
 int checkCommand(const Args& args, std::ostream& out, std::ostream& err) {
-    std::string file;
-    bool werror = false;
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") {
-            out << checkHelp;
-            return 0;
-        } else if (a == "--werror") {
-            werror = true;
-        } else if (!a.empty() && a[0] == '-') {
-            err << "gloam check: unknown option '" << a << "'\n" << checkHelp;
-            return 2;
-        } else if (file.empty()) {
-            file = a;
-        } else {
-            err << "gloam check: one file at a time ('" << file << "' and '" << a << "')\n";
-            return 2;
-        }
-    }
-    if (file.empty()) {
-        err << "gloam check: no file given\n" << checkHelp;
-        return 2;
-    }
+    const Syntax syntax{"check", checkHelp, {{"--werror"}}, 1, 1, "no file given", "one file at a time"};
+    int status = 0;
+    const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
+    if (!line) return status;
+    const std::string& file = line->operands[0];
+    const bool werror = line->has("--werror");
 
     diagnostics::Report report;
-    const std::optional<LoadedGame> loaded = loadGame(file, report);
+    const std::optional<loader::LoadedGame> loaded = loader::loadGame(file, report);
     // A database with faults still yields what could be read of it; its play
     // problems are worth seeing beside the faults.
     if (loaded) check::playProblems(loaded->game, loaded->symbols, report);

@@ -1,0 +1,50 @@
+// `gloam build`: a game source to its database file.
+#include <ostream>
+
+#include "gloam/commands.h"
+#include "language/language.h"
+#include "loader/loader.h"
+
+namespace gloam {
+
+namespace {
+
+constexpr const char* buildHelp =
+    "usage: gloam build GAME.gloam [-o FILE] [--budget] [--werror]\n"
+    "\n"
+    "Compiles a game source into the 13,056-byte database that gloamdeep plays.\n"
+    "The same source always gives the same bytes.\n"
+    "\n"
+    "options:\n"
+    "  -o FILE    write the database to FILE (default: glo1 in the current directory)\n"
+    "  --budget   print how the image is spent: each table's address range, bytes\n"
+    "             and share of the 13,056, the free bytes and the objects out of 65\n"
+    "  --werror   treat warnings as errors\n"
+    "  --help     show this help\n";
+
+}  // namespace
+
+int buildCommand(const Args& args, std::ostream& out, std::ostream& err) {
+    const Syntax syntax{"build", buildHelp, {{"-o", "a file name"}, {"--budget"}, {"--werror"}}, 1, 1,
+                        "no source given", "one source at a time"};
+    int status = 0;
+    const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
+    if (!line) return status;
+    const std::string& source = line->operands[0];
+    const bool werror = line->has("--werror");
+
+    diagnostics::Report report;
+    std::string problem;
+    const std::optional<std::string> text = diagnostics::readFile(source, loader::maxInputBytes, problem);
+    if (!text) {
+        err << "gloam build: " << problem << '\n';
+        return 1;
+    }
+    const std::optional<language::Compiled> compiled = language::compile(source, *text, report);
+    err << report.render(werror);
+    if (!compiled || (werror && report.warnings() > 0)) return 1;
+    if (line->has("--budget")) out << builder::describe(compiled->image.budget);
+    return writeResult(line->value("-o", "glo1"), compiled->image.file(), "build", out, err);
+}
+
+}  // namespace gloam
