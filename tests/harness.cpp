@@ -1,10 +1,14 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "database/database.h"
 #include "interpreter/interpreter.h"
+#include "language/language.h"
 
 namespace harness {
 
@@ -30,6 +34,13 @@ bool load(console::InMemory& world, const std::string& database) {
     if (!database::loadDatabase()) return false;
     database::readHeader();
     return true;
+}
+
+std::string compile(const std::string& source) {
+    diagnostics::Report report;
+    const std::optional<language::Compiled> compiled = language::compile("test.gloam", source, report);
+    EXPECT_FALSE(report.hasErrors()) << report.render();
+    return compiled ? compiled->image.file() : std::string();
 }
 
 builder::Game smallGame() {

@@ -26,6 +26,10 @@ bool load(console::InMemory& world, const std::string& database);
 // Runs with a world prepared by the caller (files, failing writes, clock).
 void play(console::InMemory& world, const std::vector<std::string>& arguments = {});
 
+// Compiles a game source; a source with errors fails the calling test, with
+// the compiler's messages, and gives no database.
+std::string compile(const std::string& source);
+
 // A game with one location (0, "in a test room."), one object lying there
 // ("a test box"), the words "look" (10) and "box" (130), messages 0 to 29
 // reading "message N", and a status table that only ends the turn. Tests

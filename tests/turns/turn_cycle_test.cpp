@@ -247,18 +247,38 @@ TEST(Darkness, CountdownsOfFlags3And4) {
 
 // A hall with two pairs for "north" and a third for "south", a cellar without
 // exits and an attic whose second pair leads back.
-Game threeRooms() {
-    Game game = harness::smallGame();
-    game.locations = {
-        {"in a hall.", {{1, 1}, {1, 2}, {2, 2}}},
-        {"in a cellar.", {}},
-        {"in an attic.", {{1, 1}, {2, 0}}},
-    };
-    game.objects = {{1, 0, "a rusty key"}};
-    game.words = {{1, "north"}, {2, "south"}, {10, "look"}, {128, "key"}};
-    game.messages[5] = "You bump into the wall.";
-    game.responses = {{1, anyWord, {}, {MESSAGE, 5}}};
-    return game;
+std::string threeRooms() {
+    return harness::compile(R"(
+direction north @1 "north"
+direction south @2 "south"
+word look @10 "look"
+
+message in_the_dark "message 0"
+message dark_1 "message 1"
+message dark_2 "message 2"
+message dark_3 "message 3"
+message bump @5 "You bump into the wall."
+message opening "message 14"
+message unknown_1 "message 21"
+message unknown_2 "message 22"
+
+location hall "in a hall."
+  north -> cellar
+  north -> attic
+  south -> attic
+location cellar "in a cellar."
+location attic "in an attic."
+  north -> cellar
+  south -> hall
+
+object key "a rusty key" at cellar
+  noun "key"
+
+on north
+  message bump
+every turn
+  end_turn
+)");
 }
 
 TEST(Movement, FollowsTheFirstPairForTheVerb) {
