@@ -14,10 +14,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds just the interpreter and the demo, then plays the demo in its own
-# folder, where its saved game (GSAVE) is kept too.
-play: configure
-	cmake --build $(BUILD) -j $(JOBS) --target gloamdeep demo_database
+# Builds everything, then plays the demo (compiled into build/play/glo1) in
+# its own folder, where its saved game (GSAVE) is kept too.
+play: build
 	cd $(BUILD)/play && ../gloamdeep
 
 # One table of play, trace, in-process, start-up and toolkit figures (Release).
