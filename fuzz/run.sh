@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer),
-# replays every input kept in fuzz/corpus/NAME/ (the target without "fuzz_") (seeds and regressions), then
+# Builds the libFuzzer targets (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer), replays every input kept in fuzz/corpus/NAME/
+# (NAME is the target without "fuzz_": seeds and regression inputs), then
 # fuzzes each target for SECONDS (default 60; 0 replays only).
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
 # Environment: BUILD (build folder, default build-fuzz), JOBS (build jobs),
 # PARALLEL=1 to fuzz all targets at the same time, WORKERS=N for N processes
-# per target, and with them KEEP_GOING=1 to go on after a crash. New inputs go to BUILD/corpus/TARGET, crashes to BUILD/findings/;
-# the repository's corpus is only read. Exit status 1 when any target failed.
+# per target, and with them KEEP_GOING=1 to go on after a crash. New inputs
+# go to BUILD/corpus/TARGET, crashes to BUILD/findings/; the repository's
+# corpus is only read. Exit status 1 when a kept input fails or anything was
+# found.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -31,8 +34,20 @@ for t in "${targets[@]}"; do
     echo "run.sh: $t is not built yet (its toolkit folders have no code); skipped"
   fi
 done
-[ ${#present[@]} -gt 0 ] || exit 0
-cmake --build "$build" -j "$jobs" --target "${present[@]}" demo_database > /dev/null || exit 1
+cmake --build "$build" -j "$jobs" --target demo_database > /dev/null || exit 1
+# Each target on its own, so that one that does not build fails the run
+# without keeping the others from running.
+failed=0
+built=()
+for t in "${present[@]}"; do
+  if cmake --build "$build" -j "$jobs" --target "$t" > "$build/$t.build.log" 2>&1; then
+    built+=("$t")
+  else
+    echo "== $t: DOES NOT BUILD; see $build/$t.build.log"
+    failed=1
+  fi
+done
+[ ${#built[@]} -gt 0 ] || exit $failed
 
 # Per target: the longest input worth trying and a dictionary, if any.
 max_len() {
@@ -61,26 +76,29 @@ run_one() {
   fi
   [ "$seconds" -gt 0 ] || return 0
   echo "== $t: fuzzing for ${seconds}s"
-  local extra=()
+  local extra=() before
+  before=$(ls "$build/findings" | grep -cE "^$t-(crash|leak|oom|timeout)-" || true)
   [ "$workers" -gt 1 ] && extra=(-fork="$workers" -ignore_crashes="${KEEP_GOING:-0}")
   "$bin" -max_total_time="$seconds" -max_len="$(max_len "$t")" $(dictionary "$t") -timeout=60 \
     -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$build/findings/$t-" "${extra[@]}" \
     "$work" "$seeds" >> "$log" 2>&1
   local status=$?
+  local found
+  found=$(( $(ls "$build/findings" | grep -cE "^$t-(crash|leak|oom|timeout)-" || true) - before ))
+  [ "$found" -gt 0 ] && status=1
   grep -E '^#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb|cov:' "$log" | tail -3
   if [ $status -ne 0 ]; then
-    echo "== $t: FOUND A FAULT; see $log and $build/findings/"
+    echo "== $t: FOUND A FAULT ($found new inputs); see $log and $build/findings/"
     return 1
   fi
   echo "== $t: no finding"
 }
 
-failed=0
 if [ "${PARALLEL:-0}" = 1 ]; then
   pids=()
-  for t in "${present[@]}"; do run_one "$t" & pids+=($!); done
+  for t in "${built[@]}"; do run_one "$t" & pids+=($!); done
   for p in "${pids[@]}"; do wait "$p" || failed=1; done
 else
-  for t in "${present[@]}"; do run_one "$t" || failed=1; done
+  for t in "${built[@]}"; do run_one "$t" || failed=1; done
 fi
 exit $failed

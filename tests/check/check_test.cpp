@@ -263,6 +263,28 @@ TEST(Check, TheStatusTableMustEndTheTurn) {
         {"noun_object say_ok runs twice and reads no operand either",
          [](Game& g) { g.statuses[1].actions = {NOUN_OBJECT, SAY_OK, END_TURN}; },
          {}},
+        {"two entries whose one conditions cover every state between them",
+         [](Game& g) {
+             g.statuses[1] = {anyWord, anyWord, {AT, 1}, {END_TURN}};
+             g.statuses.push_back({anyWord, anyWord, {ActionCode::MESSAGE, 4}, {}});  // runs, changes nothing
+             g.statuses.push_back({anyWord, anyWord, {NOT_AT, 1}, {END_TURN}});
+         },
+         {}},
+        {"held and not_carried cover every place of an object",
+         [](Game& g) {
+             g.statuses[1] = {anyWord, anyWord, {HELD, 0}, {END_TURN}};
+             g.statuses.push_back({anyWord, anyWord, {NOT_CARRIED, 0}, {SAY_OK, END_TURN}});
+         },
+         {}},
+        {"a flag changed between two covering entries leaves a gap",
+         [](Game& g) {
+             g.statuses[1] = {anyWord, anyWord, {FLAG_SET, 9}, {END_TURN}};
+             g.statuses.push_back({anyWord, anyWord, {}, {SET_FLAG, 9}});
+             g.statuses.push_back({anyWord, anyWord, {FLAG_CLEAR, 9}, {END_TURN}});
+         },
+         {"[turn-never-ends] no entry of the status table is sure to end the turn (one for any words, with no "
+          "condition that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
+          "table starts over and play hangs"}},
         {"an operand that looks like end_turn is not one",
          [](Game& g) { g.statuses[1].actions = {SET_FLAG, END_TURN}; },
          {"[turn-never-ends] no entry of the status table is sure to end the turn (one for any words, with no "
@@ -324,7 +346,7 @@ TEST(Check, TheInterpretersOwnFlags) {
         {"the count of objects carried out of step from the start",
          [](Game& g) { g.objects[0].location = database::CARRIED; },
          {"[carried-flag-start] flag 1 'carried' starts at 0, but 1 object starts carried: the count of "
-          "objects carried is out of step from the start"}},
+          "objects carried is out of step from the start (give it the start value 1)"}},
         {"the count right from the start",
          [](Game& g) {
              g.objects[0].location = database::CARRIED;
@@ -352,6 +374,21 @@ TEST(Check, WarningsArePlacedAtTheirPart) {
                   "no entry [missing-location]\n"
                   "game.gloam:" + std::to_string(symbols.messages.at(5).where.line) +
                   ":1: warning: message 5 'message_5' is never used [unused-message]\n");
+}
+
+// A database of garbage bytes reads as hundreds of places with long exit lists:
+// a word repeated among the exits is one warning, and past a hundred the
+// rest are counted.
+TEST(Check, AFloodOfWarningsIsCut) {
+    Game game = soundGame();
+    for (int k = 0; k < 40; ++k) game.locations[0].exits.push_back({0, 1});
+    for (int n = 2; n < 256; ++n) game.locations.push_back({"a place", {}});
+    const std::vector<std::string> warnings = warningsOf(game);
+    ASSERT_EQ(warnings.size(), 101u);
+    EXPECT_EQ(warnings[0], "[shadowed-exit] location 0 'cellar': a second exit by word 'north' is never taken: the "
+                           "first one always wins");
+    EXPECT_EQ(warnings[1].rfind("[unreachable-location] location 2 'place_2'", 0), 0u) << warnings[1];
+    EXPECT_EQ(warnings[100], "[more-warnings] 155 more play warnings are not listed (the first 100 are)");
 }
 
 // A decoded database may name nothing: the messages still say which part.

@@ -57,7 +57,7 @@ std::string header(const Context& c, const RuleView& r) {
 }  // namespace
 
 Context makeContext(const builder::Game& game, const builder::Symbols& symbols, diagnostics::Report& report) {
-    Context c{game, symbols, report, fileOf(symbols), {}, {}};
+    Context c{game, symbols, report, fileOf(symbols), {}, {}, 0, 0};
     for (std::size_t i = 0; i < game.words.size(); ++i) {
         // A 255 ends the vocabulary; only the first entry is read before any end test.
         const int number = lists::byteOf(game.words[i].number);
@@ -121,6 +121,16 @@ diagnostics::Position placeOf(const Context& c, const RuleView& r) {
     return where;
 }
 
+void warn(Context& c, const diagnostics::Position& where, const std::string& id, std::string message) {
+    if (c.warned >= maxWarnings) {
+        ++c.unlisted;
+        return;
+    }
+    const int before = c.report.warnings();
+    c.report.warning(where, id, std::move(message));
+    c.warned += c.report.warnings() - before;  // an allowed warning is not counted
+}
+
 bool hasWarning(const Context& c, const diagnostics::Position& where, const std::string& id) {
     for (const diagnostics::Diagnostic& d : c.report.items()) {
         if (d.id == id && d.where.file == where.file && d.where.line == where.line &&
@@ -154,6 +164,11 @@ void playProblems(const builder::Game& game, const builder::Symbols& symbols, di
     checkParts(c);
     checkRules(c);
     checkFlags(c);
+    if (c.unlisted > 0) {
+        c.report.warning({c.file}, "more-warnings",
+                         std::to_string(c.unlisted) + " more play warnings are not listed (the first " +
+                             std::to_string(maxWarnings) + " are)");
+    }
 }
 
 }  // namespace check

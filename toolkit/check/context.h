@@ -33,7 +33,16 @@ struct Context {
     std::string file;           // for problems of the whole game
     std::set<int> vocabulary;   // the word numbers the parser can produce
     std::vector<RuleView> rules;  // the responses, then the statuses
+    int warned;                   // play warnings added to the report
+    int unlisted;                 // play warnings left out past the limit
 };
+
+// Past this many play warnings, more say nothing new: a database of garbage
+// bytes would give tens of thousands.
+inline constexpr int maxWarnings = 100;
+
+// Adds a play warning, or counts it once the limit is reached.
+void warn(Context& c, const diagnostics::Position& where, const std::string& id, std::string message);
 
 Context makeContext(const builder::Game& game, const builder::Symbols& symbols, diagnostics::Report& report);
 

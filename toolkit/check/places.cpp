@@ -59,24 +59,25 @@ void checkPlaces(Context& c) {
     for (std::size_t n = 0; n < count; ++n) {
         const int here = static_cast<int>(n);
         const std::string name = describeLocation(c, here);
-        std::array<bool, 256> seen{};
+        std::array<int, 256> seen{};  // exits by each word so far
         for (const builder::Exit& e : locations[n].exits) {
             const int word = lists::byteOf(e.word);
             const int to = lists::byteOf(e.destination);
-            if (seen[static_cast<std::size_t>(word)]) {
-                c.report.warning(placeOf(c, c.symbols.locations, here), "shadowed-exit",
+            if (seen[static_cast<std::size_t>(word)]++ > 0) {
+                // One warning for a word, however many exits repeat it.
+                if (seen[static_cast<std::size_t>(word)] > 2) continue;
+                warn(c, placeOf(c, c.symbols.locations, here), "shadowed-exit",
                                  name + ": a second exit by word " + exitWord(c, word) +
                                      " is never taken: the first one always wins");
                 continue;
             }
-            seen[static_cast<std::size_t>(word)] = true;
             if (!c.vocabulary.count(word)) {
-                c.report.warning(placeOf(c, c.symbols.locations, here), "unknown-word",
+                warn(c, placeOf(c, c.symbols.locations, here), "unknown-word",
                                  name + ": the exit by word " + std::to_string(word) +
                                      " is never taken: no word of the vocabulary has that number");
             }
             if (static_cast<std::size_t>(to) >= count) {
-                c.report.warning(placeOf(c, c.symbols.locations, here), "missing-location",
+                warn(c, placeOf(c, c.symbols.locations, here), "missing-location",
                                  name + ": the exit by word " + exitWord(c, word) + " leads to location " +
                                      std::to_string(to) + ", which has no entry");
             }
@@ -86,7 +87,7 @@ void checkPlaces(Context& c) {
     forEachUse(c, [&c, count](const Use& u) {
         if (!u.action || !u.definite || u.kind != Operand::LOCATION) return;
         if (static_cast<std::size_t>(u.value) < count) return;
-        c.report.warning(placeOf(c, u.rule), "missing-location",
+        warn(c, placeOf(c, u.rule), "missing-location",
                          describeRule(c, u.rule) + ": set_location " + std::to_string(u.value) +
                              " moves the player to a location that has no entry");
     });
@@ -94,7 +95,7 @@ void checkPlaces(Context& c) {
     for (std::size_t n = 1; n < count && n < reached.size(); ++n) {
         if (reached[n] || isFiller(locations[n])) continue;
         const int here = static_cast<int>(n);
-        c.report.warning(placeOf(c, c.symbols.locations, here), "unreachable-location",
+        warn(c, placeOf(c, c.symbols.locations, here), "unreachable-location",
                          describeLocation(c, here) +
                              " cannot be reached: no exit or set_location leads there from location 0");
     }

@@ -142,7 +142,7 @@ void checkShadowed(Context& c, bool status) {
             const RuleView& earlier = *table[i];
             if (covers(earlier, *table[j]) && earlier.actions.end == End::LEAVES_SCAN &&
                 passesWhenever(earlier, *table[j], between)) {
-                c.report.warning(placeOf(c, *table[j]), "shadowed-rule",
+                warn(c, placeOf(c, *table[j]), "shadowed-rule",
                                  describeRule(c, *table[j]) + " can never fire: " + describeRule(c, earlier) +
                                      " before it matches the same commands, passes whenever it would, and always "
                                      "ends the scan");
@@ -159,47 +159,103 @@ bool canRefuse(const Step& s) {
            s.code == ActionCode::REMOVE;
 }
 
+// Whether one of the two conditions passes in every state: when `first` fails,
+// `second` passes (both on fixed operands).
+bool eitherPasses(const Step& first, const Step& second) {
+    if (first.byNoun || second.byNoun || first.x != second.x) return false;
+    auto pair = [&](int a, int b) {
+        return (first.code == a && second.code == b) || (first.code == b && second.code == a);
+    };
+    const bool flagZero = (first.code == builder::FLAG_EQ && first.y == 0) ||
+                          (second.code == builder::FLAG_EQ && second.y == 0);
+    // Of held, not_carried and not_worn any two cover every place: an object
+    // is carried, worn, or neither.
+    const bool place = (first.code == builder::HELD || first.code == builder::NOT_CARRIED ||
+                        first.code == builder::NOT_WORN) &&
+                       (second.code == builder::HELD || second.code == builder::NOT_CARRIED ||
+                        second.code == builder::NOT_WORN) &&
+                       first.code != second.code;
+    return pair(builder::AT, builder::NOT_AT) || pair(builder::PRESENT, builder::ABSENT) ||
+           pair(builder::FLAG_SET, builder::FLAG_CLEAR) || (flagZero && pair(builder::FLAG_SET, builder::FLAG_EQ)) ||
+           (first.y == second.y && pair(builder::ATTR_ANY, builder::ATTR_NONE)) || place;
+}
+
 // A command is read only when an action reaches END_TURN; the end of the
 // status table starts it over. So some entry reached on every pass must
 // always get there: one for any words, with no condition that can fail, and
-// with nothing before it that always leaves the scan another way.
+// with nothing before it that always leaves the scan another way; or two
+// such entries of one condition each where one or the other passes ("at
+// mouth" and then "not_at mouth"), with nothing run between them that can
+// change what the first tests.
 void checkTurnEnds(Context& c) {
+    struct Guarded {
+        Step condition;
+        Effects since;  // what the entries after it can change when they run
+    };
+    std::vector<Guarded> guarded;
     bool any = false;
     for (const RuleView& r : c.rules) {
         if (!r.status) continue;
         any = true;
-        if (r.verb != builder::anyWord || r.noun != builder::anyWord || r.conditions.end != End::LIST_END) continue;
-        bool unconditional = true;
-        for (const Step& s : r.conditions.steps) unconditional = unconditional && alwaysPasses(s);
-        if (!unconditional) continue;
-        if (r.actions.end == End::UNKNOWN) return;  // it stops play with an error instead
-        if (r.actions.end == End::LIST_END) continue;
+        const Effects effects = effectsOf(r);
+        auto passOn = [&] {
+            // The scan goes on past this entry, having run it or not.
+            if (r.actions.end == End::LEAVES_SCAN) return;
+            for (Guarded& g : guarded) g.since.add(effects);
+        };
+        if (r.verb != builder::anyWord || r.noun != builder::anyWord || r.conditions.end != End::LIST_END) {
+            passOn();
+            continue;
+        }
+        std::vector<Step> tests;
+        for (const Step& s : r.conditions.steps) {
+            if (!alwaysPasses(s)) tests.push_back(s);
+        }
+        if (r.actions.end == End::UNKNOWN) {
+            if (tests.empty()) return;  // it stops play with an error instead
+            passOn();
+            continue;
+        }
+        if (r.actions.end == End::LIST_END) {
+            passOn();
+            continue;
+        }
         const Step* refusal = nullptr;
         for (const Step& s : r.actions.steps) {
             if (!refusal && canRefuse(s)) refusal = &s;
         }
         const int last = r.actions.steps.back().code;
         const bool endsPlay = last == ActionCode::END_TURN || last == ActionCode::DIE || last == ActionCode::END_GAME;
+        if (tests.size() == 1 && endsPlay && !refusal) {
+            for (const Guarded& g : guarded) {
+                if (eitherPasses(g.condition, tests[0]) && !touches(g.since, g.condition)) return;
+            }
+            guarded.push_back({tests[0], Effects{}});
+        }
+        if (!tests.empty()) {
+            passOn();
+            continue;
+        }
         if (endsPlay && !refusal) return;
         const std::string why =
             refusal ? "its " + codeName(true, refusal->code) + " can refuse, which starts the table over without "
                                                              "reading a command: play hangs while it refuses"
                     : "it always ends the scan with " + codeName(true, last) +
                           ", which starts the table over without reading a command: play hangs";
-        c.report.warning(placeOf(c, r), "turn-never-ends",
-                         describeRule(c, r) + " runs on every pass of the status table before any entry is sure "
-                                              "to end the turn, and " + why);
+        warn(c, placeOf(c, r), "turn-never-ends",
+             describeRule(c, r) + " runs on every pass of the status table before any entry is sure "
+                                  "to end the turn, and " + why);
         return;
     }
     if (!any) {
-        c.report.warning({c.file}, "turn-never-ends",
-                         "the status table is empty: nothing ends the turn, so no command is read and play hangs");
+        warn(c, {c.file}, "turn-never-ends",
+             "the status table is empty: nothing ends the turn, so no command is read and play hangs");
         return;
     }
-    c.report.warning({c.file}, "turn-never-ends",
-                     "no entry of the status table is sure to end the turn (one for any words, with no condition "
-                     "that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
-                     "table starts over and play hangs");
+    warn(c, {c.file}, "turn-never-ends",
+         "no entry of the status table is sure to end the turn (one for any words, with no condition "
+         "that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
+         "table starts over and play hangs");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "diagnostics/diagnostics.h"
 #include "gloam/commands.h"
 #include "transcript/transcript.h"
 

@@ -26,9 +26,35 @@ builder::Layout layoutOf(const builder::Image& image) {
     return l;
 }
 
+// A raw image's budget: the whole of it is as written; the objects are
+// counted up to the end marker of the object table (at most 65 read).
+builder::Budget budgetOf(const builder::Image& image) {
+    builder::Budget b;
+    builder::Area whole;
+    whole.name = "raw image";
+    whole.start = database::imageStart;
+    whole.last = static_cast<database::Address>(database::imageStart + database::databaseFileSize - 1);
+    whole.bytes = database::databaseFileSize;
+    b.areas.push_back(whole);
+    for (std::size_t n = 0; n <= builder::maxObjects; ++n) {
+        const long at = long{image.layout.objectTable} + 4 * static_cast<long>(n) - database::imageStart;
+        if (at < 0 || at >= static_cast<long>(image.bytes.size()) || image.bytes[static_cast<std::size_t>(at)] == database::endMarker) break;
+        b.objects = n + 1;
+    }
+    return b;
+}
+
+// Editors may start a UTF-8 file with a byte order mark; it is not part of
+// the game (and the columns of line 1 count from after it).
+std::string_view withoutMark(std::string_view text) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return text.substr(0, mark.size()) == mark ? text.substr(mark.size()) : text;
+}
+
 }  // namespace
 
 std::optional<Compiled> compile(const std::string& file, std::string_view text, diagnostics::Report& report) {
+    text = withoutMark(text);
     report.addSource(file, std::string(text));
     Problems problems{report, file};
     const std::vector<Line> lines = lex(text, problems);
@@ -41,6 +67,7 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
     if (resolved.rawImage) {
         compiled.image.bytes = *resolved.rawImage;
         compiled.image.layout = layoutOf(compiled.image);
+        compiled.image.budget = budgetOf(compiled.image);
         return compiled;
     }
     try {
@@ -58,6 +85,7 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
 }
 
 bool parses(const std::string& file, std::string_view text, diagnostics::Report& report) {
+    text = withoutMark(text);
     report.addSource(file, std::string(text));
     Problems problems{report, file};
     parse(lex(text, problems), problems);

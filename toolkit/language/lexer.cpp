@@ -113,7 +113,8 @@ void lexLine(std::string_view text, int number, Problems& problems, std::vector<
                     ++i;
                     continue;
                 }
-                const char e = i + 1 < text.size() ? text[i + 1] : '\0';
+                if (i + 1 == text.size()) break;  // a backslash ending the line: unterminated
+                const char e = text[i + 1];
                 if (e == '"' || e == '\\') {
                     bytes += e;
                     i += 2;
@@ -122,6 +123,10 @@ void lexLine(std::string_view text, int number, Problems& problems, std::vector<
                     bytes += static_cast<char>(16 * hexDigit(static_cast<unsigned char>(text[i + 2])) +
                                                hexDigit(static_cast<unsigned char>(text[i + 3])));
                     i += 4;
+                } else if (e == 'x') {
+                    fail(i, "'\\x' in a text takes two hexadecimal digits (\\x00 to \\xFF)");
+                    bad = true;
+                    break;
                 } else {
                     fail(i, "unknown escape in a text (use \\\", \\\\ or \\xHH)");
                     bad = true;

@@ -82,6 +82,17 @@ long hexValue(const std::string& s, std::size_t digits) {
     return v;
 }
 
+// 13040 -> "13,040", as the sizes are written everywhere.
+std::string grouped(std::size_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 // Reads the tokens of one line from left to right.
 class LineReader {
 public:
@@ -123,7 +134,7 @@ public:
 
     bool expectEnd(const std::string& after) {
         if (done()) return true;
-        problems_.error(here(), "unexpected " + shown(*peek()) + " after " + after);
+        problems_.error(here(), "expected the end of the line after " + after + ", found " + shown(*peek()));
         return false;
     }
 
@@ -254,7 +265,10 @@ private:
         // declaration has a pin or a name followed by its text.
         const bool messageAction = inRule && keyword == DeclKind::MESSAGE && !r.isSymbol("@", 1) &&
                                    !(r.isName(1) && (r.isSymbol("@", 2) || r.isText(2)));
-        if (keyword && !messageAction && !(body && body->kind == DeclKind::IMAGE && hexValue(first.text, 4) >= 0)) {
+        // A word named like a keyword still makes an exit: "on -> hall".
+        const bool exitFirst = body && body->kind == DeclKind::LOCATION && r.isSymbol("->", 1);
+        if (keyword && !messageAction && !exitFirst &&
+            !(body && body->kind == DeclKind::IMAGE && hexValue(first.text, 4) >= 0)) {
             finishImage();
             continues_ = Continues::NOTHING;
             declaration(*keyword, r);
@@ -270,8 +284,25 @@ private:
         case DeclKind::OBJECT: objectLine(*body, r); break;
         case DeclKind::RULE: stepLine(*body, r); break;
         case DeclKind::IMAGE: imageLine(*body, r); break;
-        default: unknownKeyword(r, keywordNames()); break;
+        default:
+            if (endedRule(*body, first)) {
+                problems_.error(r.where(first), "unknown keyword " + shown(first) + ": the message declared on " +
+                                                    "line " + std::to_string(body->where.line) +
+                                                    " ended the rule (the action is 'message NAME' or 'message \"TEXT\"')");
+                return;
+            }
+            unknownKeyword(r, keywordNames());
+            break;
         }
+    }
+
+    // Whether a condition or action follows a message declared inside a rule.
+    bool endedRule(const Declaration& body, const Token& first) const {
+        const std::size_t n = tree_.declarations.size();
+        if (body.kind != DeclKind::MESSAGE || n < 2 || tree_.declarations[n - 2].kind != DeclKind::RULE) return false;
+        if (first.kind != TokenKind::WORD) return false;
+        const std::string code = upper(first.text);
+        return code == "IF" || code == "RAW" || database::actionNamed(code) || database::conditionNamed(code);
     }
 
     void unknownKeyword(LineReader& r, const std::vector<std::string>& known) {
@@ -488,6 +519,12 @@ private:
                 r.fail("expected an operand");
                 return;
             }
+            // Texts in a row are one text, as everywhere.
+            const auto lonelyText = [](const Operand& o) { return o.parts.size() == 1 && o.parts[0].kind == Ref::TEXT; };
+            if (lonelyText(*op) && !s.operands.empty() && lonelyText(s.operands.back())) {
+                s.operands.back().parts[0].text += op->parts[0].text;
+                continue;
+            }
             s.operands.push_back(std::move(*op));
         }
         const bool endsWithText = !s.operands.empty() && s.operands.back().parts.back().kind == Ref::TEXT;
@@ -504,12 +541,14 @@ private:
             return;
         }
         r.take();
-        const long expected = database::imageStart + static_cast<long>(d.bytes.size());
+        const long expected = database::imageStart + static_cast<long>(d.bytes.size()) + d.imageSkew;
         if (address != expected) {
             char buffer[64];
             std::snprintf(buffer, sizeof buffer, "expected the image line for %04lX, found %04lX", expected, address);
             problems_.error(r.where(a), buffer);
-            return;
+            // Follow the address written, so that one gap or overlap is one
+            // error (the image's size is checked at its end).
+            d.imageSkew += address - expected;
         }
         while (!r.done()) {
             const Token& b = r.take();
@@ -532,7 +571,7 @@ private:
         if (!d || d->kind != DeclKind::IMAGE || d->imageBytesWanted != 0) return;
         d->imageBytesWanted = 1;  // checked once
         if (d->bytes.size() != database::databaseFileSize) {
-            problems_.error(d->where, "the image holds " + std::to_string(d->bytes.size()) +
+            problems_.error(d->where, "the image holds " + grouped(d->bytes.size()) +
                                           (d->bytes.size() == 1 ? " byte" : " bytes") + "; a database is 13,056 bytes");
         }
     }

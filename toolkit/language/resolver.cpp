@@ -26,6 +26,15 @@ std::string upper(std::string s) {
     return s;
 }
 
+// "Did you mean": the author's names are case-sensitive, so a name that
+// differs only in case is the likeliest meaning.
+std::string suggest(const std::string& name, const std::vector<std::string>& known) {
+    for (const std::string& k : known) {
+        if (k.size() == name.size() && lower(k) == lower(name)) return " (did you mean '" + k + "'?)";
+    }
+    return diagnostics::suggestion(name, known);
+}
+
 std::string lineText(const Position& p) { return "line " + std::to_string(p.line); }
 
 // A named thing of one kind, with its number once assigned.
@@ -472,7 +481,7 @@ private:
             return std::nullopt;
         }
         if (Entity* e = names.find(r.text)) return e->number;
-        error(r.where, "unknown " + names.kind + " '" + r.text + "'" + diagnostics::suggestion(r.text, names.known()));
+        error(r.where, "unknown " + names.kind + " '" + r.text + "'" + suggest(r.text, names.known()));
         return std::nullopt;
     }
 
@@ -492,7 +501,7 @@ private:
         if (known == wordNames_.end()) {
             std::vector<std::string> names;
             for (const auto& [name, info] : wordNames_) names.push_back(name);
-            error(r.where, "unknown word '" + r.text + "'" + diagnostics::suggestion(r.text, names));
+            error(r.where, "unknown word '" + r.text + "'" + suggest(r.text, names));
             return std::nullopt;
         }
         return wordNumber(known->second);
@@ -515,7 +524,7 @@ private:
                 Entity* e = attributes_.find(r.text);
                 if (!e) {
                     error(r.where, "unknown attribute '" + r.text + "'" +
-                                       diagnostics::suggestion(r.text, attributes_.known()));
+                                       suggest(r.text, attributes_.known()));
                     ok = false;
                     continue;
                 }
@@ -557,6 +566,10 @@ private:
             if (info) return info->code;
             if (r.kind != Ref::NAME) {
                 error(r.where, "expected " + article(kindName(kind)) + ", found " + shown(r));
+                return std::nullopt;
+            }
+            if (condition ? database::actionNamed(upper(r.text)) : database::conditionNamed(upper(r.text))) {
+                error(r.where, "'" + r.text + "' is " + (condition ? "an action, not a condition" : "a condition, not an action"));
                 return std::nullopt;
             }
             std::vector<std::string> names;
@@ -735,6 +748,7 @@ private:
             }
             for (const ExitLine& x : d.exits) {
                 const std::optional<int> w = wordRef(x.word, false);
+                if (w == database::endMarker) error(x.word.where, "an exit for word 255 would end the exit list");
                 const std::optional<int> to = named(locations_, x.destination);
                 if (w && to) l.exits.push_back({*w, *to});
             }
@@ -767,7 +781,6 @@ private:
                 }
                 o.attributes = bits.value_or(0);
             }
-            for (const TextItem& t : d.nouns) text(t, "a word");
             symbols_.objects[e.number] = {e.name, e.where};
         }
 

@@ -124,6 +124,7 @@ struct Declaration {
     // image
     std::vector<std::uint8_t> bytes;
     int imageBytesWanted = 0;
+    long imageSkew = 0;  // how far the addresses written have strayed from the bytes given
 };
 
 struct Tree {
