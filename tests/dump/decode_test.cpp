@@ -336,7 +336,9 @@ TEST(Names, AreMadeFromTheFirstWordsOfATextAsIdentifiers) {
 }
 
 TEST(Names, AreUniqueWithinTheirKindAndCarryTheirAddress) {
-    const builder::Image im = build(richGame());
+    Game g = richGame();
+    g.words.push_back({0, "NORTH"});
+    const builder::Image im = build(g);
     const image::Decoded d = image::decode(im.file());
     const builder::Symbols& s = d.symbols;
     EXPECT_EQ("narrow_cleft", s.locations.at(0).name);
@@ -347,7 +349,7 @@ TEST(Names, AreUniqueWithinTheirKindAndCarryTheirAddress) {
     EXPECT_EQ("lucky_coin", s.objects.at(1).name);
     EXPECT_EQ("brass_lamp_2", s.objects.at(3).name);
     EXPECT_EQ("iron_key_bar", s.objects.at(4).name);
-    EXPECT_EQ("n", s.words.at(0).name);
+    EXPECT_EQ("north", s.words.at(0).name);  // the longest synonym, wherever it stands
     EXPECT_EQ("take", s.words.at(12).name);  // one name for both synonyms
     EXPECT_EQ("look", s.words.at(40).name);
     EXPECT_EQ("brass_lamp", s.words.at(128).name);  // the object's nouns take its name

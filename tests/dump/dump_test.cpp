@@ -116,9 +116,10 @@ TEST(Decompile, WritesSplitNounsAsPinnedWords) {
     Game g = goldenGame();
     g.words = {{128, "LAMP"}, {12, "TAKE"}, {128, "LANTERN"}};
     const std::string source = dump::decompile(bytesOf(g));
-    EXPECT_NE(std::string::npos, source.find("word lamp @128 \"LAMP\"  # 128, the noun of object brass_lamp\n"
+    // The word goes by its longest synonym.
+    EXPECT_NE(std::string::npos, source.find("word lantern @128 \"LAMP\"  # 128, the noun of object brass_lamp\n"
                                              "word take @12 \"TAKE\"  # 12\n"
-                                             "word lamp \"LANTERN\"  # 128, the noun of object brass_lamp\n"))
+                                             "word lantern \"LANTERN\"  # 128, the noun of object brass_lamp\n"))
         << source;
     EXPECT_NE(std::string::npos, source.find("object brass_lamp \"a brass lamp\" at narrow_cleft  # 0\n\n"));
 }

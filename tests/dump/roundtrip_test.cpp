@@ -62,10 +62,25 @@ std::vector<Database> databases() {
     shared.statuses = {{anyWord, anyWord, {AT, 1}, {MESSAGE, 5}}, {anyWord, anyWord, {AT, 1}, {MESSAGE, 5}},
                        {anyWord, anyWord, {}, {END_TURN}}};
     const std::string walk = "N\nBACK\nS\nLOOK\nBACK\nTRUNK\nLOOK CHEST\nLOOK CRATE\n";
+    // A text of every byte but the carriage return that ends it, a gap of
+    // empty messages below it, and flags above 20 with values, named or not.
+    Game bytes = harness::smallGame();
+    std::string every;
+    for (int c = 0; c < 256; ++c) {
+        if (c != 13) every += static_cast<char>(c);
+    }
+    bytes.messages.resize(41);
+    bytes.messages[40] = every;
+    bytes.objects[0].description = every.substr(1, 200);
+    bytes.words.push_back({200, every.substr(100, 20)});
+    bytes.flags[25] = 200;
+    bytes.flags[60] = 7;
+    bytes.responses.push_back({200, anyWord, {FLAG_EQ, 25, 200}, {MESSAGE, 40, INC_FLAG, 25}});
     return {
         {"the small game", bytesOf(harness::smallGame()), "look\nlook box\nbox\nfoo\n"},
         {"a game of everything", bytesOf(richGame()), scriptFor(richGame())},
         {"shared lists and texts, split nouns", bytesOf(shared), walk},
+        {"every byte in a text, gaps, flags above 20", bytesOf(bytes), "look\n" + every.substr(100, 20) + "\nlook\n"},
         {"the demo", demo(), scriptFor(image::decode(demo()).game)},
         {"the demo with a seeded quick-save area", demoWithSeed(), "load\nlook\n"},
         {"a database without an end marker", noEndMarker(), "look\n"},

@@ -18,6 +18,7 @@ TEST(Map, ExitsMovesAndTheStart) {
     Game game = soundGame();
     game.locations.push_back({"in a \"vault\" \\ dark_and cold,_ with a very long description", {{0, 9}, {0, 1}}});
     game.locations[1].exits.push_back({13, 2});
+    game.locations[0].exits.push_back({13, 1});  // a second word to the stair: one arrow
     // A move from the stair on "use lantern"; one without an `at` has no source.
     game.responses.push_back({13, 128, {AT, 1, PRESENT, 0}, {MESSAGE, 4, SET_LOCATION, 2, DESCRIBE}});
     game.responses.push_back({13, anyWord, {}, {SET_LOCATION, 0, DESCRIBE}});
@@ -29,7 +30,7 @@ TEST(Map, ExitsMovesAndTheStart) {
               "  \"stair\" [label=\"stair\\non a stone stair.\"];\n"
               "  \"location_2\" [label=\"location_2\\nin a \\\"vault\\\" \\\\ dark and cold,  with a...\"];\n"
               "  \"location_9\" [label=\"location 9\\n(no entry)\", style=dashed];\n"
-              "  \"cellar\" -> \"stair\" [label=\"north\"];\n"
+              "  \"cellar\" -> \"stair\" [label=\"north, use\"];\n"
               "  \"stair\" -> \"cellar\" [label=\"south\"];\n"
               "  \"stair\" -> \"location_2\" [label=\"use\"];\n"
               "  \"location_2\" -> \"location_9\" [label=\"north\"];\n"

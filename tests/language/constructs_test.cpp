@@ -114,10 +114,37 @@ TEST(Constructs, TextsJoinAndEscape) {
         "message b \"q\\\"\\\\\\x00\\xFFz\"\n"
         "on base_word\n"
         "  message \"inline \"\n"
-        "    \"continued\"\n");
+        "    \"continued\"\n"
+        "  message \"on one \" \"line\"\n");
     EXPECT_EQ(g.messages[4], "one two three");
     EXPECT_EQ(g.messages[5], std::string("q\"\\\0\xFFz", 6));
     EXPECT_EQ(g.messages[6], "inline continued");
+    EXPECT_EQ(g.messages[7], "on one line");
+}
+
+// What editors leave in a file (a byte order mark, CRLF line ends, tabs) and
+// keywords in any case change nothing; a word named like a keyword still
+// makes an exit.
+TEST(Constructs, EditorBytesCaseAndKeywordNamedWords) {
+    const Game g = gameOf(
+        "\xEF\xBB\xBF" "direction on \"ON\"\r\n"
+        "LOCATION ledge \"on a ledge._\"\r\n"
+        "\ton\t->\tledge\r\n"
+        "  image -> ledge # a word named 'image'\r\n"
+        "Word image \"IMAGE\"\r\n"
+        "EVERY Turn ON on\r\n"
+        "  IF At ledge\r\n"
+        "  End_Turn\r\n");
+    ASSERT_FALSE(g.locations.empty());
+    EXPECT_EQ(g.locations[0].description, "on a ledge._");
+    ASSERT_EQ(g.locations[0].exits.size(), 2u);
+    EXPECT_EQ(g.locations[0].exits[0].word, 0);
+    EXPECT_EQ(g.locations[0].exits[1].word, 9);
+    ASSERT_EQ(g.statuses.size(), 1u);
+    EXPECT_EQ(g.statuses[0].verb, 0);
+    EXPECT_EQ(g.statuses[0].noun, builder::anyWord);
+    EXPECT_EQ(g.statuses[0].conditions, (std::vector<int>{builder::AT, 0}));
+    EXPECT_EQ(g.words[0].text, "ON");
 }
 
 TEST(Constructs, InlineMessagesShareTheirNumbers) {

@@ -93,6 +93,12 @@ TEST(Layout, ARawImageIsTakenAsItStands) {
     ASSERT_EQ(r.compiled->image.bytes.size(), database::databaseFileSize);
     EXPECT_EQ(r.compiled->image.bytes[0], 0x07);
     EXPECT_EQ(r.compiled->image.bytes[0x31], 0x17);
+    // Its budget is the whole image as written, not an empty game's.
+    const builder::Budget& budget = r.compiled->image.budget;
+    ASSERT_EQ(budget.areas.size(), 1u);
+    EXPECT_EQ(budget.areas[0].bytes, database::databaseFileSize);
+    EXPECT_EQ(budget.free, 0u);
+    EXPECT_EQ(budget.objects, 0u);  // its object table pointer (0x1707) is outside the image
 }
 
 }  // namespace

@@ -360,7 +360,8 @@ void Writer::rules(const std::vector<builder::Rule>& rules, bool responses) {
                        : "# ---- Every turn (scanned at the start of every turn and after every command) ----\n\n");
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const builder::Rule& r = rules[i];
-        const std::string on = "on " + word(r.verb) + " " + word(r.noun);
+        // `on VERB` alone stands for any noun.
+        const std::string on = "on " + word(r.verb) + (r.noun == builder::anyWord ? "" : " " + word(r.noun));
         if (responses) {
             out_ << on;
         } else {

@@ -109,14 +109,23 @@ std::string dot(const builder::Game& game, const builder::Symbols& symbols) {
     }
     for (std::size_t n = 0; n < game.locations.size(); ++n) {
         std::array<bool, 256> seen{};
+        // One arrow to each destination, labelled with all the words that lead
+        // there ("north, in"), in the order of the exits.
+        std::vector<int> destinations;
+        std::map<int, std::string> words;
         for (const builder::Exit& e : game.locations[n].exits) {
             const int word = check::lists::byteOf(e.word);
             // Only the first exit by a word is ever taken.
             if (seen[static_cast<std::size_t>(word)]) continue;
             seen[static_cast<std::size_t>(word)] = true;
-            edgeLines += "  " + quoted(nodes.name(static_cast<int>(n))) + " -> " +
-                         quoted(nodes.name(check::lists::byteOf(e.destination))) +
-                         " [label=" + quoted(wordName(game, symbols, word)) + "];\n";
+            const int to = check::lists::byteOf(e.destination);
+            std::string& label = words[to];
+            if (label.empty()) destinations.push_back(to);
+            label += (label.empty() ? "" : ", ") + wordName(game, symbols, word);
+        }
+        for (const int to : destinations) {
+            edgeLines += "  " + quoted(nodes.name(static_cast<int>(n))) + " -> " + quoted(nodes.name(to)) +
+                         " [label=" + quoted(words[to]) + "];\n";
         }
     }
     for (const bool status : {false, true}) {

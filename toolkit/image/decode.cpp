@@ -606,6 +606,14 @@ void Decoder::invent() {
         for (std::size_t n = 0; n < game_.words.size(); ++n) {
             if (n == 0 || game_.words[n].number != game_.words[n - 1].number) ++runs[game_.words[n].number];
         }
+        // A word goes by its longest synonym ("N" "NORTH" is north), the first
+        // of equal length.
+        std::map<int, std::string> longest;
+        for (const builder::Word& w : game_.words) {
+            const std::string name = wordName(w.text);
+            std::string& best = longest[w.number];
+            if (name.size() > best.size()) best = name;
+        }
         std::set<std::string> taken;
         for (std::size_t n = 0; n < game_.words.size(); ++n) {
             const int number = game_.words[n].number;
@@ -620,7 +628,7 @@ void Decoder::invent() {
                     continue;
                 }
             }
-            std::string name = wordName(game_.words[n].text);
+            std::string name = longest[number];
             if (name.empty()) name = std::to_string(number);
             if (keywords.count(name) || std::isdigit(static_cast<unsigned char>(name[0]))) name = "word_" + name;
             s.words[number] = {unique(name, taken), at(wordAddress_[n])};

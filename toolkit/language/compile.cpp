@@ -38,7 +38,8 @@ builder::Budget budgetOf(const builder::Image& image) {
     b.areas.push_back(whole);
     for (std::size_t n = 0; n <= builder::maxObjects; ++n) {
         const long at = long{image.layout.objectTable} + 4 * static_cast<long>(n) - database::imageStart;
-        if (at < 0 || at >= static_cast<long>(image.bytes.size()) || image.bytes[static_cast<std::size_t>(at)] == database::endMarker) break;
+        if (at < 0 || at >= static_cast<long>(image.bytes.size())) break;
+        if (image.bytes[static_cast<std::size_t>(at)] == database::endMarker) break;
         b.objects = n + 1;
     }
     return b;

@@ -569,7 +569,8 @@ private:
                 return std::nullopt;
             }
             if (condition ? database::actionNamed(upper(r.text)) : database::conditionNamed(upper(r.text))) {
-                error(r.where, "'" + r.text + "' is " + (condition ? "an action, not a condition" : "a condition, not an action"));
+                error(r.where, "'" + r.text + "' is " +
+                                   (condition ? "an action, not a condition" : "a condition, not an action"));
                 return std::nullopt;
             }
             std::vector<std::string> names;
