@@ -201,6 +201,12 @@ const std::vector<FaultCase>& faultCases() {
          AT_ADDRESS, 0x58E0, "location 0 'x': description at 0x58E0 overlaps the quick-save area (0x58E0..0x58FD)"},
         {"data in the quick-save area", [](builder::Image& im) { im.at(0x58F0) = 7; }, AT_ADDRESS, 0x58F0,
          "the quick-save area: holds data at 0x58F0 (0x58E0..0x58FD), which a snapshot overwrites"},
+        {"data in the quick-save area of a game whose object table cannot be read: play still saves one object",
+         [](builder::Image& im) {
+             im.setWord(0x2A00, 0x1000);
+             im.at(0x58FB) = 7;
+         },
+         AT_ADDRESS, 0x58FB, "the quick-save area: holds data at 0x58FB (0x58E0..0x58FD), which a snapshot overwrites"},
         {"data in the start-up snapshot area, which play never reads",
          [](builder::Image& im) { im.at(0x5CE4) = 7; }, AT_ADDRESS, 0x5CE4,
          "the start-up snapshot area: holds data at 0x5CE4 (0x5CE0..0x5CFF), which a snapshot overwrites", false,

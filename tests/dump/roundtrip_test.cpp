@@ -56,7 +56,8 @@ struct Database {
 std::vector<Database> databases() {
     Game shared = harness::smallGame();
     shared.locations = {{"in a hub.", {{0, 1}, {1, 2}}}, {"in a spoke.", {{9, 0}}}, {"in a spoke.", {{9, 0}}}};
-    shared.objects = {{0, 0, "a box"}, {1, 0, "a crate"}, {2, 0, "a chest"}};
+    // The crate starts carried while flag 1 says nothing is.
+    shared.objects = {{0, 0, "a box"}, {CARRIED, 0, "a crate"}, {2, 0, "a chest"}};
     // The chest's nouns are split by another word: they stay words of their own.
     shared.words = {{0, "N"}, {130, "CHEST"}, {1, "S"}, {9, "BACK"}, {10, "LOOK"}, {130, "TRUNK"}, {129, "CRATE"}};
     shared.statuses = {{anyWord, anyWord, {AT, 1}, {MESSAGE, 5}}, {anyWord, anyWord, {AT, 1}, {MESSAGE, 5}},

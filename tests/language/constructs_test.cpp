@@ -53,6 +53,9 @@ TEST(Constructs, NumbersFollowDeclarationOrderAndPins) {
     EXPECT_EQ(g.flags[5], 3);
     EXPECT_EQ(g.flags[20], 4);
     EXPECT_EQ(g.flags[2], 0);
+    // Flag 1 counts the note, the one object that starts carried, unless given.
+    EXPECT_EQ(g.flags[1], 1);
+    EXPECT_EQ(gameOf("object note \"a note\" carried\nflag carried = 0\n").flags[1], 0);
     // Messages: hint 4, the gap up to 40 empty.
     ASSERT_EQ(g.messages.size(), 41u);
     EXPECT_EQ(g.messages[4], "Try harder.");

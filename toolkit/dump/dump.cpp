@@ -1,5 +1,6 @@
 #include "dump/dump.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <exception>
@@ -280,7 +281,14 @@ void Writer::flags() {
     for (const auto& [n, part] : symbols_.flags) {
         const int value = game_.flags[static_cast<std::size_t>(n)];
         std::string line = "flag " + part.name;
-        if (own.count(n)) {
+        if (n == 1) {
+            // The compiler starts flag 1 at the number of objects that start carried.
+            const auto carried = std::count_if(game_.objects.begin(), game_.objects.end(),
+                                               [](const builder::Object& o) { return o.location == database::CARRIED; });
+            if (value == carried) continue;
+            lines << line << " = " << value << "  # 1\n";
+            continue;
+        } else if (own.count(n)) {
             if (value == 0) continue;
         } else {
             int automatic = -1;

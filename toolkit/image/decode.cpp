@@ -315,6 +315,7 @@ void Decoder::objects() {
     if (!tableOk_[0]) {
         game_.objects.push_back({});
         objectAddress_.push_back(0);
+        quickSaveEnd_ = quickSaveStart + 4 + 26;  // play always reads the first object
         return;
     }
     long entry = table;

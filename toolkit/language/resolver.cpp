@@ -796,6 +796,10 @@ private:
             symbols_.words[wordNumber(info)] = {name, names.entities[info.entity].where};
         }
 
+        // Flag 1 counts the objects carried; unless the author gives it a value,
+        // it starts with those that start carried.
+        game_.flags[1] = static_cast<std::uint8_t>(std::count_if(
+            game_.objects.begin(), game_.objects.end(), [](const builder::Object& o) { return o.location == database::CARRIED; }));
         for (const Entity& e : flags_.entities) {
             symbols_.flags[e.number] = {e.name, e.where};
             if (!e.declaration || !e.declaration->value) continue;
