@@ -32,14 +32,11 @@ sanitize: deps
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
-# Fuzzes whole runs for FUZZ_SECONDS, starting from the demo database.
+# Replays the kept fuzz inputs, then fuzzes every target for FUZZ_SECONDS each
+# (clang; see docs/robustness.md).
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOAMDEEP_SANITIZE=ON -DGLOAMDEEP_FUZZ=ON -DBUILD_TESTING=OFF > /dev/null
-	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_play demo_database
-	mkdir -p $(BUILD)-fuzz/corpus
-	cp $(BUILD)-fuzz/demo/glo1 $(BUILD)-fuzz/corpus/demo
-	$(BUILD)-fuzz/fuzz_play -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=30 $(BUILD)-fuzz/corpus
+	BUILD=$(BUILD)-fuzz fuzz/run.sh $(FUZZ_SECONDS)
 
 # Redraws the demo's map from its source (Graphviz is installed if missing).
 map: configure

@@ -69,16 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    // Long condition lists make the checker slow (see fuzz_image.cpp).
-    std::size_t conditionBytes = 0;
-    for (const auto* table : {&compiled->game.responses, &compiled->game.statuses}) {
-        for (const auto& rule : *table) conditionBytes += rule.conditions.size();
-    }
-    if (conditionBytes <= 2000) {
-        diagnostics::Report checked;
-        check::playProblems(compiled->game, compiled->symbols, checked);
-        require(!checked.hasErrors());
-        (void)checked.render();
-    }
+    diagnostics::Report checked;
+    check::playProblems(compiled->game, compiled->symbols, checked);
+    require(!checked.hasErrors());
+    (void)checked.render();
     return 0;
 }

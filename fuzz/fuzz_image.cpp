@@ -47,21 +47,6 @@ std::string scriptFor(const builder::Game& game) {
     return script + "y\ny\n";
 }
 
-// The checker's shadowed-rule analysis compares every condition of a rule
-// with every condition of each rule before it, so rules with condition lists
-// thousands of codes long take seconds (reported; the inputs are kept in
-// fuzz/findings/). Until that is mended such games skip the checker here, so
-// that the fuzzer spends its time on everything else.
-constexpr std::size_t checkedConditionBytes = 2000;
-
-std::size_t conditionBytes(const builder::Game& game) {
-    std::size_t n = 0;
-    for (const auto* table : {&game.responses, &game.statuses}) {
-        for (const auto& rule : *table) n += rule.conditions.size();
-    }
-    return n;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,9 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string database = raw.substr(0, database::databaseFileSize);
     database.resize(database::databaseFileSize, '\0');
     const image::Decoded decoded = image::decode(database);
-    // Here the play analysis runs on sound databases only: on faulty ones,
-    // whose lists run on to the image's end, it is at its slowest (above).
-    if (decoded.faults.empty() && conditionBytes(decoded.game) <= checkedConditionBytes) {
+    {
         diagnostics::Report problems;
         check::playProblems(decoded.game, decoded.symbols, problems);
         (void)problems.render();

@@ -8,6 +8,9 @@
 // them run, so each condition of i must follow from one of j's and test
 // nothing those entries can change.
 #include <bitset>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "check/context.h"
 
@@ -87,16 +90,36 @@ bool deterministic(const Step& s) {
     return s.code != builder::CHANCE && s.code != builder::FLAG_CHANCE && s.code != builder::FAIL;
 }
 
-// Whether `need` passes whenever `have` does, in the same state.
-bool implies(const Step& have, const Step& need) {
-    if (have.byNoun != need.byNoun) return false;
-    if (have.code == need.code && have.x == need.x && have.y == need.y) return deterministic(need);
-    if (have.byNoun) return false;
-    if (need.code == builder::NOT_AT && have.code == builder::AT) return have.x != need.x;
-    if (have.code == builder::FLAG_EQ && have.x == need.x) {
-        if (need.code == builder::FLAG_CLEAR) return have.y == 0;
-        if (need.code == builder::FLAG_SET) return have.y != 0;
+// What an entry's conditions establish when they all pass, indexed so that
+// long lists (a database's lists can run to thousands of codes) stay cheap
+// to ask about.
+struct Established {
+    std::set<std::tuple<bool, int, int, int>> exact;  // deterministic conditions as they stand
+    std::set<int> at;                                 // locations of AT
+    std::map<int, std::set<int>> flagValues;          // FLAG_EQ: flag -> values
+};
+
+Established establishedBy(const RuleView& r) {
+    Established e;
+    for (const Step& have : r.conditions.steps) {
+        if (deterministic(have)) e.exact.insert({have.byNoun, have.code, have.x, have.y});
+        if (have.byNoun) continue;
+        if (have.code == builder::AT) e.at.insert(have.x);
+        if (have.code == builder::FLAG_EQ) e.flagValues[have.x].insert(have.y);
     }
+    return e;
+}
+
+// Whether `need` passes whenever the conditions that established `e` do, in
+// the same state.
+bool implies(const Established& e, const Step& need) {
+    if (deterministic(need) && e.exact.count({need.byNoun, need.code, need.x, need.y})) return true;
+    if (need.byNoun) return false;
+    if (need.code == builder::NOT_AT) return !e.at.empty() && (e.at.size() > 1 || *e.at.begin() != need.x);
+    const auto values = e.flagValues.find(need.x);
+    if (values == e.flagValues.end()) return false;
+    if (need.code == builder::FLAG_CLEAR) return values->second.count(0) > 0;
+    if (need.code == builder::FLAG_SET) return values->second.size() > values->second.count(0);
     return false;
 }
 
@@ -116,13 +139,11 @@ bool touches(const Effects& e, const Step& s) {
 }
 
 // Whether i passes whenever j does, given what the entries between can change.
-bool passesWhenever(const RuleView& i, const RuleView& j, const Effects& between) {
+bool passesWhenever(const RuleView& i, const Established& j, const Effects& between) {
     if (i.conditions.end != End::LIST_END) return false;
     for (const Step& need : i.conditions.steps) {
         if (alwaysPasses(need)) continue;
-        bool follows = false;
-        for (const Step& have : j.conditions.steps) follows = follows || implies(have, need);
-        if (!follows || touches(between, need)) return false;
+        if (!implies(j, need) || touches(between, need)) return false;
     }
     return true;
 }
@@ -135,13 +156,14 @@ void checkShadowed(Context& c, bool status) {
     std::vector<Effects> effects;
     for (const RuleView* r : table) effects.push_back(effectsOf(*r));
     for (std::size_t j = 1; j < table.size(); ++j) {
+        const Established established = establishedBy(*table[j]);
         // From the nearest earlier entry back, gathering what the entries
         // between could change when they run and let the scan go on.
         Effects between;
         for (std::size_t i = j; i-- > 0;) {
             const RuleView& earlier = *table[i];
             if (covers(earlier, *table[j]) && earlier.actions.end == End::LEAVES_SCAN &&
-                passesWhenever(earlier, *table[j], between)) {
+                passesWhenever(earlier, established, between)) {
                 warn(c, placeOf(c, *table[j]), "shadowed-rule",
                                  describeRule(c, *table[j]) + " can never fire: " + describeRule(c, earlier) +
                                      " before it matches the same commands, passes whenever it would, and always "
