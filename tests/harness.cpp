@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "database/database.h"
 #include "interpreter/interpreter.h"
@@ -51,6 +55,27 @@ builder::Game smallGame() {
     for (int n = 0; n < 30; ++n) game.messages.push_back("message " + std::to_string(n));
     game.statuses = {{builder::anyWord, builder::anyWord, {}, {database::END_TURN}}};
     return game;
+}
+
+Folder::Folder() {
+    std::string name = (std::filesystem::temp_directory_path() / "gloamdeep-test-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+    path = name;
+}
+
+Folder::~Folder() {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+}
+
+std::string Folder::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path / name, std::ios::binary) << bytes;
+    return (path / name).string();
+}
+
+std::string Folder::read(const std::string& name) const {
+    std::ifstream file(path / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 std::time_t clockFor(int n, int r) {

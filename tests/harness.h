@@ -1,6 +1,7 @@
 // Plays games in-process through the in-memory console.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ std::string compile(const std::string& source);
 // reading "message N", and a status table that only ends the turn. Tests
 // change what they need.
 builder::Game smallGame();
+
+// A fresh folder of its own under the system's temporary folder, removed with
+// everything in it when the test ends.
+struct Folder {
+    std::filesystem::path path;
+    Folder();
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    // Writes a file there and returns its path.
+    std::string write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+};
 
 // The clock value at which rnd(n) gives r, for n = 3 or 100 and the platform's
 // generator; found by search.

@@ -9,6 +9,7 @@
 #include "check/check.h"
 #include "fixture.h"
 #include "gloam/commands.h"
+#include "harness.h"
 #include "language/language.h"
 
 namespace {
@@ -44,17 +45,7 @@ every turn
 
 class CheckCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("gloam_check_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string write(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    std::string write(const std::string& name, const std::string& bytes) { return folder_.write(name, bytes); }
     int run(const gloam::Args& args) {
         out_.str("");
         err_.str("");
@@ -66,7 +57,7 @@ protected:
         if (!text.empty()) text.pop_back();
         return text.substr(text.rfind('\n') + 1);
     }
-    std::filesystem::path dir_;
+    harness::Folder folder_;
     std::ostringstream out_, err_;
 };
 
@@ -121,7 +112,7 @@ TEST_F(CheckCommand, UsageAndMissingFiles) {
     EXPECT_EQ(run({"a", "b"}), 2);
     EXPECT_EQ(run({"a", "--wat"}), 2);
     EXPECT_NE(err_.str().find("unknown option '--wat'"), std::string::npos);
-    const std::string missing = (dir_ / "missing").string();
+    const std::string missing = (folder_.path / "missing").string();
     EXPECT_EQ(run({missing}), 1);
     EXPECT_NE(err_.str().find("cannot open"), std::string::npos) << err_.str();
     EXPECT_EQ(summary(), missing + ": 1 error, 0 warnings");

@@ -183,22 +183,8 @@ CommandRun dumpWith(const gloam::Args& args) {
 
 class DumpCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("gloam_dump_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string write(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    std::filesystem::path dir_;
+    std::string write(const std::string& name, const std::string& bytes) { return folder_.write(name, bytes); }
+    harness::Folder folder_;
 };
 
 TEST_F(DumpCommand, WritesTheSourceToStandardOutputOrAFile) {
@@ -209,7 +195,7 @@ TEST_F(DumpCommand, WritesTheSourceToStandardOutputOrAFile) {
     EXPECT_EQ(dump::decompile(bytes), toOut.out);
     EXPECT_EQ("", toOut.err);
 
-    const std::string target = (dir_ / "game.gloam").string();
+    const std::string target = (folder_.path / "game.gloam").string();
     const CommandRun toFile = dumpWith({glo1, "-o", target});
     EXPECT_EQ(0, toFile.status);
     EXPECT_EQ("", toFile.out);
@@ -220,7 +206,7 @@ TEST_F(DumpCommand, WritesTheSourceToStandardOutputOrAFile) {
 }
 
 TEST_F(DumpCommand, ReportsBadInputWithStatusOne) {
-    const std::string missing = (dir_ / "nothing").string();
+    const std::string missing = (folder_.path / "nothing").string();
     const std::string shortFile = write("short", "abc");
     const std::string good = write("glo1", bytesOf(goldenGame()));
     struct Case {
@@ -229,9 +215,9 @@ TEST_F(DumpCommand, ReportsBadInputWithStatusOne) {
         std::string err;
     } cases[] = {
         {{missing}, 1, "gloam dump: cannot open '" + missing + "': No such file or directory\n"},
-        {{dir_.string()}, 1, "gloam dump: cannot read '" + dir_.string() + "': it is a directory\n"},
+        {{folder_.path.string()}, 1, "gloam dump: cannot read '" + folder_.path.string() + "': it is a directory\n"},
         {{shortFile}, 1, "gloam dump: '" + shortFile + "' holds 3 bytes; a game database holds exactly 13,056\n"},
-        {{good, "-o", (dir_ / "no" / "such" / "dir.gloam").string()}, 1, "gloam dump: "},
+        {{good, "-o", (folder_.path / "no" / "such" / "dir.gloam").string()}, 1, "gloam dump: "},
         {{}, 2, "gloam dump: no database given\n"},
         {{good, "-o"}, 2, "gloam dump: '-o' needs a file name\n"},
         {{good, "--fast"}, 2, "gloam dump: unknown option '--fast'\n"},

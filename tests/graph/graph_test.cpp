@@ -8,6 +8,7 @@
 
 #include "check/fixture.h"
 #include "gloam/commands.h"
+#include "harness.h"
 #include "graph/graph.h"
 
 namespace {
@@ -75,23 +76,13 @@ TEST(Map, AnyGameGivesAGraph) {
 
 class MapCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("gloam_map_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string write(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    std::string write(const std::string& name, const std::string& bytes) { return folder_.write(name, bytes); }
     int run(const gloam::Args& args) {
         out_.str("");
         err_.str("");
         return gloam::mapCommand(args, out_, err_);
     }
-    std::filesystem::path dir_;
+    harness::Folder folder_;
     std::ostringstream out_, err_;
 };
 
@@ -100,7 +91,7 @@ TEST_F(MapCommand, WritesTheGraphOfADatabase) {
     EXPECT_EQ(run({database}), 0) << err_.str();
     EXPECT_EQ(out_.str().rfind("digraph map {\n", 0), 0u);
     EXPECT_NE(out_.str().find(" -> "), std::string::npos);
-    const std::string dotFile = (dir_ / "map.dot").string();
+    const std::string dotFile = (folder_.path / "map.dot").string();
     const std::string printed = out_.str();
     EXPECT_EQ(run({database, "-o", dotFile}), 0) << err_.str();
     EXPECT_EQ(out_.str(), "");
@@ -115,7 +106,7 @@ TEST_F(MapCommand, StatusesForUsageAndBadInput) {
     EXPECT_EQ(run({"a", "b"}), 2);
     EXPECT_EQ(run({"a", "--wat"}), 2);
     EXPECT_EQ(run({"a", "-o"}), 2);
-    EXPECT_EQ(run({(dir_ / "missing.gloam").string()}), 1);
+    EXPECT_EQ(run({(folder_.path / "missing.gloam").string()}), 1);
     EXPECT_NE(err_.str().find("cannot open"), std::string::npos) << err_.str();
     EXPECT_EQ(out_.str(), "");
 }

@@ -15,32 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Directory {
-    fs::path path;
-    Directory() {
-        std::string name = (fs::temp_directory_path() / "gloamdeep-gloam-XXXXXX").string();
-        if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
-        path = name;
-    }
-    ~Directory() {
-        std::error_code error;
-        fs::remove_all(path, error);
-    }
-    Directory(const Directory&) = delete;
-    Directory& operator=(const Directory&) = delete;
-
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path / name, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream file(path / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
-};
 
 struct Result {
     int status = -1;
@@ -48,7 +28,7 @@ struct Result {
 };
 
 // Runs gloam in the directory with the arguments (plain file names).
-Result gloam(const Directory& dir, const std::string& arguments) {
+Result gloam(const harness::Folder& dir, const std::string& arguments) {
     const std::string command = "cd '" + dir.path.string() + "' && '" GLOAM_BINARY "' " + arguments +
                                 " > ../" + dir.path.filename().string() + ".out 2> ../" +
                                 dir.path.filename().string() + ".err";
@@ -105,7 +85,7 @@ TEST(GloamInputs, EveryBadFileEndsInAnErrorNamingIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Directory dir;
+        const harness::Folder dir;
         if (c.directory) fs::create_directory(dir.path / c.name);
         if (!c.file.empty()) dir.write(c.name, c.file);
         const Result r = gloam(dir, c.arguments);
@@ -124,7 +104,7 @@ TEST(GloamInputs, AnEnormousSourceWithinTheLimitCompiles) {
     for (int k = 0; k < 50000; ++k) {
         enormous += "# a comment line that a generated source might hold, number " + std::to_string(k) + "\n";
     }
-    const Directory dir;
+    const harness::Folder dir;
     dir.write("enormous.gloam", enormous);
     const Result r = gloam(dir, "build enormous.gloam -o glo1");
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);

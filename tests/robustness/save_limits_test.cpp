@@ -45,38 +45,17 @@ Game limitGame() {
     return game;
 }
 
-struct Directory {
-    fs::path path;
-    Directory() {
-        std::string name = (fs::temp_directory_path() / "gloamdeep-limits-XXXXXX").string();
-        if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
-        path = name;
-    }
-    ~Directory() {
-        std::error_code error;
-        fs::remove_all(path, error);
-    }
-    Directory(const Directory&) = delete;
-    Directory& operator=(const Directory&) = delete;
-
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path / name, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream file(path / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
-    std::set<std::string> names() const {
-        std::set<std::string> result;
-        for (const auto& entry : fs::directory_iterator(path)) result.insert(entry.path().filename().string());
-        return result;
-    }
-};
+// The names of the files in a folder.
+std::set<std::string> namesIn(const harness::Folder& folder) {
+    std::set<std::string> result;
+    for (const auto& entry : fs::directory_iterator(folder.path)) result.insert(entry.path().filename().string());
+    return result;
+}
 
 // Forks; the child goes into the directory, takes its input from the file
 // "typed" there and writes its output into a pipe, sets the limit, and plays
 // with the standard binding. Returns what it wrote.
-std::string playInChild(const Directory& dir, const std::string& typed, rlim_t limit) {
+std::string playInChild(const harness::Folder& dir, const std::string& typed, rlim_t limit) {
     dir.write("typed", typed);
     int out[2];
     if (pipe(out) != 0) return "(no pipe)";
@@ -126,7 +105,7 @@ TEST(SaveUnderAFileSizeLimit, FailsAtTheLastByteWithoutHarmAndPassesAtExactlyThe
     const std::string database = builder::build(limitGame()).file();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Directory dir;
+        const harness::Folder dir;
         dir.write("glo1", database);
         ASSERT_EQ(after(playInChild(dir, "save\ny\n", RLIM_INFINITY), "save to tape?"), "?\nBYE\n");
         const std::string earlier = dir.read("GSAVE");
@@ -143,7 +122,7 @@ TEST(SaveUnderAFileSizeLimit, FailsAtTheLastByteWithoutHarmAndPassesAtExactlyThe
         } else {
             EXPECT_EQ(now, earlier);
         }
-        EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE"}));
+        EXPECT_EQ(namesIn(dir), (std::set<std::string>{"glo1", "GSAVE"}));
     }
 }
 

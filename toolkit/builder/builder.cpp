@@ -172,17 +172,6 @@ std::vector<std::uint8_t> bytesOf(const std::vector<int>& values) {
     return bytes;
 }
 
-// 13056 -> "13,056"
-std::string grouped(std::size_t n) {
-    const std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 std::string share(std::size_t bytes) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%5.1f%%", 100.0 * static_cast<double>(bytes) / database::databaseFileSize);
@@ -195,10 +184,10 @@ std::string overMessage(const Budget& b) {
         if (!a.reserved && a.bytes > 0) largest.push_back(a);
     }
     std::stable_sort(largest.begin(), largest.end(), [](const Area& x, const Area& y) { return x.bytes > y.bytes; });
-    std::string m = "the game does not fit in the database image: it needs " + grouped(b.over) +
+    std::string m = "the game does not fit in the database image: it needs " + diagnostics::grouped(b.over) +
                     " bytes more than the 13,056 hold; the largest parts are";
     for (std::size_t i = 0; i < largest.size() && i < 3; ++i) {
-        m += std::string(i == 0 ? " " : ", ") + largest[i].name + " (" + grouped(largest[i].bytes) + " bytes)";
+        m += std::string(i == 0 ? " " : ", ") + largest[i].name + " (" + diagnostics::grouped(largest[i].bytes) + " bytes)";
     }
     return m;
 }
@@ -218,16 +207,16 @@ std::string describe(const Budget& budget) {
             std::snprintf(line, sizeof line, "%-18s  -     -     %6s  %s\n", a.name.c_str(), "0", share(0).c_str());
         } else {
             std::snprintf(line, sizeof line, "%-18s  %04X  %04X  %6s  %s%s\n", a.name.c_str(), unsigned(a.start),
-                          unsigned(a.last), grouped(a.bytes).c_str(), share(a.bytes).c_str(),
+                          unsigned(a.last), diagnostics::grouped(a.bytes).c_str(), share(a.bytes).c_str(),
                           a.reserved ? "  (kept free for play)" : "");
         }
         out += line;
     }
     char line[96];
-    std::snprintf(line, sizeof line, "%-18s              %6s  %s\n", "free", grouped(budget.free).c_str(),
+    std::snprintf(line, sizeof line, "%-18s              %6s  %s\n", "free", diagnostics::grouped(budget.free).c_str(),
                   share(budget.free).c_str());
     out += line;
-    if (budget.over > 0) out += "over by " + grouped(budget.over) + " bytes\n";
+    if (budget.over > 0) out += "over by " + diagnostics::grouped(budget.over) + " bytes\n";
     out += "objects: " + std::to_string(budget.objects) + " of " + std::to_string(maxObjects) + "\n";
     return out;
 }

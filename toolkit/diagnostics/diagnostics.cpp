@@ -114,6 +114,16 @@ std::string suggestion(std::string_view name, const std::vector<std::string>& kn
     return " (did you mean '" + *best + "'?)";
 }
 
+std::string grouped(std::size_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string& error) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {

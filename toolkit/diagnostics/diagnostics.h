@@ -64,6 +64,9 @@ private:
 // empty string when none is close.
 std::string suggestion(std::string_view name, const std::vector<std::string>& known);
 
+// 13056 -> "13,056", as sizes are written in every message.
+std::string grouped(std::size_t n);
+
 // Reads a whole file of at most `limit` bytes. On failure returns nothing and
 // sets `error` to a message naming the file ("cannot open 'x': No such file").
 std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string& error);

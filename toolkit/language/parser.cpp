@@ -24,16 +24,6 @@ constexpr Keyword keywords[] = {
     {"image", DeclKind::IMAGE},
 };
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::optional<DeclKind> keywordOf(const Token& t) {
     if (t.kind != TokenKind::WORD) return std::nullopt;
     const std::string word = lower(t.text);
@@ -80,17 +70,6 @@ long hexValue(const std::string& s, std::size_t digits) {
         v = 16 * v + hexDigit(c);
     }
     return v;
-}
-
-// 13040 -> "13,040", as the sizes are written everywhere.
-std::string grouped(std::size_t n) {
-    const std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
 }
 
 // Reads the tokens of one line from left to right.
@@ -571,7 +550,7 @@ private:
         if (!d || d->kind != DeclKind::IMAGE || d->imageBytesWanted != 0) return;
         d->imageBytesWanted = 1;  // checked once
         if (d->bytes.size() != database::databaseFileSize) {
-            problems_.error(d->where, "the image holds " + grouped(d->bytes.size()) +
+            problems_.error(d->where, "the image holds " + diagnostics::grouped(d->bytes.size()) +
                                           (d->bytes.size() == 1 ? " byte" : " bytes") + "; a database is 13,056 bytes");
         }
     }

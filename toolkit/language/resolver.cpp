@@ -16,16 +16,6 @@ namespace {
 
 using Kind = database::Operand;
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // "Did you mean": the author's names are case-sensitive, so a name that
 // differs only in case is the likeliest meaning.
 std::string suggest(const std::string& name, const std::vector<std::string>& known) {

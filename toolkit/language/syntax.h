@@ -3,6 +3,7 @@
 // Only the language module uses this header; others go through language.h.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -139,5 +140,16 @@ Tree parse(const std::vector<Line>& lines, Problems& problems);
 // overflow: anything over 65535 reads as 65536).
 bool isNumber(const std::string& word);
 long numberValue(const std::string& word);
+
+// Keywords and the names of codes are compared without case.
+inline std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+inline std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 }  // namespace language
