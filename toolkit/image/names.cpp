@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -14,13 +15,6 @@ constexpr std::array<std::string_view, 24> leadingWords = {
     "upon", "amid", "among",  "above", "below", "beneath", "across", "through",
 };
 
-bool isLeading(const std::string& word) {
-    for (std::string_view w : leadingWords) {
-        if (word == w) return true;
-    }
-    return false;
-}
-
 // Words that join a name to what follows it ("crown of twisted roots").
 constexpr std::array<std::string_view, 32> joiningWords = {
     "of",    "and",    "with",   "from",   "where", "which",  "that",  "between",
@@ -29,11 +23,9 @@ constexpr std::array<std::string_view, 32> joiningWords = {
     "into",  "its",    "is",     "like",   "over",  "beyond", "near",  "through",
 };
 
-bool isJoining(const std::string& word) {
-    for (std::string_view w : joiningWords) {
-        if (word == w) return true;
-    }
-    return false;
+template <std::size_t N>
+bool isOneOf(const std::string& word, const std::array<std::string_view, N>& list) {
+    return std::find(list.begin(), list.end(), word) != list.end();
 }
 
 bool endsPhrase(unsigned char c) {
@@ -63,12 +55,12 @@ std::string nameFromText(std::string_view text, std::size_t maxWords, bool skipL
     finish();
     std::size_t first = 0;
     if (skipLeading) {
-        while (first < words.size() && isLeading(words[first])) ++first;
+        while (first < words.size() && isOneOf(words[first], leadingWords)) ++first;
         if (first == words.size()) first = 0;  // nothing but small words: keep them
     }
     std::string name;
     for (std::size_t i = first; i < words.size() && i < first + maxWords; ++i) {
-        if (skipLeading && i > first && isJoining(words[i])) break;
+        if (skipLeading && i > first && isOneOf(words[i], joiningWords)) break;
         if (name.size() + words[i].size() > 40) break;
         if (!name.empty()) name += '_';
         name += words[i];
