@@ -77,6 +77,16 @@ TEST(Layout, AGameTooLargeSaysByHowMuch) {
               std::string::npos)
         << over.diagnostics;
     EXPECT_NE(over.diagnostics.find("the largest parts are texts ("), std::string::npos) << over.diagnostics;
+
+    // The budget of the whole need comes back too, and says the same number.
+    diagnostics::Report report;
+    builder::Budget unfitted;
+    EXPECT_FALSE(language::compile("game.gloam", bigGame(10, 40 + static_cast<int>(free / 200) + 5) + fixture::base,
+                                   report, &unfitted));
+    ASSERT_GT(unfitted.over, 0u);
+    EXPECT_NE(over.diagnostics.find("it needs " + diagnostics::grouped(unfitted.over) + " bytes more"),
+              std::string::npos)
+        << over.diagnostics;
 }
 
 TEST(Layout, ARawImageIsTakenAsItStands) {

@@ -40,8 +40,11 @@ int buildCommand(const Args& args, std::ostream& out, std::ostream& err) {
         err << "gloam build: " << problem << '\n';
         return 1;
     }
-    const std::optional<language::Compiled> compiled = language::compile(source, *text, report);
+    builder::Budget unfitted;
+    const std::optional<language::Compiled> compiled = language::compile(source, *text, report, &unfitted);
     err << report.render(werror);
+    // A game that does not fit shows where its room goes.
+    if (!compiled && unfitted.over > 0 && line->has("--budget")) out << builder::describe(unfitted);
     if (!compiled || (werror && report.warnings() > 0)) return 1;
     if (line->has("--budget")) out << builder::describe(compiled->image.budget);
     return writeResult(line->value("-o", "glo1"), compiled->image.file(), "build", out, err);

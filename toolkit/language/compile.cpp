@@ -54,7 +54,8 @@ std::string_view withoutMark(std::string_view text) {
 
 }  // namespace
 
-std::optional<Compiled> compile(const std::string& file, std::string_view text, diagnostics::Report& report) {
+std::optional<Compiled> compile(const std::string& file, std::string_view text, diagnostics::Report& report,
+                                builder::Budget* unfitted) {
     text = withoutMark(text);
     report.addSource(file, std::string(text));
     Problems problems{report, file};
@@ -75,6 +76,7 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
         compiled.image = builder::build(resolved.game);
     } catch (const builder::DoesNotFit& e) {
         report.error({file}, e.what());
+        if (unfitted) *unfitted = e.budget;
         return std::nullopt;
     } catch (const std::exception& e) {
         report.error({file}, e.what());

@@ -21,7 +21,10 @@ struct Compiled {
 // Compiles a source. Every problem goes to the report (which also keeps the
 // source for its caret lines and honours "# allow NAME" comments); nothing is
 // returned when one of them is an error.
-std::optional<Compiled> compile(const std::string& file, std::string_view text, diagnostics::Report& report);
+// When the game does not fit, `unfitted` (if given) receives the budget of its
+// whole need, for the author to see where the room goes.
+std::optional<Compiled> compile(const std::string& file, std::string_view text, diagnostics::Report& report,
+                                builder::Budget* unfitted = nullptr);
 
 // Lexes and parses only, without resolving names: true when the text has no
 // syntax error. For fragments of a game (the examples of the documentation).
