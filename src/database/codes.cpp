@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "database/database.h"
 
@@ -67,9 +69,25 @@ constexpr CodeInfo actions[] = {
     {SKIP, "SKIP", 1, {BYTE, none}, false},
 };
 
-const CodeInfo* byCode(std::span<const CodeInfo> table, int code) {
-    const auto row = std::find_if(table.begin(), table.end(), [code](const CodeInfo& c) { return c.code == code; });
-    return row == table.end() ? nullptr : &*row;
+// The tools look codes up for every byte of every list, so each code finds its
+// row through an index made at compile time (-1: no row).
+using CodeIndex = std::array<std::int8_t, 256>;
+
+template <std::size_t N>
+constexpr CodeIndex indexOf(const CodeInfo (&table)[N]) {
+    CodeIndex index{};
+    index.fill(-1);
+    for (std::size_t i = 0; i < N; ++i) index[static_cast<std::size_t>(table[i].code)] = static_cast<std::int8_t>(i);
+    return index;
+}
+
+constexpr CodeIndex conditionIndex = indexOf(conditions);
+constexpr CodeIndex actionIndex = indexOf(actions);
+
+const CodeInfo* byCode(std::span<const CodeInfo> table, const CodeIndex& index, int code) {
+    if (code < 0 || code > 255) return nullptr;
+    const int row = index[static_cast<std::size_t>(code)];
+    return row < 0 ? nullptr : &table[static_cast<std::size_t>(row)];
 }
 
 const CodeInfo* byName(std::span<const CodeInfo> table, std::string_view name) {
@@ -79,8 +97,8 @@ const CodeInfo* byName(std::span<const CodeInfo> table, std::string_view name) {
 
 }  // namespace
 
-const CodeInfo* conditionInfo(int code) { return byCode(conditions, code); }
-const CodeInfo* actionInfo(int code) { return byCode(actions, code); }
+const CodeInfo* conditionInfo(int code) { return byCode(conditions, conditionIndex, code); }
+const CodeInfo* actionInfo(int code) { return byCode(actions, actionIndex, code); }
 const CodeInfo* conditionNamed(std::string_view name) { return byName(conditions, name); }
 const CodeInfo* actionNamed(std::string_view name) { return byName(actions, name); }
 std::span<const CodeInfo> conditionCodes() { return conditions; }

@@ -84,7 +84,7 @@ private:
     // none above 251.
     void enterable(int n, long where) {
         if (n < firstLocationValue) {
-            locationRefs_.insert(n);
+            highestLocation_ = std::max(highestLocation_, n);
         } else if (farLocation_ < 0) {
             farLocation_ = n;
             farWhere_ = where;
@@ -118,7 +118,11 @@ private:
     long tables_[7] = {};
     bool tableOk_[7] = {};
     long quickSaveEnd_ = quickSaveStart + 26;
-    std::set<int> locationRefs_{0}, messageRefs_{0, 1, 2, 3, 14, 21, 22}, flagRefs_;
+    // The highest number the game names of each: only that decides how far a
+    // table without an end marker must reach.
+    int highestLocation_ = 0;  // location 0, where play starts
+    int highestMessage_ = 22;  // the interpreter's own messages: 0 to 3, 14, 21, 22
+    std::set<int> flagRefs_;   // every flag an operand names
     std::vector<long> locationAddress_, messageAddress_, objectAddress_, wordAddress_, responseAddress_,
         statusAddress_;
 };
@@ -240,10 +244,10 @@ std::vector<int> Decoder::listAt(long pointer, const PartRef& part, bool actions
             const int op = peek(pos + 1);
             // AT and NOT_AT only compare numbers: one above 251 needs no entry.
             if (!actions && (code == builder::AT || code == builder::NOT_AT) && op < firstLocationValue) {
-                locationRefs_.insert(op);
+                highestLocation_ = std::max(highestLocation_, op);
             }
             if (actions && code == database::SET_LOCATION) enterable(op, pos);
-            if (actions && code == database::MESSAGE) messageRefs_.insert(op);
+            if (actions && code == database::MESSAGE) highestMessage_ = std::max(highestMessage_, op);
             for (int k = 0; k < info->operandCount; ++k) {
                 if (info->operands[static_cast<std::size_t>(k)] == database::Operand::FLAG) flagRefs_.insert(peek(pos + 1 + k));
             }
@@ -335,7 +339,7 @@ void Decoder::objects() {
         if (peek(entry + 2) == database::endMarker || peek(entry + 3) == database::endMarker) {
             fault(entry + 2, part, "description pointer " + hex(word(entry + 2)) + " holds a byte 255");
         }
-        if (object.location < firstLocationValue) locationRefs_.insert(object.location);
+        if (object.location < firstLocationValue) highestLocation_ = std::max(highestLocation_, object.location);
         game_.objects.push_back(object);
         objectAddress_.push_back(entry);
         entry += 4;
@@ -453,7 +457,7 @@ long Decoder::nextKnownAfter(long a) const {
 // Every location the game names, and the locations those lead to.
 void Decoder::neededLocations() {
     if (!tableOk_[1]) return;
-    while (game_.locations.size() < static_cast<std::size_t>(*locationRefs_.rbegin() + 1)) {
+    while (game_.locations.size() < static_cast<std::size_t>(highestLocation_ + 1)) {
         location(static_cast<int>(game_.locations.size()));
     }
 }
@@ -472,7 +476,7 @@ void Decoder::message(int n) {
 
 void Decoder::neededMessages() {
     if (!tableOk_[6]) return;
-    while (game_.messages.size() < static_cast<std::size_t>(*messageRefs_.rbegin() + 1)) {
+    while (game_.messages.size() < static_cast<std::size_t>(highestMessage_ + 1)) {
         message(static_cast<int>(game_.messages.size()));
     }
 }
