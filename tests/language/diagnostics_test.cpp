@@ -266,4 +266,20 @@ TEST(Diagnostics, GivesUpAfterAHundredErrors) {
     EXPECT_EQ(report.items().back().where.line, 101);
 }
 
+// The hundred shown are the earliest in the source, whichever stage found
+// them: names resolved late on lines 1 to 50 come before the bytes the lexer
+// refused on lines 51 to 200.
+TEST(Diagnostics, TheHundredShownAreTheEarliest) {
+    std::string source;
+    for (int n = 0; n < 50; ++n) source += "object thing" + std::to_string(n) + " \"a thing\" at nowhere_known\n";
+    for (int n = 0; n < 150; ++n) source += "\x01\n";
+    diagnostics::Report report;
+    EXPECT_FALSE(language::compile("game.gloam", source, report));
+    ASSERT_EQ(report.errors(), 101);
+    for (int n = 0; n < 100; ++n) EXPECT_EQ(report.items()[static_cast<std::size_t>(n)].where.line, n + 1);
+    EXPECT_EQ(report.items()[0].message.rfind("unknown location 'nowhere_known'", 0), 0u) << report.items()[0].message;
+    EXPECT_EQ(report.items().back().message, "too many errors; giving up");
+    EXPECT_EQ(report.items().back().where.line, 101);
+}
+
 }  // namespace

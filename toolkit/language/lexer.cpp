@@ -3,43 +3,64 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 
 #include "language/syntax.h"
 
 namespace language {
 
+namespace {
+
+// Source order; problems of the whole file come after every line.
+std::pair<int, int> orderOf(const Position& p) { return {p.line > 0 ? p.line : 1 << 30, p.column}; }
+
+bool earlier(const diagnostics::Diagnostic& a, const diagnostics::Diagnostic& b) {
+    return orderOf(a.where) < orderOf(b.where);
+}
+
+}  // namespace
+
 void Problems::error(const Position& where, std::string message) {
-    if (gaveUp) return;
-    if (errors >= limit) {
-        held.push_back({diagnostics::Severity::ERROR, where, "", "too many errors; giving up"});
-        gaveUp = true;
+    ++errors;
+    diagnostics::Diagnostic d{diagnostics::Severity::ERROR, where, "", std::move(message)};
+    if (heldErrors.size() < limit) {
+        heldErrors.push_back(std::move(d));
         return;
     }
-    ++errors;
-    held.push_back({diagnostics::Severity::ERROR, where, "", std::move(message)});
+    // Full: the new error displaces the latest one held when it comes before it.
+    const auto latest = std::max_element(heldErrors.begin(), heldErrors.end(), earlier);
+    const Position left = earlier(d, *latest) ? latest->where : where;
+    if (!firstDropped || orderOf(left) < orderOf(*firstDropped)) firstDropped = left;
+    if (earlier(d, *latest)) *latest = std::move(d);
 }
 
 void Problems::warning(const Position& where, std::string id, std::string message) {
-    if (!gaveUp) held.push_back({diagnostics::Severity::WARNING, where, std::move(id), std::move(message)});
+    if (!pastLimit(where.line)) {
+        heldWarnings.push_back({diagnostics::Severity::WARNING, where, std::move(id), std::move(message)});
+    }
+}
+
+bool Problems::pastLimit(int line) const {
+    return firstDropped && orderOf({file, line, 0}) > orderOf(*firstDropped);
 }
 
 void Problems::flush() {
-    // The give-up error stays last: it ends what was looked at.
-    const auto end = gaveUp ? held.end() - 1 : held.end();
-    std::stable_sort(held.begin(), end, [](const diagnostics::Diagnostic& a, const diagnostics::Diagnostic& b) {
-        const auto key = [](const diagnostics::Diagnostic& d) {
-            return std::pair(d.where.line > 0 ? d.where.line : 1 << 30, d.where.column);
-        };
-        return key(a) < key(b);
-    });
-    for (diagnostics::Diagnostic& d : held) {
+    std::vector<diagnostics::Diagnostic> all = std::move(heldErrors);
+    all.insert(all.end(), std::make_move_iterator(heldWarnings.begin()), std::make_move_iterator(heldWarnings.end()));
+    std::stable_sort(all.begin(), all.end(), earlier);
+    for (diagnostics::Diagnostic& d : all) {
+        // Nothing after the first error left out is shown.
+        if (firstDropped && orderOf(d.where) > orderOf(*firstDropped)) continue;
         if (d.severity == diagnostics::Severity::ERROR) {
             report.error(d.where, std::move(d.message));
         } else {
             report.warning(d.where, std::move(d.id), std::move(d.message));
         }
     }
-    held.clear();
+    if (firstDropped) report.error(*firstDropped, "too many errors; giving up");
+    heldErrors.clear();
+    heldWarnings.clear();
+    firstDropped.reset();
 }
 
 namespace {
@@ -160,7 +181,7 @@ std::vector<Line> lex(std::string_view source, Problems& problems) {
     std::vector<Line> lines;
     std::size_t start = 0;
     int number = 1;
-    while (start < source.size() && !problems.gaveUp) {
+    while (start < source.size() && !problems.pastLimit(number)) {
         std::size_t end = source.find('\n', start);
         if (end == std::string_view::npos) end = source.size();
         std::string_view text = source.substr(start, end - start);

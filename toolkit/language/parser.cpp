@@ -211,7 +211,7 @@ public:
 
     Tree run(const std::vector<Line>& lines) {
         for (const Line& line : lines) {
-            if (problems_.gaveUp) break;
+            if (problems_.pastLimit(line.number)) break;
             parseLine(line);
         }
         finishImage();

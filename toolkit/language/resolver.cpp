@@ -160,7 +160,7 @@ public:
         collect(tree);
         number();
         for (const Declaration& d : tree.declarations) {
-            if (problems_.gaveUp) break;
+            if (problems_.pastLimit(d.where.line)) break;
             if (d.kind == DeclKind::RULE) rule(d);
         }
         assemble(tree);

@@ -17,20 +17,25 @@ namespace language {
 using diagnostics::Position;
 
 // The problems of one source, held until the end so that they reach the
-// report in the order of the source whatever stage found them; with the
-// give-up limit: after `limit` errors one last error says so and everything
-// later is dropped, so garbage cannot flood the output.
+// report in the order of the source whatever stage found them. At most
+// `limit` errors are shown, the earliest in the source, then "too many
+// errors; giving up" where the first one left out stands, so garbage cannot
+// flood the output.
 struct Problems {
     diagnostics::Report& report;
     std::string file;
-    int limit = 100;
-    bool gaveUp = false;
-    int errors = 0;
-    std::vector<diagnostics::Diagnostic> held = {};
+    std::size_t limit = 100;
+    int errors = 0;  // all found, shown or not
+    std::vector<diagnostics::Diagnostic> heldErrors = {};  // at most `limit`
+    std::vector<diagnostics::Diagnostic> heldWarnings = {};
+    std::optional<Position> firstDropped = {};
 
     Position at(int line, int column) const { return {file, line, column}; }
     void error(const Position& where, std::string message);
     void warning(const Position& where, std::string id, std::string message);
+    // Whether nothing found from this line on can still be shown: the
+    // stages, which walk the source in order, stop there.
+    bool pastLimit(int line) const;
     // Hands everything to the report, by line and column (problems of the
     // whole file last).
     void flush();
