@@ -77,16 +77,22 @@ TEST_F(TranscriptCommand, TranscriptsThatCannotRunFailWithAClearMessage) {
     const std::string missing = put("missing.transcript", "@game nowhere.db\n> look\n");
     const std::string unknown = put("unknown.transcript", "@game glo1\n> look\n@contans x\n");
     const std::string nameless = put("nameless.transcript", "> look\n");
-    const Result r = test({missing, unknown, nameless, (folder / "absent.transcript").string()});
+    // A cut-off database is not compiled as a source.
+    put("short.db", transcript_test::gameBytes().substr(0, 5000));
+    const std::string cut = put("cut.transcript", "@game short.db\n> look\n");
+    const Result r = test({missing, unknown, nameless, (folder / "absent.transcript").string(), cut});
     EXPECT_EQ(r.status, 1);
     for (const std::string& expected : {
+             "FAIL " + cut + "\n" + (folder / "short.db").string() + ": error: '" + (folder / "short.db").string() +
+                 "' is no game source (it holds zero bytes) and no database: it has 5,000 bytes, a database has "
+                 "13,056\n",
              "FAIL " + missing + "\n" + (folder / "nowhere.db").string() + ": error: cannot open",
              "FAIL " + unknown + "\n" + unknown +
                  ":3:1: error: unknown directive '@contans' (did you mean '@contains'?)",
              "FAIL " + nameless + "\n" + nameless + ": error: the transcript names no game",
              "FAIL " + (folder / "absent.transcript").string() + "\n" + (folder / "absent.transcript").string() +
                  ": error: cannot open",
-             std::string("0 passed, 4 failed\n"),
+             std::string("0 passed, 5 failed\n"),
          }) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n---\n" << r.out;
     }

@@ -53,6 +53,8 @@ TEST(TranscriptFormat, LinesBecomeCommandsRepliesAndChecks) {
          "# about\n@game g\n> a\n\\> not typed\n\\@x\n\\# y\n\\\\z\n\\plain\n# note\n",
          "game g@2 |run@0: >3'a': 4'> not typed' 5'@x' 6'# y' 7'\\z' 8'plain'"},
         {"CRLF line ends", "@game g\r\n> a\r\nO.K.\r\n", "game g@1 |run@0: >2'a': 3'O.K.'"},
+        {"a byte order mark before the first line is no output", "\xEF\xBB\xBF@game g\n> a\n",
+         "game g@1 |run@0: >2'a':"},
         {"checks belong to the block they are in", "@game g\n@contains WEL\n> a\n@lacks x\n@matches ^O\\.K\\.$\nO.K.\n",
          "game g@1 |run@0: 2{contains WEL} >3'a': 6'O.K.' 4{lacks x} 5{matches ^O\\.K\\.$}"},
         {"states by number, condition or action name, any case",
@@ -80,6 +82,11 @@ struct BadCase {
 };
 
 TEST(TranscriptFormat, TranscriptsThatCannotRunAreRefusedWithTheirLine) {
+    const std::string nested =
+        "@game g\n> a\n@matches " + std::string(100000, '(') + "O" + std::string(100000, ')') + "\n";
+    const std::string nestedMessage = "t.transcript:3:10: error: '" + std::string(300, '(') +
+                                      "... (199701 more characters)' is not a valid pattern: a pattern is at most "
+                                      "1000 characters, this one has 200001";
     const BadCase cases[] = {
         {"> look\nx\n", "t.transcript: error: the transcript names no game: add '@game PATH' before the first command"},
         {"@game g\n@contians O.K.\n",
@@ -102,6 +109,16 @@ TEST(TranscriptFormat, TranscriptsThatCannotRunAreRefusedWithTheirLine) {
          "t.transcript:3:12: error: '@unreached' needs a state: a number or a condition or action name"},
         {"@game g\n> a\n@contains\n", "t.transcript:3:1: error: '@contains' needs a text after it"},
         {"@game g\n@restart now\n", "t.transcript:2:10: error: '@restart' takes no argument"},
+        {"@GAME g\n", "t.transcript:1:1: error: unknown directive '@GAME' (did you mean '@game'?)"},
+        // The regex engine recurses on nesting: a deep pattern must be refused, not crash.
+        {nested.c_str(), nestedMessage.c_str()},
+        {"@game g\n> a\n@matches (O)\\1\n",
+         "t.transcript:3:10: error: '(O)\\1' is not a valid pattern: back-references (\\1) are not supported"},
+        {"@game g\n> a\n@reached 1450\n",
+         "t.transcript:3:10: error: state 1450 is never named, only run on into from 1350, so it is never reached: "
+         "check 1350 instead"},
+        {"@game g\n> a\n@reached 99999999999\n",
+         "t.transcript:3:10: error: '99999999999' is too large for a state number"},
     };
     for (const BadCase& c : cases) {
         diagnostics::Report report;

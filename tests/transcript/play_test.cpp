@@ -84,6 +84,14 @@ TEST(TranscriptPlay, AReplyThatDiffersIsShownAsANumberedDiff) {
               "            3 + You can see a test box\n");
 }
 
+TEST(TranscriptPlay, AVeryLongLineIsCutInTheReport) {
+    const Outcome o = run("@game test\n> get box\n" + std::string(10'000'000, 'x') + "\n");
+    EXPECT_FALSE(o.passed);
+    EXPECT_NE(o.report.find("      3       - " + std::string(300, 'x') + "... (9999700 more characters)\n"),
+              std::string::npos);
+    EXPECT_LT(o.report.size(), 1000u);
+}
+
 TEST(TranscriptPlay, TheOpeningIsCheckedWhenGivenAndOnlyThen) {
     EXPECT_TRUE(run("@game test\n> get box\nO.K.\n").passed);
     const Outcome o = run("@game test\nPLEASE WAIT\n> get box\nO.K.\n");
@@ -131,6 +139,7 @@ TEST(TranscriptPlay, EachDirectiveHoldsOrSaysWhyNot) {
         {"@lacks Okay", true, ""},
         {"@lacks K.", false, "t.transcript:3: '@lacks K.' does not hold for '> get box'; the reply was:\n"},
         {"@matches ^O\\.K\\.$", true, ""},
+        {"@matches ^(O|K|\\.)+$", true, ""},
         {"@matches ^K", false, "t.transcript:3: '@matches ^K' does not hold for '> get box'; the reply was:\n"},
         {"@reached GET", true, ""},
         {"@reached PRESENT", true, ""},

@@ -66,7 +66,8 @@ int recordCommand(const Args& args, std::ostream& out, std::ostream& err) {
     for (std::size_t r = 0; r < runs->size() && r < played.size(); ++r) {
         const std::size_t read = played[r].replies.size();
         if (read < (*runs)[r].steps.size()) {
-            err << "gloam record: the game ended before reading '" << (*runs)[r].steps[read].command << "'; "
+            err << "gloam record: the game ended before reading '" << transcript::shown((*runs)[r].steps[read].command)
+                << "'; "
                 << (*runs)[r].steps.size() - read << " command(s) of run " << r + 1 << " were left out\n";
         }
     }

@@ -31,8 +31,9 @@ std::string number(int n, int width) {
 
 // A line of game output made safe for a terminal: control bytes are shown
 // as \xNN rather than sent to it.
-std::string visible(const std::string& text) {
+std::string visible(const std::string& whole) {
     static const char digits[] = "0123456789ABCDEF";
+    const std::string text = shown(whole);
     std::string out;
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
@@ -178,14 +179,16 @@ bool holds(const Check& c, const Reply& reply, std::string& why) {
             return anyLine(reply, [&](const std::string& l) { return l.find(c.argument) != std::string::npos; });
         case CheckKind::LACKS:
             return !anyLine(reply, [&](const std::string& l) { return l.find(c.argument) != std::string::npos; });
-        case CheckKind::MATCHES:
+        case CheckKind::MATCHES: {
+            const std::optional<std::regex> pattern = compilePattern(c.argument, why);
+            if (!pattern) return false;
             try {
-                const std::regex pattern(c.argument, std::regex::ECMAScript);
-                return anyLine(reply, [&](const std::string& l) { return std::regex_search(l, pattern); });
+                return anyLine(reply, [&](const std::string& l) { return std::regex_search(l, *pattern); });
             } catch (const std::regex_error& e) {
                 why = std::string("the pattern could not be matched: ") + e.what();
                 return false;
             }
+        }
         case CheckKind::REACHED:
         case CheckKind::UNREACHED: {
             const bool reached = std::find(reply.states.begin(), reply.states.end(), c.state) != reply.states.end();
@@ -222,7 +225,7 @@ bool compareBlock(const std::string& file, int line, const std::string& what, co
         std::string why;
         if (holds(c, reply, why)) continue;
         passed = false;
-        out << file << ':' << c.line << ": '" << checkText(c) << "' does not hold for " << what;
+        out << file << ':' << c.line << ": '" << visible(checkText(c)) << "' does not hold for " << what;
         if (!why.empty()) {
             out << ": " << why << '\n';
         } else if (c.kind == CheckKind::REACHED || c.kind == CheckKind::UNREACHED) {
@@ -254,15 +257,15 @@ bool compare(const Transcript& transcript, const std::vector<RunResult>& played,
         for (std::size_t k = 0; k < run.commands.size(); ++k) {
             const Command& command = run.commands[k];
             if (k >= result.replies.size()) {
-                out << file << ':' << command.line << ": '> " << command.text
+                out << file << ':' << command.line << ": '> " << visible(command.text)
                     << "': the game ended before reading this command; it had ended after:\n";
                 printReply(result.replies.empty() ? result.opening : result.replies.back(), out, true);
                 passed = false;
                 break;
             }
-            passed =
-                compareBlock(file, command.line, "'> " + command.text + "'", command.reply, result.replies[k], out) &&
-                passed;
+            passed = compareBlock(file, command.line, "'> " + visible(command.text) + "'", command.reply,
+                                  result.replies[k], out) &&
+                     passed;
         }
     }
     return passed;

@@ -23,6 +23,14 @@ std::optional<std::string> loadForPlay(const std::string& path, diagnostics::Rep
             return std::nullopt;
         }
         if (bytes->size() == database::databaseFileSize) return bytes;
+        // A source holds no zero byte: this is a database of the wrong size,
+        // and compiling it would only bury that under nonsense errors.
+        if (bytes->find('\0') != std::string::npos) {
+            report.error({path}, "'" + path + "' is no game source (it holds zero bytes) and no database: it has " +
+                                     diagnostics::grouped(bytes->size()) + " bytes, a database has " +
+                                     diagnostics::grouped(database::databaseFileSize));
+            return std::nullopt;
+        }
     }
     std::optional<loader::LoadedGame> loaded = loader::loadGame(path, report);
     if (!loaded || report.hasErrors()) return std::nullopt;

@@ -11,8 +11,10 @@ namespace transcript {
 
 namespace {
 
-// The lines of a text, each without its line end ("\n" or "\r\n").
+// The lines of a text, each without its line end ("\n" or "\r\n"). A UTF-8
+// byte order mark that an editor put at the start is not part of the first.
 std::vector<std::string_view> linesOf(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -37,6 +39,10 @@ Directive splitDirective(std::string_view line) {
     if (space == std::string_view::npos) return {line, {}};
     return {line.substr(0, space), line.substr(space + 1)};
 }
+
+// The one state the interpreter only ever runs on into, from 1350: it has no
+// trace line on any path.
+constexpr int neverNamedState = 1450;
 
 const std::vector<std::string> directiveNames = {"@game",  "@clock",   "@restart", "@contains",
                                                  "@lacks", "@matches", "@reached", "@unreached"};
@@ -66,6 +72,35 @@ std::optional<std::time_t> readClock(const std::string& file, int line, std::str
 }
 
 }  // namespace
+
+std::string shown(std::string_view text) {
+    if (text.size() <= shownLength) return std::string(text);
+    return std::string(text.substr(0, shownLength)) + "... (" + std::to_string(text.size() - shownLength) +
+           " more characters)";
+}
+
+std::optional<std::regex> compilePattern(std::string_view text, std::string& problem) {
+    if (text.size() > maxPatternLength) {
+        problem = "a pattern is at most " + std::to_string(maxPatternLength) + " characters, this one has " +
+                  std::to_string(text.size());
+        return std::nullopt;
+    }
+    auto flags = std::regex::ECMAScript;
+#if defined(__GLIBCXX__)
+    // libstdc++'s backtracking matcher takes exponential time on patterns
+    // such as (a|a)*b; its polynomial mode matches in time bounded by the
+    // line and the pattern, at the price of back-references.
+    flags |= std::regex_constants::__polynomial;
+#endif
+    try {
+        return std::regex(text.begin(), text.end(), flags);
+    } catch (const std::regex_error& e) {
+        problem = e.code() == std::regex_constants::error_complexity && text.find('\\') != std::string_view::npos
+                      ? "back-references (\\1) are not supported"
+                      : e.what();
+        return std::nullopt;
+    }
+}
 
 std::optional<std::time_t> clockValue(std::string_view text) {
     long long value = 0;
@@ -173,32 +208,40 @@ std::optional<Transcript> parse(const std::string& file, std::string_view text, 
             CheckKind kind = d.name == "contains" ? CheckKind::CONTAINS
                              : d.name == "lacks"  ? CheckKind::LACKS
                                                   : CheckKind::MATCHES;
-            if (kind == CheckKind::MATCHES) {
-                try {
-                    std::regex pattern(d.argument.begin(), d.argument.end(), std::regex::ECMAScript);
-                } catch (const std::regex_error& e) {
-                    report.error({file, number, at},
-                                 "'" + std::string(d.argument) + "' is not a valid pattern: " + e.what());
-                    continue;
-                }
+            std::string problem;
+            if (kind == CheckKind::MATCHES && !compilePattern(d.argument, problem)) {
+                report.error({file, number, at}, "'" + shown(d.argument) + "' is not a valid pattern: " + problem);
+                continue;
             }
             current().checks.push_back({kind, std::string(d.argument), 0, number});
         } else if (d.name == "reached" || d.name == "unreached") {
             const std::optional<int> state = stateNamed(d.argument);
+            const bool digits =
+                !d.argument.empty() && d.argument.find_first_not_of("0123456789") == std::string_view::npos;
             if (!state) {
                 report.error(
                     {file, number, at},
                     d.argument.empty()
                         ? "'@" + std::string(d.name) + "' needs a state: a number or a condition or action name"
-                        : "'" + std::string(d.argument) + "' is neither a state number nor a condition or action name" +
-                              diagnostics::suggestion(upperCase(d.argument), stateNames()));
+                    : digits ? "'" + shown(d.argument) + "' is too large for a state number"
+                             : "'" + shown(d.argument) + "' is neither a state number nor a condition or action name" +
+                                   diagnostics::suggestion(upperCase(d.argument), stateNames()));
+                continue;
+            }
+            if (*state == neverNamedState) {
+                // Such a check would hold or fail whatever the game did.
+                report.error({file, number, at},
+                             "state 1450 is never named, only run on into from 1350, so it is never reached: check "
+                             "1350 instead");
                 continue;
             }
             current().checks.push_back({d.name == "reached" ? CheckKind::REACHED : CheckKind::UNREACHED,
                                         std::string(d.argument), *state, number});
         } else {
-            report.error({file, number, 1}, "unknown directive '@" + std::string(d.name) + "'" +
-                                                diagnostics::suggestion("@" + std::string(d.name), directiveNames) +
+            std::string lower = "@" + std::string(d.name);
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            report.error({file, number, 1}, "unknown directive '" + shown("@" + std::string(d.name)) + "'" +
+                                                diagnostics::suggestion(lower, directiveNames) +
                                                 "; a line of output that starts with '@' is written '\\@'");
         }
     }

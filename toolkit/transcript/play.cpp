@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstddef>
 #include <map>
+#include <set>
 
 #include "console/console.h"
 #include "interpreter/interpreter.h"
@@ -37,7 +38,8 @@ struct World {
     std::size_t outputTotal = 0;
     bool dropped = false;  // past the limit: the latest output is in `tail`
     std::string tail;
-    std::vector<int> states;
+    std::vector<int> states;  // in the order first named
+    std::set<int> statesSeen;
     bool swallowNewline = false;  // the newline that ends a trace line
     std::vector<Reply> replies;   // the opening, then one per command
 };
@@ -86,6 +88,7 @@ Reply cut(World& w) {
     reply.states = std::move(w.states);
     w.output.clear();
     w.states.clear();
+    w.statesSeen.clear();
     return reply;
 }
 
@@ -96,7 +99,9 @@ void writeOut(World& w, std::string_view bytes) {
         if (bytes == "\n") return;
     }
     if (const std::optional<int> state = w.trace ? traceState(bytes) : std::nullopt) {
-        w.states.push_back(*state);
+        // Only whether a state was named counts: a game stuck in a loop
+        // names the same few states millions of times.
+        if (w.statesSeen.insert(*state).second) w.states.push_back(*state);
         w.swallowNewline = bytes.back() != '\n';
         return;
     }
@@ -171,6 +176,7 @@ std::vector<RunResult> play(const std::string& database, const std::vector<RunSc
         w.dropped = false;
         w.tail.clear();
         w.states.clear();
+        w.statesSeen.clear();
         w.swallowNewline = false;
         w.replies.clear();
 

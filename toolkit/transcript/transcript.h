@@ -20,6 +20,7 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,18 @@ std::optional<Transcript> parse(const std::string& file, std::string_view text, 
 // The state number a @reached argument names: a number, or the name of a
 // condition (2000 + code) or an action (3000 + 10 x code), in any case.
 std::optional<int> stateNamed(std::string_view name);
+
+// The longest pattern "@matches" takes: the regex engine recurses on a
+// pattern's nesting, so a pattern without a bound could exhaust the stack.
+inline constexpr std::size_t maxPatternLength = 1000;
+
+// Compiles a "@matches" pattern, or says why it cannot be one.
+std::optional<std::regex> compilePattern(std::string_view text, std::string& problem);
+
+// A text as a report shows it: a very long one is cut, saying how much of it
+// was left out, so that a 10 MB line does not flood the terminal.
+inline constexpr std::size_t shownLength = 300;
+std::string shown(std::string_view text);
 
 // A clock value as "@clock" and "--clock" take it: whole seconds from 0.
 std::optional<std::time_t> clockValue(std::string_view text);
