@@ -260,7 +260,7 @@ builder::Game fullGame(int messages) {
     game.words = {{0, "north"}, {1, "south"}, {2, "east"}, {10, "look"}, {11, "take"}};
     for (int n = 0; n < 150; ++n) game.words.push_back({20 + n % 200, "word" + std::to_string(n)});
     for (int n = 0; n < 120; ++n) {
-        game.responses.push_back({20 + n, builder::anyWord, {builder::AT, n % 40}, {database::MESSAGE, 5, database::STOP}});
+        game.responses.push_back({20 + n, builder::anyWord, {database::AT, n % 40}, {database::MESSAGE, 5, database::STOP}});
     }
     game.statuses = {{builder::anyWord, builder::anyWord, {}, {database::END_TURN}}};
     for (int n = 0; n < messages; ++n) {

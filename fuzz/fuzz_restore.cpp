@@ -44,7 +44,7 @@ void restoreAlone(const std::string& file) {
     interpreter::turns = 1234;
 
     const std::size_t n = static_cast<std::size_t>(objectCount());
-    const std::size_t needed = 4 * n + 5 + savegame::savedFlags;
+    const std::size_t needed = 4 * n + 5 + database::savedFlags;
     const MemoryImage before = memoryImage;
     savegame::restoreFromFile();
 
@@ -60,7 +60,7 @@ void restoreAlone(const std::string& file) {
         const std::size_t i = a - imageStart;
         if (a >= objectTable && a < objectTable + 4 * n) {
             require(memoryImage[i] == byte(a - objectTable));
-        } else if (a >= flags && a < flags + std::size_t{savegame::savedFlags}) {
+        } else if (a >= flags && a < flags + std::size_t{database::savedFlags}) {
             require(memoryImage[i] == byte(4 * n + 5 + (a - flags)));
         } else {
             require(memoryImage[i] == before[i]);

@@ -110,9 +110,6 @@ std::string midFrom(std::string_view s, int p);      // from position p on
 
 // ---- Texts in the image -------------------------------------------------
 
-inline constexpr int textEnd = 13;
-inline constexpr std::size_t maxTextLength = 255;
-
 // The bytes before the first carriage return, at most 255 of them.
 std::string fetchText(database::Address address);
 

@@ -4,6 +4,8 @@ namespace console {
 
 using database::peek;
 using database::peekWord;
+using database::maxTextLength;
+using database::textEnd;
 
 namespace {
 

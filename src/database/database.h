@@ -29,6 +29,9 @@ inline constexpr Address imageEnd = 0x5DFE;  // the last address, inclusive
 inline constexpr std::size_t imageSize = imageEnd - imageStart + 1;  // 13,311
 inline constexpr std::size_t databaseFileSize = 0x3300;              // 13,056
 inline constexpr Address headerAddress = imageStart;
+// The file ends 32 bytes before the start-up snapshot's area does; the rest
+// of the image, 0x5D00 to 0x5DFE, is zero at start.
+inline constexpr Address databaseEnd = imageStart + databaseFileSize - 1;  // 0x5CFF
 
 using MemoryImage = std::array<std::uint8_t, imageSize>;
 extern MemoryImage memoryImage;
@@ -52,7 +55,50 @@ inline void poke(long a, long value) {
     if (inImage(w)) memoryImage[w - imageStart] = static_cast<std::uint8_t>(value);
 }
 
-// ---- Loading and the header ---------------------------------------------
+// ---- The header ----------------------------------------------------------
+// Seven 4-byte slots from 0x2A00, one per table in this order; the first two
+// bytes of a slot hold the table's address.
+
+enum class Table : std::uint8_t { OBJECTS, LOCATIONS, FLAGS, RESPONSES, STATUS, VOCABULARY, MESSAGES };
+
+inline constexpr int tableCount = 7;
+inline constexpr int headerSlotWidth = 4;
+inline constexpr std::size_t headerSize = tableCount * headerSlotWidth;  // 28
+
+constexpr Address headerSlot(Table t) { return headerAddress + headerSlotWidth * static_cast<int>(t); }
+
+// Every table, in header order, for walks over all seven.
+inline constexpr std::array<Table, tableCount> allTables{
+    Table::OBJECTS, Table::LOCATIONS, Table::FLAGS, Table::RESPONSES,
+    Table::STATUS, Table::VOCABULARY, Table::MESSAGES,
+};
+
+// ---- Texts -----------------------------------------------------------------
+// A text record is the bytes before its first carriage return, at most 255.
+
+inline constexpr int textEnd = 13;
+inline constexpr std::size_t maxTextLength = 255;
+
+// ---- Snapshots ---------------------------------------------------------------
+// A snapshot holds what play changes: the location and attribute byte of
+// every object (keeping the object table's stride of 4), the player's
+// location, the score and turns as low and high bytes, and flags 0 to 20. The
+// save file holds the same bytes. Flags from 21 up are never saved.
+
+// The quick save's snapshot, inside the file's range; a database keeps it free.
+inline constexpr Address tapeBufferAddress = 0x58E0;
+// The start-up snapshot, taken once and restored by "another go"; it runs on
+// past the file's range into the zero area.
+inline constexpr Address restartSnapshotAddress = 0x5CE0;
+
+inline constexpr int savedFlags = 21;
+// Location (1), score (2), turns (2) and the saved flags, after the objects.
+inline constexpr std::size_t snapshotTailSize = 5 + savedFlags;  // 26
+inline constexpr int snapshotObjectWidth = 4;
+
+constexpr std::size_t snapshotSize(std::size_t objects) { return snapshotObjectWidth * objects + snapshotTailSize; }
+
+// ---- Loading -----------------------------------------------------------------
 
 inline constexpr std::string_view databaseFileName = "glo1";
 
@@ -128,6 +174,16 @@ enum ActionCode : std::uint8_t {
     TO_NOWHERE = 30, SKIP = 90,
 };
 
+// ---- Condition codes -----------------------------------------------------
+// As with the actions, condition c is reached as state 2000 + c; FAIL and PASS
+// land on the scan's own failed and passed states.
+
+enum ConditionCode : std::uint8_t {
+    AT = 0, PRESENT = 1, CHANCE = 2, ABSENT = 3, NOT_WORN = 4, FLAG_SET = 5, FLAG_EQ = 6,
+    FLAG_CLEAR = 7, HELD = 8, ATTR_ANY = 9, ATTR_NONE = 10, NOUN_IS = 11, FLAG_CHANCE = 12,
+    NOT_CARRIED = 13, NOT_AT = 14, FAIL = 80, PASS = 81,
+};
+
 // ---- The code table -------------------------------------------------------
 // What the compiler, the decompiler and the checker know of every condition
 // and action code: its name and the kinds of its operand bytes. The
@@ -165,7 +221,7 @@ std::span<const CodeInfo> actionCodes();
 
 // Whether condition 11 with this inner code, or action 23 with this inner
 // code, reads one more operand byte (the inner code's second operand).
-constexpr bool innerConditionTakesOperand(int code) { return code == 6 || code == 9 || code == 10; }
+constexpr bool innerConditionTakesOperand(int code) { return code == FLAG_EQ || code == ATTR_ANY || code == ATTR_NONE; }
 constexpr bool innerActionTakesOperand(int code) { return code == LET_FLAG || code == ATTR_OR || code == ATTR_AND; }
 
 }  // namespace database

@@ -189,9 +189,9 @@ void runInterpreter() {
     verb = noun = turns = score = location = 0;
     matchedFlag = false;
 
-    snapshotAddress = savegame::restartSnapshotAddress;
+    snapshotAddress = database::restartSnapshotAddress;
     savegame::saveSnapshot();
-    snapshotAddress = savegame::tapeBufferAddress;
+    snapshotAddress = database::tapeBufferAddress;
 
     commandLine.clear();
     answerLine.clear();

@@ -25,9 +25,9 @@ void state3120Die() {
         gotoState(32767);
         return;
     }
-    snapshotAddress = savegame::restartSnapshotAddress;
+    snapshotAddress = database::restartSnapshotAddress;
     savegame::restoreSnapshot();
-    snapshotAddress = savegame::tapeBufferAddress;
+    snapshotAddress = database::tapeBufferAddress;
     gotoState(1010);
 }
 

@@ -13,12 +13,6 @@
 
 namespace savegame {
 
-// The quick save's snapshot, inside the file's range; the database keeps it free.
-inline constexpr database::Address tapeBufferAddress = 0x58E0;
-// The start-up snapshot, taken once and restored by "another go".
-inline constexpr database::Address restartSnapshotAddress = database::headerAddress + 0x32E0;
-
-inline constexpr int savedFlags = 21;
 inline constexpr std::string_view saveFileName = "GSAVE";
 
 // Copy the game state into, or back from, the snapshot at `snapshotAddress`.

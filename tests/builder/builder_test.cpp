@@ -11,10 +11,11 @@
 namespace {
 
 using namespace builder;
+using namespace database;
 
 // The quick-save snapshot's bytes for a game of n objects.
 bool inQuickSaveArea(Address a, std::size_t objects) {
-    return a >= savegame::tapeBufferAddress && a < savegame::tapeBufferAddress + 4 * objects + 26;
+    return a >= database::tapeBufferAddress && a < database::tapeBufferAddress + 4 * objects + 26;
 }
 
 TEST(Builder, HeaderPointsAtEveryTable) {
@@ -32,11 +33,11 @@ TEST(Builder, HeaderPointsAtEveryTable) {
 // go past the area, not into it.
 TEST(Builder, NothingIsPlacedInTheQuickSaveArea) {
     Game game = harness::smallGame();
-    while (build(game).layout.end < savegame::tapeBufferAddress - 300) {
+    while (build(game).layout.end < database::tapeBufferAddress - 300) {
         game.messages.push_back(std::string(200, 'f') + std::to_string(game.messages.size()));
     }
     // Two more messages lengthen the message table by four bytes.
-    const int free = savegame::tapeBufferAddress - (build(game).layout.end + 4);
+    const int free = database::tapeBufferAddress - (build(game).layout.end + 4);
     game.messages.push_back(std::string(static_cast<std::size_t>(free - 1), 'g'));
     game.messages.push_back("after the gap");
     const Image image = build(game);
@@ -46,19 +47,19 @@ TEST(Builder, NothingIsPlacedInTheQuickSaveArea) {
                                     256 * image.bytes[image.layout.messageTable + 2 * n + 1 - database::imageStart]);
     };
     const std::size_t gap = game.messages.size() - 2;
-    EXPECT_EQ(messageText(gap) + free, savegame::tapeBufferAddress);
+    EXPECT_EQ(messageText(gap) + free, database::tapeBufferAddress);
     EXPECT_FALSE(inQuickSaveArea(messageText(gap + 1), game.objects.size()));
-    EXPECT_GT(messageText(gap + 1), savegame::tapeBufferAddress);
+    EXPECT_GT(messageText(gap + 1), database::tapeBufferAddress);
 }
 
 // A text too long for the room left before the quick-save area goes after it;
 // a later text short enough takes that room.
 TEST(Builder, TheRoomBeforeTheQuickSaveAreaIsFilledLater) {
     Game game = harness::smallGame();
-    while (build(game).layout.end < savegame::tapeBufferAddress - 300) {
+    while (build(game).layout.end < database::tapeBufferAddress - 300) {
         game.messages.push_back(std::string(200, 'f') + std::to_string(game.messages.size()));
     }
-    const int free = savegame::tapeBufferAddress - (build(game).layout.end + 6);
+    const int free = database::tapeBufferAddress - (build(game).layout.end + 6);
     game.messages.push_back(std::string(static_cast<std::size_t>(free + 10), 'g'));
     game.messages.push_back("short");
     game.messages.push_back(std::string(static_cast<std::size_t>(free), 'h'));
@@ -68,9 +69,9 @@ TEST(Builder, TheRoomBeforeTheQuickSaveAreaIsFilledLater) {
         return static_cast<Address>(image.bytes[at] + 256 * image.bytes[at + 1]);
     };
     const std::size_t longer = game.messages.size() - 3;
-    EXPECT_GT(messageText(longer), savegame::tapeBufferAddress);
-    EXPECT_LT(messageText(longer + 1), savegame::tapeBufferAddress);
-    EXPECT_GT(messageText(longer + 2), savegame::tapeBufferAddress);
+    EXPECT_GT(messageText(longer), database::tapeBufferAddress);
+    EXPECT_LT(messageText(longer + 1), database::tapeBufferAddress);
+    EXPECT_GT(messageText(longer + 2), database::tapeBufferAddress);
     EXPECT_EQ(harness::play(game, "").errors, "");
 }
 
@@ -137,7 +138,7 @@ TEST(Builder, TheBudgetCountsTheWholeNeed) {
     Game game = harness::smallGame();
     for (int n = 0; n < 57; ++n) game.messages.push_back(std::string(200, 'a') + std::to_string(n));
     const Image image = build(game);
-    ASSERT_GT(image.layout.end, savegame::tapeBufferAddress);
+    ASSERT_GT(image.layout.end, database::tapeBufferAddress);
     const std::size_t free = image.budget.free;
     EXPECT_EQ(free, std::size_t(0x5CE0 - image.layout.end));
     std::size_t counted = 0;

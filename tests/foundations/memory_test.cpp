@@ -113,8 +113,8 @@ builder::Game everyTableGame() {
     game.locations.push_back({"in a side room._Dust lies thick.", {{2, 0}}});
     game.words = {{1, "north"}, {2, "south"}, {10, "look"}, {130, "box"}};
     game.flags[30] = 1;
-    game.responses = {{10, builder::anyWord, {builder::FLAG_SET, 30}, {database::MESSAGE, 7}}};
-    game.statuses = {{builder::anyWord, builder::anyWord, {builder::AT, 1}, {database::MESSAGE, 8}},
+    game.responses = {{10, builder::anyWord, {database::FLAG_SET, 30}, {database::MESSAGE, 7}}};
+    game.statuses = {{builder::anyWord, builder::anyWord, {database::AT, 1}, {database::MESSAGE, 8}},
                      {builder::anyWord, builder::anyWord, {}, {database::END_TURN}}};
     return game;
 }
@@ -328,6 +328,7 @@ TEST(OutsideTheImage, AnObjectTableAt0xFFFEIsOneEmptyObjectAtLocation0) {
 
 TEST(OutsideTheImage, FlagsAt0xFFFEReadZeroAndTakeNoWrites) {
     using namespace builder;
+    using namespace database;
     Game game = harness::smallGame();
     game.statuses = {
         {anyWord, anyWord, {}, {database::SET_FLAG, 5, database::LET_FLAG, 200, 9, database::INC_FLAG, 1}},
@@ -349,6 +350,7 @@ TEST(OutsideTheImage, ObjectOperandsRunningPastTheImageReadZeroAndTakeNoWrites) 
     // The object table sits at 0x5CD8, so object 200 would be at 0x5FF8,
     // outside: it reads as an object at location 0 and no write reaches it.
     using namespace builder;
+    using namespace database;
     Game game = harness::smallGame();
     game.statuses = {
         {anyWord, anyWord, {PRESENT, 200}, {database::MESSAGE, 5}},
@@ -376,6 +378,7 @@ TEST(OutsideTheImage, AConditionListWrapsPast0xFFFFIntoTheImage) {
     // again and again through the zero addresses, wraps to 0x0000 and reaches
     // the header at 0x2A00, whose first byte is taken as a condition code.
     using namespace builder;
+    using namespace database;
     Game game = harness::smallGame();
     builder::Image image = builder::build(game);
     const int headerByte = image.at(0x2A00);

@@ -129,7 +129,7 @@ TEST_F(Parser, AVocabularyRunningOffTheImageEndsThere) {
     database::poke(zap, 'z');
     database::poke(zap + 1, 'a');
     database::poke(zap + 2, 'p');
-    database::poke(zap + 3, console::textEnd);
+    database::poke(zap + 3, database::textEnd);
     database::vocabulary = 0x5DF8;
     database::poke(0x5DF8, 42);
     database::poke(0x5DF9, zap & 0xFF);

@@ -18,8 +18,8 @@ namespace {
 using database::Address;
 using database::peek;
 using database::poke;
-using savegame::restartSnapshotAddress;
-using savegame::tapeBufferAddress;
+using database::restartSnapshotAddress;
+using database::tapeBufferAddress;
 
 // Three objects with distinct places and attribute bytes, and flags 0 to 25
 // each holding a value of its own.
@@ -200,7 +200,7 @@ TEST(StartUpSnapshot, WithSixtyFiveObjectsItEndsAt0x5DFD) {
 
 TEST(QuickSaveSnapshot, HoldsAScoreOf300As44And1) {
     builder::Game game = threeObjects();
-    game.statuses = {{builder::anyWord, builder::anyWord, {builder::FLAG_CLEAR, 30},
+    game.statuses = {{builder::anyWord, builder::anyWord, {database::FLAG_CLEAR, 30},
                       {database::SET_FLAG, 30, database::GAIN, 200, database::GAIN, 100, database::QUICK_SAVE,
                        database::END_TURN}},
                      {builder::anyWord, builder::anyWord, {}, {database::END_TURN}}};
@@ -215,7 +215,7 @@ TEST(QuickSaveSnapshot, HoldsAScoreOf300As44And1) {
 
 TEST(QuickSaveSnapshot, ANegativeScoreComesBackPositive) {
     builder::Game game = harness::smallGame();
-    game.statuses = {{builder::anyWord, builder::anyWord, {builder::FLAG_CLEAR, 30},
+    game.statuses = {{builder::anyWord, builder::anyWord, {database::FLAG_CLEAR, 30},
                       {database::SET_FLAG, 30, database::LOSE, 5, database::SHOW_SCORE, database::QUICK_SAVE,
                        database::QUICK_LOAD, database::SHOW_SCORE, database::END_TURN}},
                      {builder::anyWord, builder::anyWord, {}, {database::END_TURN}}};

@@ -70,7 +70,7 @@ TEST_F(Texts, FetchTextOutsideTheImageReadsZeros) {
         EXPECT_EQ(console::fetchText(a), std::string(255, '\0')) << std::hex << a;
     }
     // Below the image the record runs on into it.
-    pokeBytes(0x2A00, std::string(1, char(console::textEnd)));
+    pokeBytes(0x2A00, std::string(1, char(database::textEnd)));
     EXPECT_EQ(console::fetchText(0x29FE), std::string(2, '\0'));
 }
 

@@ -76,7 +76,7 @@ TEST(Constructs, AttributesAndMasks) {
         "  if attr_any cloak lit | 0x80\n"
         "  attr_and cloak heavy\n");
     EXPECT_EQ(g.objects[0].attributes, 8 | 2 | 0x40);
-    EXPECT_EQ(g.responses[0].conditions, (std::vector<int>{builder::ATTR_ANY, 0, 0x81}));
+    EXPECT_EQ(g.responses[0].conditions, (std::vector<int>{database::ATTR_ANY, 0, 0x81}));
     EXPECT_EQ(g.responses[0].actions, (std::vector<int>{database::ATTR_AND, 0, 2}));
 }
 
@@ -146,7 +146,7 @@ TEST(Constructs, EditorBytesCaseAndKeywordNamedWords) {
     ASSERT_EQ(g.statuses.size(), 1u);
     EXPECT_EQ(g.statuses[0].verb, 0);
     EXPECT_EQ(g.statuses[0].noun, builder::anyWord);
-    EXPECT_EQ(g.statuses[0].conditions, (std::vector<int>{builder::AT, 0}));
+    EXPECT_EQ(g.statuses[0].conditions, (std::vector<int>{database::AT, 0}));
     EXPECT_EQ(g.words[0].text, "ON");
 }
 

@@ -29,8 +29,8 @@ TEST(Layout, SnapshotAreasStayFreeAndObjectsHoldNo255) {
     const fixture::Result r = fixture::compile(bigGame(objects, 57));
     ASSERT_TRUE(r.compiled) << r.diagnostics;
     const builder::Image& image = r.compiled->image;
-    ASSERT_GT(image.layout.end, savegame::tapeBufferAddress);  // the texts really run past the area
-    const std::size_t quick = savegame::tapeBufferAddress - database::imageStart;
+    ASSERT_GT(image.layout.end, database::tapeBufferAddress);  // the texts really run past the area
+    const std::size_t quick = database::tapeBufferAddress - database::imageStart;
     for (std::size_t i = quick; i < quick + 4 * 65 + 26; ++i) EXPECT_EQ(image.bytes[i], 0) << std::hex << i;
     for (std::size_t i = database::databaseFileSize - 32; i < database::databaseFileSize; ++i) {
         EXPECT_EQ(image.bytes[i], 0) << i;

@@ -45,7 +45,7 @@ std::string afterFirstPrompt(const std::string& output) { return output.substr(o
 
 // The database's part of the image, as built or as play left it; the start-up
 // snapshot from 0x5CE0 is left out.
-constexpr std::size_t databasePart = savegame::restartSnapshotAddress - imageStart;
+constexpr std::size_t databasePart = database::restartSnapshotAddress - imageStart;
 
 std::string imageAfterPlay() {
     return std::string(memoryImage.begin(), memoryImage.begin() + databasePart);
@@ -377,7 +377,7 @@ TEST(NounObject, NoNounSetsTheLocationToMinus129) {
     EXPECT_EQ(afterFirstPrompt(world.output), "save to tape??\nBYE\n");
     EXPECT_EQ(interpreter::location, -129);
     const int objects = 4;
-    EXPECT_EQ(peek(savegame::tapeBufferAddress + 4 * objects), 127);
+    EXPECT_EQ(peek(database::tapeBufferAddress + 4 * objects), 127);
     ASSERT_EQ(world.files.count("GSAVE"), 1U);
     const std::string& file = world.files.at("GSAVE");
     ASSERT_EQ(file.size(), 4U * objects + 26);

@@ -77,7 +77,7 @@ GameState stateAfterPlay() {
         state.objectBytes.push_back(static_cast<char>(objectLocation(k)));
         state.objectBytes.push_back(static_cast<char>(objectAttributes(k)));
     }
-    for (int j = 0; j < savegame::savedFlags; ++j) state.flags.push_back(static_cast<char>(flag(j)));
+    for (int j = 0; j < database::savedFlags; ++j) state.flags.push_back(static_cast<char>(flag(j)));
     state.location = interpreter::location;
     state.score = interpreter::score;
     return state;
@@ -213,7 +213,7 @@ TEST(Death, AnotherGoStartsFromTheStartUpState) {
     const auto flagTable = image.layout.flags - imageStart;
     GameState startUp;
     for (int k = 0; k < objects; ++k) startUp.objectBytes += file.substr(objectTable + 4 * k, 2);
-    startUp.flags = file.substr(flagTable, savegame::savedFlags);
+    startUp.flags = file.substr(flagTable, database::savedFlags);
     expectSameState(startUp, stateAfterPlay());
     EXPECT_EQ(flag(21), 77);
     EXPECT_EQ(flag(40), 41);
@@ -285,7 +285,7 @@ TEST(QuickSave, LoadBeforeAnySaveReadsTheDatabasesBytes) {
         0, 1, 0, 0, 0, 0, 0, 0, 0, 77, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5,  // flags 0 to 20
     };
     for (std::size_t i = 0; i < snapshot.size(); ++i) {
-        image.at(static_cast<Address>(savegame::tapeBufferAddress + i)) = static_cast<std::uint8_t>(snapshot[i]);
+        image.at(static_cast<Address>(database::tapeBufferAddress + i)) = static_cast<std::uint8_t>(snapshot[i]);
     }
     const auto world = harness::play(image.file(), "load\nn\n");
     EXPECT_EQ(afterFirstPrompt(world.output),
@@ -305,12 +305,12 @@ TEST(QuickSave, LoadBeforeAnySaveReadsTheDatabasesBytes) {
 TEST(QuickSave, SnapshotLayoutInTheImage) {
     const builder::Image image = builder::build(lifeGame());
     harness::play(image.file(), "change\ndown\nsave\nn\n");
-    const Address s = savegame::tapeBufferAddress;
+    const Address s = database::tapeBufferAddress;
     const std::vector<int> expected = {CARRIED, 0x35, 0, 0, 1, 0x00, 0, 0, NOWHERE, 0x00, 0, 0, 1, 7, 0, 3, 0};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(peek(s + i), expected[i]) << "snapshot byte " << i;
     }
-    for (int j = 0; j < savegame::savedFlags; ++j) {
+    for (int j = 0; j < database::savedFlags; ++j) {
         const int inDatabase = j == 1 ? 1 : j == 9 ? 99 : j == 20 ? 5 : 0;
         EXPECT_EQ(peek(s + 4 * objects + 5 + j), inDatabase) << "flag " << j;
     }

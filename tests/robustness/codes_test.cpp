@@ -16,6 +16,7 @@
 namespace {
 
 using namespace builder;
+using namespace database;
 using database::END_TURN;
 using database::MESSAGE;
 using database::SET_FLAG;

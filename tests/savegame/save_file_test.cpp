@@ -70,7 +70,7 @@ std::string saveFile(const builder::Image& image, const std::vector<std::pair<in
     for (int value : {location, score % 256, score / 256, turns % 256, turns / 256}) {
         file.push_back(static_cast<char>(value));
     }
-    std::string flags(savegame::savedFlags, '\0');
+    std::string flags(database::savedFlags, '\0');
     for (const auto& [n, value] : flagValues) flags.at(n) = static_cast<char>(value);
     return file + flags;
 }
@@ -95,7 +95,7 @@ std::string objectTableAsBuilt(const builder::Image& image) {
 
 std::string flagsAfterPlay() {
     std::string bytes;
-    for (int j = 0; j < savegame::savedFlags; ++j) bytes.push_back(static_cast<char>(flag(j)));
+    for (int j = 0; j < database::savedFlags; ++j) bytes.push_back(static_cast<char>(flag(j)));
     return bytes;
 }
 

@@ -35,12 +35,12 @@ inline std::string testDatabase() {
     game.messages[9] = "[99999999999]";
     game.responses = {
         {LOOK, builder::anyWord, {}, {DESCRIBE}},
-        {GET_WORD, BOX, {builder::PRESENT, 0}, {GET, 0, STOP}},
+        {GET_WORD, BOX, {database::PRESENT, 0}, {GET, 0, STOP}},
         {SAVE, builder::anyWord, {}, {QUICK_SAVE, STOP}},
         {LOAD, builder::anyWord, {}, {QUICK_LOAD, STOP}},
         {INV, builder::anyWord, {}, {INVENTORY}},
         {QUIT, builder::anyWord, {}, {ASK_QUIT, STOP}},
-        {ROLL, builder::anyWord, {builder::CHANCE, 50}, {ActionCode::MESSAGE, 5, STOP}},
+        {ROLL, builder::anyWord, {database::CHANCE, 50}, {ActionCode::MESSAGE, 5, STOP}},
         {ROLL, builder::anyWord, {}, {ActionCode::MESSAGE, 6, STOP}},
         {SHOUT, builder::anyWord, {}, {ActionCode::MESSAGE, 7, STOP}},
         {COUNT, builder::anyWord, {}, {ActionCode::MESSAGE, 8, STOP}},

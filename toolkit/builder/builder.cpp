@@ -20,7 +20,7 @@ constexpr long lastFree = fileEnd - 32;                            // the start-
 
 std::vector<std::uint8_t> record(const std::string& s) {
     std::vector<std::uint8_t> bytes(s.begin(), s.end());
-    bytes.push_back(static_cast<std::uint8_t>(console::textEnd));
+    bytes.push_back(static_cast<std::uint8_t>(database::textEnd));
     return bytes;
 }
 
@@ -41,7 +41,7 @@ constexpr const char* areaNames[AREA_COUNT] = {
 class Placer {
 public:
     Placer(Image& image, std::size_t objects)
-        : image_(image), reservedEnd_(savegame::tapeBufferAddress + 4 * static_cast<long>(objects) + 26) {
+        : image_(image), reservedEnd_(database::tapeBufferAddress + 4 * static_cast<long>(objects) + 26) {
         for (int k = 0; k < AREA_COUNT; ++k) areas_[k].name = areaNames[k];
         count(HEADER, database::headerAddress, static_cast<std::size_t>(firstFree - database::headerAddress));
     }
@@ -60,9 +60,9 @@ public:
             gapStart_ = at + size;
         } else {
             skipPointable(pointable);
-            if (next_ < reservedEnd_ && next_ + size > savegame::tapeBufferAddress) {
+            if (next_ < reservedEnd_ && next_ + size > database::tapeBufferAddress) {
                 gapStart_ = next_;
-                gapEnd_ = std::max(next_, long{savegame::tapeBufferAddress});
+                gapEnd_ = std::max(next_, long{database::tapeBufferAddress});
                 next_ = reservedEnd_;
                 skipPointable(pointable);
             }
@@ -118,7 +118,7 @@ public:
             a.reserved = true;
             return a;
         };
-        b.areas.push_back(reserve("quick-save area", savegame::tapeBufferAddress, reservedEnd_));
+        b.areas.push_back(reserve("quick-save area", database::tapeBufferAddress, reservedEnd_));
         b.areas.push_back(reserve("start-up snapshot", lastFree, fileEnd));
         std::stable_sort(b.areas.begin(), b.areas.end(), [](const Area& x, const Area& y) {
             return (x.bytes == 0 ? 0x10000 : x.start) < (y.bytes == 0 ? 0x10000 : y.start);
@@ -127,7 +127,7 @@ public:
             b.over = static_cast<std::size_t>(next_ - lastFree);
         } else {
             b.free = static_cast<std::size_t>(lastFree - std::max(next_, reservedEnd_));
-            if (next_ < savegame::tapeBufferAddress) b.free += static_cast<std::size_t>(savegame::tapeBufferAddress - next_);
+            if (next_ < database::tapeBufferAddress) b.free += static_cast<std::size_t>(database::tapeBufferAddress - next_);
         }
         return b;
     }

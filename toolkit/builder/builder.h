@@ -22,14 +22,6 @@ namespace builder {
 
 using database::Address;
 
-// Condition codes, named for readable rules (the action codes are the
-// interpreter's ActionCode names).
-enum Condition : std::uint8_t {
-    AT = 0, PRESENT = 1, CHANCE = 2, ABSENT = 3, NOT_WORN = 4, FLAG_SET = 5, FLAG_EQ = 6,
-    FLAG_CLEAR = 7, HELD = 8, ATTR_ANY = 9, ATTR_NONE = 10, NOUN_IS = 11, FLAG_CHANCE = 12,
-    NOT_CARRIED = 13, NOT_AT = 14, FAIL = 80, PASS = 81,
-};
-
 inline constexpr int anyWord = 255;
 inline constexpr std::size_t maxObjects = 65;
 

@@ -18,7 +18,7 @@ bool isFiller(const builder::Location& l) { return l.description.empty() && l.ex
 // location: every `at` it holds names one.
 bool runsFromReached(const RuleView& r, const std::array<bool, 256>& reached) {
     for (const Step& s : r.conditions.steps) {
-        if (s.code == builder::AT && !s.byNoun && !reached[static_cast<std::size_t>(s.x)]) return false;
+        if (s.code == database::AT && !s.byNoun && !reached[static_cast<std::size_t>(s.x)]) return false;
     }
     return true;
 }

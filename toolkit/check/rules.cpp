@@ -82,12 +82,12 @@ bool covers(const RuleView& a, const RuleView& b) {
 
 // Conditions that can never fail.
 bool alwaysPasses(const Step& s) {
-    return !s.byNoun && (s.code == builder::PASS || (s.code == builder::CHANCE && s.x > 100));
+    return !s.byNoun && (s.code == database::PASS || (s.code == database::CHANCE && s.x > 100));
 }
 
 // Whether a condition gives the same answer whenever the state is the same.
 bool deterministic(const Step& s) {
-    return s.code != builder::CHANCE && s.code != builder::FLAG_CHANCE && s.code != builder::FAIL;
+    return s.code != database::CHANCE && s.code != database::FLAG_CHANCE && s.code != database::FAIL;
 }
 
 // What an entry's conditions establish when they all pass, indexed so that
@@ -104,8 +104,8 @@ Established establishedBy(const RuleView& r) {
     for (const Step& have : r.conditions.steps) {
         if (deterministic(have)) e.exact.insert({have.byNoun, have.code, have.x, have.y});
         if (have.byNoun) continue;
-        if (have.code == builder::AT) e.at.insert(have.x);
-        if (have.code == builder::FLAG_EQ) e.flagValues[have.x].insert(have.y);
+        if (have.code == database::AT) e.at.insert(have.x);
+        if (have.code == database::FLAG_EQ) e.flagValues[have.x].insert(have.y);
     }
     return e;
 }
@@ -115,11 +115,11 @@ Established establishedBy(const RuleView& r) {
 bool implies(const Established& e, const Step& need) {
     if (deterministic(need) && e.exact.count({need.byNoun, need.code, need.x, need.y})) return true;
     if (need.byNoun) return false;
-    if (need.code == builder::NOT_AT) return !e.at.empty() && (e.at.size() > 1 || *e.at.begin() != need.x);
+    if (need.code == database::NOT_AT) return !e.at.empty() && (e.at.size() > 1 || *e.at.begin() != need.x);
     const auto values = e.flagValues.find(need.x);
     if (values == e.flagValues.end()) return false;
-    if (need.code == builder::FLAG_CLEAR) return values->second.count(0) > 0;
-    if (need.code == builder::FLAG_SET) return values->second.size() > values->second.count(0);
+    if (need.code == database::FLAG_CLEAR) return values->second.count(0) > 0;
+    if (need.code == database::FLAG_SET) return values->second.size() > values->second.count(0);
     return false;
 }
 
@@ -129,11 +129,11 @@ bool touches(const Effects& e, const Step& s) {
     if (s.byNoun) return e.any();
     const auto x = static_cast<std::size_t>(s.x);
     switch (s.code) {
-        case builder::AT: case builder::NOT_AT: return e.location;
-        case builder::PRESENT: case builder::ABSENT: return e.location || e.objects[x];
-        case builder::NOT_WORN: case builder::HELD: case builder::NOT_CARRIED: return e.objects[x];
-        case builder::FLAG_SET: case builder::FLAG_EQ: case builder::FLAG_CLEAR: return e.flags[x];
-        case builder::ATTR_ANY: case builder::ATTR_NONE: return e.attributes[x];
+        case database::AT: case database::NOT_AT: return e.location;
+        case database::PRESENT: case database::ABSENT: return e.location || e.objects[x];
+        case database::NOT_WORN: case database::HELD: case database::NOT_CARRIED: return e.objects[x];
+        case database::FLAG_SET: case database::FLAG_EQ: case database::FLAG_CLEAR: return e.flags[x];
+        case database::ATTR_ANY: case database::ATTR_NONE: return e.attributes[x];
         default: return false;
     }
 }
@@ -188,18 +188,18 @@ bool eitherPasses(const Step& first, const Step& second) {
     auto pair = [&](int a, int b) {
         return (first.code == a && second.code == b) || (first.code == b && second.code == a);
     };
-    const bool flagZero = (first.code == builder::FLAG_EQ && first.y == 0) ||
-                          (second.code == builder::FLAG_EQ && second.y == 0);
+    const bool flagZero = (first.code == database::FLAG_EQ && first.y == 0) ||
+                          (second.code == database::FLAG_EQ && second.y == 0);
     // Of held, not_carried and not_worn any two cover every place: an object
     // is carried, worn, or neither.
-    const bool place = (first.code == builder::HELD || first.code == builder::NOT_CARRIED ||
-                        first.code == builder::NOT_WORN) &&
-                       (second.code == builder::HELD || second.code == builder::NOT_CARRIED ||
-                        second.code == builder::NOT_WORN) &&
+    const bool place = (first.code == database::HELD || first.code == database::NOT_CARRIED ||
+                        first.code == database::NOT_WORN) &&
+                       (second.code == database::HELD || second.code == database::NOT_CARRIED ||
+                        second.code == database::NOT_WORN) &&
                        first.code != second.code;
-    return pair(builder::AT, builder::NOT_AT) || pair(builder::PRESENT, builder::ABSENT) ||
-           pair(builder::FLAG_SET, builder::FLAG_CLEAR) || (flagZero && pair(builder::FLAG_SET, builder::FLAG_EQ)) ||
-           (first.y == second.y && pair(builder::ATTR_ANY, builder::ATTR_NONE)) || place;
+    return pair(database::AT, database::NOT_AT) || pair(database::PRESENT, database::ABSENT) ||
+           pair(database::FLAG_SET, database::FLAG_CLEAR) || (flagZero && pair(database::FLAG_SET, database::FLAG_EQ)) ||
+           (first.y == second.y && pair(database::ATTR_ANY, database::ATTR_NONE)) || place;
 }
 
 // A command is read only when an action reaches END_TURN; the end of the

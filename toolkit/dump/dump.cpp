@@ -198,7 +198,7 @@ std::string Writer::itemLine(const image::Item& item, bool actions) const {
     };
     if (!info) return raw();
     std::string line = lower(info->name);
-    const bool inner = (!actions && info->code == builder::NOUN_IS) || (actions && info->code == database::NOUN_OBJECT);
+    const bool inner = (!actions && info->code == database::NOUN_IS) || (actions && info->code == database::NOUN_OBJECT);
     if (inner) {
         // Any inner code goes by its name, or by its number when it has no
         // state; the second operand is there exactly for the codes that read one.

@@ -135,7 +135,7 @@ std::string dot(const builder::Game& game, const builder::Symbols& symbols) {
             int from = -1;
             bool agree = true;
             for (const check::Step& s : check::walkConditions(r.conditions).steps) {
-                if (s.code != builder::AT || s.byNoun) continue;
+                if (s.code != database::AT || s.byNoun) continue;
                 agree = agree && (from < 0 || from == s.x);
                 from = s.x;
             }

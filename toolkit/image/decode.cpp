@@ -15,7 +15,7 @@ namespace {
 using database::imageStart;
 
 constexpr long fileEnd = imageStart + static_cast<long>(database::databaseFileSize);  // 0x5D00
-constexpr long quickSaveStart = savegame::tapeBufferAddress;
+constexpr long quickSaveStart = database::tapeBufferAddress;
 constexpr long restartStart = fileEnd - 32;  // the start-up snapshot's first bytes
 constexpr int textLimit = 255;
 constexpr int firstLocationValue = database::CARRIED;  // 252: locations are 0 to 251
@@ -145,7 +145,7 @@ std::string Decoder::text(long field, const PartRef& part, const std::string& wh
             break;
         }
         const int c = peek(a++);
-        if (c == console::textEnd) break;
+        if (c == database::textEnd) break;
         s += static_cast<char>(c);
     }
     occupy(pointer, a, part, what);
@@ -156,7 +156,7 @@ bool Decoder::textFits(long pointer) const {
     if (!inFile(pointer) || inSnapshotArea(pointer)) return false;
     for (long a = pointer; a < pointer + textLimit; ++a) {
         if (!inFile(a) || inSnapshotArea(a)) return false;
-        if (peek(a) == console::textEnd) return true;
+        if (peek(a) == database::textEnd) return true;
     }
     return true;
 }
@@ -200,7 +200,7 @@ std::vector<int> Decoder::listAt(long pointer, const PartRef& part, bool actions
         long length = 1;
         if (info) {
             length += info->operandCount;
-            if (!actions && code == builder::NOUN_IS) {
+            if (!actions && code == database::NOUN_IS) {
                 inner = peek(pos + 1);
                 innerKnown = database::conditionInfo(inner) != nullptr;
                 if (database::innerConditionTakesOperand(inner)) ++length;
@@ -243,7 +243,7 @@ std::vector<int> Decoder::listAt(long pointer, const PartRef& part, bool actions
         if (read) {
             const int op = peek(pos + 1);
             // AT and NOT_AT only compare numbers: one above 251 needs no entry.
-            if (!actions && (code == builder::AT || code == builder::NOT_AT) && op < firstLocationValue) {
+            if (!actions && (code == database::AT || code == database::NOT_AT) && op < firstLocationValue) {
                 highestLocation_ = std::max(highestLocation_, op);
             }
             if (actions && code == database::SET_LOCATION) enterable(op, pos);

@@ -15,7 +15,7 @@ std::vector<Item> itemsOf(const std::vector<int>& bytes, bool actions) {
             std::size_t operands = static_cast<std::size_t>(info->operandCount);
             if (pos + 1 < bytes.size()) {
                 const int inner = bytes[pos + 1];
-                if (!actions && code == builder::NOUN_IS && database::innerConditionTakesOperand(inner)) ++operands;
+                if (!actions && code == database::NOUN_IS && database::innerConditionTakesOperand(inner)) ++operands;
                 if (actions && code == database::NOUN_OBJECT && database::innerActionTakesOperand(inner)) ++operands;
             }
             if (1 + operands <= length) {

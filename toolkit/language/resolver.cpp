@@ -619,7 +619,7 @@ private:
         std::vector<int> bytes = {info.code};
         std::size_t first = 0;
         // An inner code: its own second operand follows when it takes one.
-        if (info.code == (s.condition ? int(builder::NOUN_IS) : int(database::NOUN_OBJECT)) && !s.operands.empty()) {
+        if (info.code == (s.condition ? int(database::NOUN_IS) : int(database::NOUN_OBJECT)) && !s.operands.empty()) {
             const std::optional<int> inner = operand(kinds[0], s.operands[0], s);
             if (!inner) return std::nullopt;
             bytes.push_back(*inner);
