@@ -5,8 +5,6 @@
 #include <map>
 #include <stdexcept>
 
-#include "console/console.h"
-#include "savegame/savegame.h"
 
 namespace builder {
 

@@ -4,9 +4,7 @@
 #include <map>
 #include <set>
 
-#include "console/console.h"
 #include "image/image.h"
-#include "savegame/savegame.h"
 
 namespace image {
 
