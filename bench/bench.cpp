@@ -90,12 +90,9 @@ void BM_ParseCommand(benchmark::State& state) {
     console::InMemory world;
     world.files["glo1"] = build(game).file();
     console::bindInMemory(world);
-    loadDatabase();
+    loadDatabase(world.files["glo1"]);
     readHeader();
-    for (auto _ : state) {
-        input::parseCommand("word199 word150");
-        benchmark::DoNotOptimize(interpreter::noun);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(input::parseCommand("word199 word150"));
 }
 BENCHMARK(BM_ParseCommand);
 
@@ -153,25 +150,19 @@ void BM_Session(benchmark::State& state) {
 allocations::Count countPlay(const std::string& input, std::size_t outputRoom) {
     std::string output;
     output.reserve(outputRoom);
-    std::size_t position = 0;
+    console::InMemory world;
+    world.files["glo1"] = sessionDatabase;
+    world.input = input;
     bool started = false;
-    console::bind(console::Binding{
-        [&](std::string_view bytes) { output.append(bytes); },
-        [] {},
-        [](std::string_view) {},
-        [&]() -> int {
-            if (!started) allocations::start();
-            started = true;
-            return position < input.size() ? static_cast<unsigned char>(input[position++]) : -1;
-        },
-        [] { return std::time_t{0}; },
-        [](const std::string& name, std::size_t limit) -> std::optional<std::string> {
-            if (name != "glo1") return std::nullopt;
-            return sessionDatabase.substr(0, limit + 1);
-        },
-        [](const std::string&, std::string_view) { return true; },
-        [] {},
-    });
+    console::Binding binding = console::inMemoryBinding(world);
+    binding.writeOut = [&](std::string_view bytes) { output.append(bytes); };
+    const auto readLine = binding.readLine;
+    binding.readLine = [&](std::string_view prompt) {
+        if (!started) allocations::start();
+        started = true;
+        return readLine(prompt);
+    };
+    const console::ScopedBinding bound(std::move(binding));
     interpreter::runProgram({});
     return allocations::stop();
 }

@@ -1,5 +1,6 @@
 #include "replay.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -14,47 +15,44 @@ Replay replay(const std::string& database, const std::string& input, const std::
     result.hash = hashStart();
     std::int32_t pending = 0;
     std::size_t position = 0;
-    bool atLineStart = true;
     std::size_t run = 0;
     long usedOfRun = 0;
 
-    console::bind(console::Binding{
-        [&](std::string_view bytes) {
-            pending += static_cast<std::int32_t>(bytes.size());
-            result.bytes += bytes.size();
-            result.hash = hashBytes(result.hash, bytes.data(), bytes.size());
-        },
-        [&] {
-            if (pending == 0) return;
-            result.plan.push_back(pending);
-            ++result.writes;
-            pending = 0;
-        },
-        [](std::string_view) {},
-        [&]() -> int {
-            if (atLineStart) result.plan.push_back(readLine);
-            if (position >= input.size()) return -1;
-            const char c = input[position++];
-            atLineStart = c == '\n';
-            return static_cast<unsigned char>(c);
-        },
-        [&]() -> std::time_t {
-            ++result.clockCalls;
-            if (clock.empty()) return 0;
-            while (run + 1 < clock.size() && usedOfRun >= clock[run].count) {
-                ++run;
-                usedOfRun = 0;
-            }
-            ++usedOfRun;
-            return clock[run].value;
-        },
-        [&](const std::string& name, std::size_t limit) -> std::optional<std::string> {
-            if (name != "glo1") return std::nullopt;
-            return database.substr(0, limit + 1);
-        },
-        [](const std::string&, std::string_view) { return true; },
-        [] {},
-    });
+    console::InMemory world;
+    world.files["glo1"] = database;
+    console::Binding binding = console::inMemoryBinding(world);
+    binding.writeOut = [&](std::string_view bytes) {
+        pending += static_cast<std::int32_t>(bytes.size());
+        result.bytes += bytes.size();
+        result.hash = hashBytes(result.hash, bytes.data(), bytes.size());
+    };
+    binding.flushOut = [&] {
+        if (pending == 0) return;
+        result.plan.push_back(pending);
+        ++result.writes;
+        pending = 0;
+    };
+    binding.writeErr = [](std::string_view) {};
+    binding.readLine = [&](std::string_view) {
+        result.plan.push_back(readLine);
+        if (position >= input.size()) return console::LineRead{};
+        const std::size_t end = std::min(input.find('\n', position), input.size());
+        console::LineRead read{console::LineStatus::LINE, input.substr(position, end - position)};
+        position = end + 1;
+        return read;
+    };
+    binding.clock = [&]() -> std::time_t {
+        ++result.clockCalls;
+        if (clock.empty()) return 0;
+        while (run + 1 < clock.size() && usedOfRun >= clock[run].count) {
+            ++run;
+            usedOfRun = 0;
+        }
+        ++usedOfRun;
+        return clock[run].value;
+    };
+    binding.replaceFile = [](const std::string&, std::string_view) { return true; };
+    const console::ScopedBinding bound(std::move(binding));
     interpreter::runProgram(arguments);
     result.linesRead = console::linesObtained();
     // What stdio still holds at exit goes out as one last write.

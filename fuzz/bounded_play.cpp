@@ -15,41 +15,33 @@ namespace fuzzing {
 BoundedRun boundedPlay(std::map<std::string, std::string> files, const std::string& input, bool keepOutput,
                        std::time_t now, Bounds bounds) {
     BoundedRun run;
-    run.files = std::move(files);
-    std::size_t position = 0;
     std::uint64_t sinceLine = 0;
     std::uint64_t total = 0;
-    console::bind(console::Binding{
-        [&](std::string_view bytes) {
-            if (keepOutput) run.output.append(bytes);
-        },
-        [&] {
-            ++sinceLine;
-            ++total;
-            if (sinceLine > bounds.statesPerLine || total > bounds.states) {
-                run.cut = true;
-                interpreter::quitFlag = true;
-            }
-        },
-        [&](std::string_view bytes) { run.errors.append(bytes); },
-        [&]() -> int {
-            if (position >= input.size()) return -1;
-            sinceLine = 0;
-            return static_cast<unsigned char>(input[position++]);
-        },
-        [now] { return now; },
-        [&](const std::string& name, std::size_t limit) -> std::optional<std::string> {
-            const auto file = run.files.find(name);
-            if (file == run.files.end()) return std::nullopt;
-            return file->second.substr(0, limit + 1);
-        },
-        [&](const std::string& name, std::string_view bytes) {
-            run.files[name] = std::string(bytes);
-            return true;
-        },
-        [] {},
-    });
+    console::InMemory world;
+    world.files = std::move(files);
+    world.input = input;
+    world.now = now;
+    console::Binding binding = console::inMemoryBinding(world);
+    if (!keepOutput) binding.writeOut = [](std::string_view) {};
+    binding.flushOut = [&] {
+        ++sinceLine;
+        ++total;
+        if (sinceLine > bounds.statesPerLine || total > bounds.states) {
+            run.cut = true;
+            interpreter::quitFlag = true;
+        }
+    };
+    const auto readLine = binding.readLine;
+    binding.readLine = [&](std::string_view prompt) {
+        console::LineRead read = readLine(prompt);
+        if (read.status == console::LineStatus::LINE) sinceLine = 0;
+        return read;
+    };
+    const console::ScopedBinding bound(std::move(binding));
     interpreter::runProgram({"trace"});
+    run.output = std::move(world.output);
+    run.errors = std::move(world.errors);
+    run.files = std::move(world.files);
     return run;
 }
 

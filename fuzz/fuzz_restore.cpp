@@ -36,17 +36,18 @@ void restoreAlone(const std::string& file) {
     world.files["GSAVE"] = file;
     world.input = "y\ny\n";
     console::bindInMemory(world);
-    console::reset();
-    require(loadDatabase());
+    playState = {};
+    require(loadDatabase(world.files["glo1"]) == LoadResult::LOADED);
     readHeader();
     interpreter::location = 3;
     interpreter::score = 77;
     interpreter::turns = 1234;
 
     const std::size_t n = static_cast<std::size_t>(objectCount());
-    const std::size_t needed = 4 * n + 5 + database::savedFlags;
+    const std::size_t needed = snapshotSize(n);
     const MemoryImage before = memoryImage;
-    savegame::restoreFromFile();
+    console::showQuestion("restore from tape");
+    savegame::answerRestoreFromTape();
 
     if (file.size() < needed) {
         require(world.output == "restore from tape?The file GSAVE is too short!\n");
@@ -71,10 +72,11 @@ void restoreAlone(const std::string& file) {
     require(interpreter::turns == byte(4 * n + 3) + 256 * byte(4 * n + 4));
 
     world.files.erase("GSAVE");
-    savegame::saveToFile();
+    console::showQuestion("save to tape");
+    savegame::answerSaveToTape();
     const std::size_t now = static_cast<std::size_t>(objectCount());
     require(world.files.count("GSAVE") == 1);
-    require(world.files.at("GSAVE").size() == 4 * now + 26);
+    require(world.files.at("GSAVE").size() == snapshotSize(now));
     if (now == n) require(world.files.at("GSAVE") == file.substr(0, needed));
 }
 

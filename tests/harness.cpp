@@ -35,9 +35,15 @@ bool load(console::InMemory& world, const std::string& database) {
     world = {};
     world.files["glo1"] = database;
     console::bindInMemory(world);
-    if (!database::loadDatabase()) return false;
+    database::playState = {};
+    if (database::loadDatabase(database) != database::LoadResult::LOADED) return false;
     database::readHeader();
     return true;
+}
+
+bool loadBoundDatabase() {
+    const auto file = console::readFile(std::string(database::databaseFileName), database::databaseFileSize);
+    return database::loadDatabase(file) == database::LoadResult::LOADED;
 }
 
 std::string compile(const std::string& source) {

@@ -24,6 +24,10 @@ inline console::InMemory play(const builder::Game& game, const std::string& inpu
 // a fresh in-memory world; true when it loaded.
 bool load(console::InMemory& world, const std::string& database);
 
+// Loads glo1 through the bound console, as start-up does, without playing;
+// true when it loaded.
+bool loadBoundDatabase();
+
 // Runs with a world prepared by the caller (files, failing writes, clock).
 void play(console::InMemory& world, const std::vector<std::string>& arguments = {});
 

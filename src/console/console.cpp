@@ -8,19 +8,37 @@ namespace console {
 
 namespace {
 
-Binding current;
+using database::playState;
 
-// Remembered between calls: what the last `ask` met. (How many lines the
-// `ask` calls of this run obtained is lineCount, in the header.)
-bool lastAskMetEnd = false;
+// Until a world is bound, output goes nowhere, input has ended and no file
+// can be read or written.
+Binding inert() {
+    return Binding{
+        .writeOut = [](std::string_view) {},
+        .flushOut = [] {},
+        .writeErr = [](std::string_view) {},
+        .readLine = [](std::string_view) { return LineRead{}; },
+        .clock = [] { return std::time_t{0}; },
+        .draw = platformDraw,
+        .readFile = [](const std::string&, std::size_t) { return std::optional<std::string>(); },
+        .replaceFile = [](const std::string&, std::string_view) { return false; },
+        .endProcess = [] {},
+    };
+}
+
+Binding current = inert();
 
 }  // namespace
 
 void bind(Binding binding) { current = std::move(binding); }
 
-void reset() {
-    lastAskMetEnd = false;
-    lineCount = 0;
+ScopedBinding::ScopedBinding(Binding binding) : previous_(std::exchange(current, std::move(binding))) {}
+
+ScopedBinding::~ScopedBinding() { current = std::move(previous_); }
+
+int platformDraw(unsigned seed) {
+    std::srand(seed);
+    return std::rand();
 }
 
 void write(std::string_view bytes) { current.writeOut(bytes); }
@@ -38,38 +56,41 @@ void printError(std::string_view line) {
     current.writeErr(line);
 }
 
-std::string ask(std::string_view prompt) {
-    write(prompt.substr(0, prompt.find('\0')));
-    write("?");
+void showQuestion(std::string_view prompt) {
+    playState.prompt.assign(prompt.substr(0, prompt.find('\0')));
+    playState.prompt.push_back('?');
+    write(playState.prompt);
     flush();
+}
 
-    std::string line;
-    int c = current.readByte();
-    if (c < 0) {
-        // Nothing more can be read: end the prompt's line so that whatever
+bool readAnswer(std::string& line, database::Awaiting resumeAt) {
+    LineRead read = current.readLine(playState.prompt);
+    if (read.status == LineStatus::WAITING) {
+        playState.awaiting = resumeAt;
+        return false;
+    }
+    playState.awaiting = database::Awaiting::NOTHING;
+    if (read.status == LineStatus::END) {
+        // Nothing more can be read: end the question's line so that whatever
         // follows starts on a line of its own.
-        lastAskMetEnd = true;
+        playState.inputEnded = true;
         write("\n");
         flush();
-        return line;
+        line.clear();
+        return true;
     }
-    lastAskMetEnd = false;
-    ++lineCount;
-    // Characters beyond the first 1022 are read up to the newline and dropped,
-    // so the next read starts on the next line.
-    for (; c >= 0 && c != '\n'; c = current.readByte()) {
-        if (line.size() < maxLineLength) line.push_back(static_cast<char>(c));
-    }
-    line.resize(std::min(line.size(), line.find('\0')));
-    return line;
+    playState.inputEnded = false;
+    ++playState.linesObtained;
+    // Bytes beyond the first 1022 are dropped up to the newline, so the next
+    // read starts on the next line.
+    line = std::move(read.bytes);
+    line.resize(std::min({line.size(), maxLineLength, line.find('\0')}));
+    return true;
 }
 
-bool inputEnded() { return lastAskMetEnd; }
+bool isYes(std::string_view answer) { return answer == "Y" || answer == "y"; }
 
-int rnd(int n) {
-    std::srand(static_cast<unsigned>(current.clock()));
-    return std::rand() % n + 1;
-}
+int rnd(int n) { return current.draw(static_cast<unsigned>(current.clock())) % n + 1; }
 
 void endProcess() { current.endProcess(); }
 

@@ -2,10 +2,11 @@
 // image.
 //
 // This is the interpreter's one seam to the outside world: every line written
-// or read, the clock behind `rnd`, every file opened and the end of the process
-// go through the current Binding. The binary binds the real standard streams
-// and the working directory; tests and transcripts bind an InMemory world so
-// that whole games play in-process and deterministically.
+// or read, the clock and the random draw behind `rnd`, every file opened and
+// the end of the process go through the current Binding. The binary binds the
+// real standard streams and the working directory; tests, transcripts, fuzzers
+// and benchmarks bind an InMemory world, so that whole games play in-process
+// and deterministically.
 #pragma once
 
 #include <cstdint>
@@ -23,23 +24,56 @@ namespace console {
 
 // ---- The binding --------------------------------------------------------
 
+inline constexpr std::size_t maxLineLength = 1022;
+
+enum class LineStatus {
+    LINE,     // a line was read
+    END,      // the input has ended
+    WAITING,  // no line yet: play stops at the question and resumes there later
+};
+
+struct LineRead {
+    LineStatus status = LineStatus::END;
+    std::string bytes;  // the line without its newline; only the first maxLineLength count
+};
+
+// The hooks of one world, set by name.
 struct Binding {
     std::function<void(std::string_view)> writeOut;  // bytes to standard output
     std::function<void()> flushOut;
     std::function<void(std::string_view)> writeErr;  // bytes to standard error, flushed
-    std::function<int()> readByte;                   // next input byte, or -1 at end of input
-    std::function<std::time_t()> clock;              // calendar time in whole seconds
+    // The next line of input, asked for once the question is on screen and
+    // flushed; `promptLine` is the text of the line the question stands on.
+    std::function<LineRead(std::string_view promptLine)> readLine;
+    std::function<std::time_t()> clock;  // calendar time in whole seconds
+    // The first number the random generator draws once seeded with `seed`.
+    std::function<int(unsigned seed)> draw;
     // The first `limit` + 1 bytes of a regular file, so that a caller can tell
     // a file longer than it wants; nothing when the file cannot be opened.
     std::function<std::optional<std::string>(const std::string& name, std::size_t limit)> readFile;
     // Replaces the file whole, or leaves any earlier one untouched and says false.
     std::function<bool(const std::string& name, std::string_view bytes)> replaceFile;
     // Ends the process with status 0. Only the binary's binding really does;
-    // the in-memory one records the request and returns.
+    // in-process bindings record the request and return.
     std::function<void()> endProcess;
 };
 
 void bind(Binding binding);
+
+// Binds for as long as it lives, then restores the binding it replaced.
+class ScopedBinding {
+public:
+    explicit ScopedBinding(Binding binding);
+    ~ScopedBinding();
+    ScopedBinding(const ScopedBinding&) = delete;
+    ScopedBinding& operator=(const ScopedBinding&) = delete;
+
+private:
+    Binding previous_;
+};
+
+// The platform's own generator: seeded, then drawn once.
+int platformDraw(unsigned seed);
 
 // The real standard streams, the system clock and the working directory.
 void bindStandardStreams();
@@ -49,6 +83,7 @@ void bindStandardStreams();
 struct InMemory {
     std::string input;
     std::size_t inputPosition = 0;
+    bool waitForInput = false;  // at the end of the input, wait for more instead of ending
     std::string output;
     std::string errors;
     std::time_t now = 0;
@@ -57,6 +92,9 @@ struct InMemory {
     bool processEnded = false;
 };
 
+// The hooks of an in-memory world; callers may replace some by name before
+// binding them.
+Binding inMemoryBinding(InMemory& world);
 void bindInMemory(InMemory& world);
 
 // ---- Console operations -------------------------------------------------
@@ -72,19 +110,27 @@ void printLine(std::string_view text);
 // output so that it shows after what preceded it.
 void printError(std::string_view line);
 
-inline constexpr std::size_t maxLineLength = 1022;
+// A question is asked in two steps, so that a game waiting for its answer can
+// resume between them. `showQuestion` writes the prompt (up to a zero byte)
+// and "?", and flushes. `readAnswer` then reads one line into `line`: the
+// first 1022 bytes up to the newline, cut at a zero byte. At the end of input
+// it ends the question's line with a newline and gives the empty line. When
+// the binding has no line yet it gives false, and the game waits at
+// `resumeAt` until play resumes.
+void showQuestion(std::string_view prompt);
+bool readAnswer(std::string& line, database::Awaiting resumeAt);
 
-// Writes the prompt and "?", flushes, and reads one line. At the end of input
-// it ends the prompt's line with a newline and returns the empty line.
-std::string ask(std::string_view prompt);
+// Whether the game waits for a line.
+inline bool awaitingLine() { return database::playState.awaiting != database::Awaiting::NOTHING; }
 
-// Whether the last `ask` met the end of input before reading anything.
-bool inputEnded();
+// Whether the last question met the end of input before reading anything.
+inline bool inputEnded() { return database::playState.inputEnded; }
 
-// How many `ask` calls have obtained a line since the run began. Inline: the
-// state loop reads it on every step.
-inline std::uint64_t lineCount = 0;
-inline std::uint64_t linesObtained() { return lineCount; }
+// How many questions have obtained a line since the run began.
+inline std::uint64_t linesObtained() { return database::playState.linesObtained; }
+
+// Whether an answer is yes: exactly "Y" or "y".
+bool isYes(std::string_view answer);
 
 // Seeds the generator from the clock, then draws a number from 1 to n.
 int rnd(int n);
@@ -95,18 +141,10 @@ void endProcess();
 std::optional<std::string> readFile(const std::string& name, std::size_t limit);
 bool replaceFile(const std::string& name, std::string_view bytes);
 
-// Clears what the runtime remembers between calls, for a new run.
-void reset();
-
 // ---- String operations --------------------------------------------------
-// Positions from `instr` count from 1, with 0 for "not found"; callers feed
-// them, plus or minus one, straight into the operations below.
 
+// The position (from 1) of the first byte of `s` found in `set`; 0 for none.
 int instr(std::string_view s, std::string_view set);
-std::string left(std::string_view s, int n);         // the first n; all when n < 0
-std::string leftThrough(std::string_view s, int i);  // indexes 0 to i
-std::string tailAt(std::string_view s, int i);       // from index i on
-std::string midFrom(std::string_view s, int p);      // from position p on
 
 // ---- Texts in the image -------------------------------------------------
 

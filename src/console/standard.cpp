@@ -67,6 +67,18 @@ void flushOutput() {
     pendingOutput.clear();
 }
 
+// One thread reads standard input: no lock per byte. Only the first
+// maxLineLength bytes of a line are kept; the rest is read and dropped.
+LineRead readStandardLine(std::string_view) {
+    int c = getc_unlocked(stdin);
+    if (c == EOF) return LineRead{};
+    LineRead read{LineStatus::LINE, {}};
+    for (; c != EOF && c != '\n'; c = getc_unlocked(stdin)) {
+        if (read.bytes.size() < maxLineLength) read.bytes.push_back(static_cast<char>(c));
+    }
+    return read;
+}
+
 }  // namespace
 
 void bindStandardStreams() {
@@ -75,18 +87,18 @@ void bindStandardStreams() {
     static const bool flushAtExit = std::atexit(flushOutput) == 0;
     (void)flushAtExit;
     bind(Binding{
-        [](std::string_view bytes) { pendingOutput.append(bytes); },
-        flushOutput,
-        [](std::string_view bytes) {
+        .writeOut = [](std::string_view bytes) { pendingOutput.append(bytes); },
+        .flushOut = flushOutput,
+        .writeErr = [](std::string_view bytes) {
             std::fwrite(bytes.data(), 1, bytes.size(), stderr);
             std::fflush(stderr);
         },
-        // One thread reads standard input: no lock per byte.
-        [] { return getc_unlocked(stdin); },
-        [] { return std::time(nullptr); },
-        readRegularFile,
-        replaceRegularFile,
-        [] {
+        .readLine = readStandardLine,
+        .clock = [] { return std::time(nullptr); },
+        .draw = platformDraw,
+        .readFile = readRegularFile,
+        .replaceFile = replaceRegularFile,
+        .endProcess = [] {
             flushOutput();
             std::exit(0);
         },

@@ -1,43 +1,33 @@
 #include "database/database.h"
 
 #include <algorithm>
-#include <string>
-
-#include "console/console.h"
 
 namespace database {
 
-MemoryImage memoryImage{};
-
-Address objectTable = 0;
-Address locationTable = 0;
-Address flags = 0;
-Address responseTable = 0;
-Address statusTable = 0;
-Address vocabulary = 0;
-Address messageTable = 0;
-
-bool loadDatabase() {
+LoadResult loadDatabase(const std::optional<std::string>& file) {
     // Nothing of an earlier run may survive into this one, also above the
     // file's range where the start-up snapshot runs on.
     memoryImage.fill(0);
-    const auto bytes = console::readFile(std::string(databaseFileName), databaseFileSize);
-    if (!bytes) {
-        console::printError("error: unable to open input file: GLO1 !\n");
-        return false;
+    if (!file) return LoadResult::CANNOT_OPEN;
+    if (file->size() != databaseFileSize) return LoadResult::WRONG_SIZE;
+    std::copy(file->begin(), file->end(), memoryImage.begin());
+    playState.identity = identityOf(*file);
+    return LoadResult::LOADED;
+}
+
+std::uint64_t identityOf(std::string_view file) {
+    // FNV-1a: simple, fast enough for one file per start, and stable across
+    // platforms, which is all a saved state's check against its game needs.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : file) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
     }
-    if (bytes->size() != databaseFileSize) {
-        console::printError("The file GLO1 is the wrong size!\n");
-        return false;
-    }
-    std::copy(bytes->begin(), bytes->end(), memoryImage.begin());
-    return true;
+    return hash;
 }
 
 void readHeader() {
-    Address* const tables[] = {&objectTable, &locationTable, &flags, &responseTable,
-                               &statusTable, &vocabulary, &messageTable};
-    for (int k = 0; k < 7; ++k) *tables[k] = peekWord(headerAddress + 4 * k);
+    for (const Table t : allTables) tableAddress(t) = peekWord(headerSlot(t));
 }
 
 int objectCount() {

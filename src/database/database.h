@@ -15,7 +15,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace database {
@@ -34,26 +36,8 @@ inline constexpr Address headerAddress = imageStart;
 inline constexpr Address databaseEnd = imageStart + databaseFileSize - 1;  // 0x5CFF
 
 using MemoryImage = std::array<std::uint8_t, imageSize>;
-extern MemoryImage memoryImage;
 
 constexpr bool inImage(Address a) { return a >= imageStart && a <= imageEnd; }
-
-// The byte at an image address (wrapped to 16 bits); 0 outside the image.
-inline int peek(long a) {
-    const auto w = static_cast<Address>(a);
-    return inImage(w) ? memoryImage[w - imageStart] : 0;
-}
-
-// The 16-bit pointer at an image address, low byte first.
-inline Address peekWord(long a) {
-    return static_cast<Address>(peek(a) + 256 * peek(a + 1));
-}
-
-// Stores the low 8 bits of a value; outside the image nothing happens.
-inline void poke(long a, long value) {
-    const auto w = static_cast<Address>(a);
-    if (inImage(w)) memoryImage[w - imageStart] = static_cast<std::uint8_t>(value);
-}
 
 // ---- The header ----------------------------------------------------------
 // Seven 4-byte slots from 0x2A00, one per table in this order; the first two
@@ -98,22 +82,102 @@ inline constexpr int snapshotObjectWidth = 4;
 
 constexpr std::size_t snapshotSize(std::size_t objects) { return snapshotObjectWidth * objects + snapshotTailSize; }
 
+// ---- The state of play -------------------------------------------------------
+// Everything a game in progress can change, in one value: the image, the table
+// addresses read from its header, and the variables of the interpreter and
+// the console. There is one instance, `playState`; the modules name its
+// members through references of their own (`interpreter::location`,
+// `memoryImage`, ...), so handlers read as plain program-wide state, while a
+// front end can copy, compare and restore a whole game in one statement.
+
+// The question a game waits on when its front end has no line for it yet;
+// play resumes there once one comes.
+enum class Awaiting : std::uint8_t { NOTHING, COMMAND, ANOTHER_GO, QUIT, SAVE_TO_TAPE, RESTORE_FROM_TAPE };
+
+struct PlayState {
+    MemoryImage image{};
+    std::array<Address, tableCount> tables{};  // in header order, read once after loading
+    std::uint64_t identity = 0;                // of the database file: identityOf its bytes
+
+    // The interpreter's variables (see interpreter.h).
+    std::int32_t stateNumber = 0;
+    bool quitFlag = false;
+    std::int32_t location = 0;
+    std::int32_t score = 0;
+    std::int32_t turns = 0;
+    std::int32_t verb = 0;
+    std::int32_t noun = 0;
+    bool matchedFlag = false;
+    bool listedFlag = false;
+    Address snapshotAddress = 0;
+    Address P = 0;
+    Address C1 = 0;
+    std::int32_t Z = 0;
+    std::int32_t X = 0;
+    std::int32_t C2 = 0;
+    Address connectionCursor = 0;
+    std::int32_t inventoryPosition = 0;
+    std::string commandLine;
+    std::string answerLine;
+    std::uint64_t idleSteps = 0;       // loop steps in a row that obtained no line
+    std::uint64_t linesAtStepStart = 0;  // lines obtained when the step under way began
+
+    // The console's: what reading has met so far.
+    std::uint64_t linesObtained = 0;  // lines the questions of this run obtained
+    bool inputEnded = false;          // the last question met the end of input
+    Awaiting awaiting = Awaiting::NOTHING;
+    std::string prompt;  // the question on screen while awaiting a line
+
+    bool operator==(const PlayState&) const = default;
+};
+
+inline PlayState playState{};
+
+inline constexpr MemoryImage& memoryImage = playState.image;
+
+// ---- Reading and writing the image --------------------------------------------
+
+// The byte at an image address (wrapped to 16 bits); 0 outside the image.
+inline int peek(long a) {
+    const auto w = static_cast<Address>(a);
+    return inImage(w) ? memoryImage[w - imageStart] : 0;
+}
+
+// The 16-bit pointer at an image address, low byte first.
+inline Address peekWord(long a) {
+    return static_cast<Address>(peek(a) + 256 * peek(a + 1));
+}
+
+// Stores the low 8 bits of a value; outside the image nothing happens.
+inline void poke(long a, long value) {
+    const auto w = static_cast<Address>(a);
+    if (inImage(w)) memoryImage[w - imageStart] = static_cast<std::uint8_t>(value);
+}
+
 // ---- Loading -----------------------------------------------------------------
 
 inline constexpr std::string_view databaseFileName = "glo1";
 
-// Zeroes the whole image, then copies "glo1" into 0x2A00..0x5CFF. On failure
-// writes one of the two load errors to standard error and returns false.
-bool loadDatabase();
+enum class LoadResult { LOADED, CANNOT_OPEN, WRONG_SIZE };
+
+// Zeroes the whole image, then copies the file's bytes into 0x2A00..0x5CFF
+// and notes their identity; nothing is copied from a file of the wrong size.
+// The caller reads the file and tells its failures.
+LoadResult loadDatabase(const std::optional<std::string>& file);
+
+// A 64-bit hash of a database file's bytes, naming the game a saved state
+// belongs to.
+std::uint64_t identityOf(std::string_view file);
 
 // The seven table addresses, read from the header once after loading.
-extern Address objectTable;
-extern Address locationTable;
-extern Address flags;
-extern Address responseTable;
-extern Address statusTable;
-extern Address vocabulary;
-extern Address messageTable;
+constexpr Address& tableAddress(Table t) { return playState.tables[static_cast<std::size_t>(t)]; }
+inline constexpr Address& objectTable = tableAddress(Table::OBJECTS);
+inline constexpr Address& locationTable = tableAddress(Table::LOCATIONS);
+inline constexpr Address& flags = tableAddress(Table::FLAGS);
+inline constexpr Address& responseTable = tableAddress(Table::RESPONSES);
+inline constexpr Address& statusTable = tableAddress(Table::STATUS);
+inline constexpr Address& vocabulary = tableAddress(Table::VOCABULARY);
+inline constexpr Address& messageTable = tableAddress(Table::MESSAGES);
 
 void readHeader();
 

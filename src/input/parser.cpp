@@ -1,29 +1,28 @@
 #include "console/console.h"
 #include "database/database.h"
 #include "input/input.h"
-#include "interpreter/interpreter.h"
 
 namespace input {
 
 using namespace database;
 
-void parseCommand(std::string_view line) {
-    interpreter::verb = -1;
-    interpreter::noun = -1;
-    if (line.empty()) return;
+WordPair parseCommand(std::string_view line) {
+    WordPair words;
+    if (line.empty()) return words;
 
-    // The two words are views of the line, cut as leftThrough(line, W - 2) and
-    // tailAt(line, W) would cut them: nothing is copied per command.
+    // The two words are views of the line, cut at the first space: nothing
+    // is copied per command.
     const int w = console::instr(line, " ");
     const auto at = static_cast<std::size_t>(w);
     const std::string_view first = w > 0 ? line.substr(0, at - 1) : line;
     const std::string_view rest = w > 0 && at < line.size() ? line.substr(at) : std::string_view();
 
     const auto verb = lookupWord(first);
-    if (!verb) return;
-    interpreter::verb = *verb;
-    if (rest.empty()) return;
-    if (const auto noun = lookupWord(rest)) interpreter::noun = *noun;
+    if (!verb) return words;
+    words.verb = *verb;
+    if (rest.empty()) return words;
+    if (const auto noun = lookupWord(rest)) words.noun = *noun;
+    return words;
 }
 
 std::optional<int> lookupWord(std::string_view word) {

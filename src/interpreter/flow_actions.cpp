@@ -45,7 +45,7 @@ void state3100ClearFlag() {
 
 // 3130 SAY_OK: prints "O.K."; takes no operand, so the byte after the code is
 // the next code (1910).
-void state3130SayOk() {
+void state3130SayOkNextCode() {
     console::printLine("O.K.");
     gotoState(1910);
 }

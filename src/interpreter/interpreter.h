@@ -17,34 +17,39 @@
 namespace interpreter {
 
 // ---- Interpreter variables ----------------------------------------------
-// One set for the whole run; start-up resets them. Those marked "set before
-// use" are always written by the state that first needs them.
+// Members of the one state of play (database::PlayState), named here as the
+// handlers use them. Start-up resets them; those marked "set before use" are
+// always written by the state that first needs them.
 
-extern std::int32_t stateNumber;   // the state to run next
-extern bool quitFlag;              // set by state 32767; ends the loop
-extern bool lineTrace;             // print every state named through gotoState
-extern std::int32_t location;      // the player's location
-extern std::int32_t score;
-extern std::int32_t turns;         // commands entered
-extern std::int32_t verb;          // word numbers of the last command, -1 for none
-extern std::int32_t noun;
-extern bool matchedFlag;           // an entry passed since the last response scan began
-extern bool listedFlag;            // the listing under way has shown an object
-extern database::Address snapshotAddress;  // the snapshot in use
+using database::playState;
+
+inline constexpr std::int32_t& stateNumber = playState.stateNumber;  // the state to run next
+inline constexpr bool& quitFlag = playState.quitFlag;                // set by state 32767; ends the loop
+inline constexpr std::int32_t& location = playState.location;        // the player's location
+inline constexpr std::int32_t& score = playState.score;
+inline constexpr std::int32_t& turns = playState.turns;  // commands entered
+inline constexpr std::int32_t& verb = playState.verb;    // word numbers of the last command, -1 for none
+inline constexpr std::int32_t& noun = playState.noun;
+inline constexpr bool& matchedFlag = playState.matchedFlag;  // an entry passed since the last response scan began
+inline constexpr bool& listedFlag = playState.listedFlag;    // the listing under way has shown an object
+inline constexpr database::Address& snapshotAddress = playState.snapshotAddress;  // the snapshot in use
 
 // The scan registers (set before use). P is the entry being scanned, C1 the
 // position in its condition or action list, Z the code just read, X the
 // operand just read (or an object number), C2 the location byte of object X.
-extern database::Address P;
-extern database::Address C1;
-extern std::int32_t Z;
-extern std::int32_t X;
-extern std::int32_t C2;
-extern database::Address connectionCursor;  // the exit pair being tried
-extern std::int32_t inventoryPosition;      // byte offset into the object table
+inline constexpr database::Address& P = playState.P;
+inline constexpr database::Address& C1 = playState.C1;
+inline constexpr std::int32_t& Z = playState.Z;
+inline constexpr std::int32_t& X = playState.X;
+inline constexpr std::int32_t& C2 = playState.C2;
+inline constexpr database::Address& connectionCursor = playState.connectionCursor;  // the exit pair being tried
+inline constexpr std::int32_t& inventoryPosition = playState.inventoryPosition;      // byte offset into the object table
 
-extern std::string commandLine;  // the last command read
-extern std::string answerLine;   // the last answer to a yes/no question
+inline constexpr std::string& commandLine = playState.commandLine;  // the last command read
+inline constexpr std::string& answerLine = playState.answerLine;    // the last answer to a yes/no question
+
+// Not part of a game: whether every state named is printed ("trace").
+extern bool lineTrace;
 
 // After this many loop iterations in a row without a line read, play is taken
 // to be stuck (a status table that never ends the turn) and ends in the error
@@ -59,6 +64,17 @@ int runProgram(const std::vector<std::string>& arguments);
 
 // The start-up sequence, then the state loop until the quit flag is set.
 void runInterpreter();
+
+// The start-up sequence alone: a fresh state of play, the database loaded
+// (a failure is reported and gives false), the start-up snapshot taken, and
+// state 1010 next.
+bool startGame();
+
+// Runs the state loop until the game ends or waits for a line that its front
+// end does not have yet (console::awaitingLine()). Called again once the line
+// is there, it resumes at the question, naming no state and printing no trace
+// line of its own; the count of steps without a line carries across.
+void runStates();
 
 // Writes the trace line "[n]"; only gotoState calls it.
 void traceState(std::int32_t n);
@@ -76,9 +92,6 @@ void setQuitFlag();
 inline std::int32_t addWrapping(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
-
-// Whether a yes/no answer is yes: exactly "Y" or "y".
-bool isYes(const std::string& answer);
 
 // ---- Handlers, one per state --------------------------------------------
 
@@ -125,7 +138,7 @@ void state2014NotAt();
 // object_actions.cpp
 void state3010Remove();
 void state3012Carry();
-void state3015SayOk();
+void state3015SayOkPastOperand();
 void state3020Get();
 void state3030Drop();
 void state3040Wear();
@@ -148,7 +161,7 @@ void state3070EndTurn();
 void state3080SetLocation();
 void state3090SetFlag();
 void state3100ClearFlag();
-void state3130SayOk();
+void state3130SayOkNextCode();
 void state3150LetFlag();
 void state3240IncFlag();
 void state3250DecFlag();
@@ -165,5 +178,13 @@ void state3280QuickLoad();
 
 // The score report shared by SHOW_SCORE and DIE.
 void printScore();
+
+// Where a game waiting for a line resumes, one for each question: the rest of
+// the handler that asked it.
+void readCommand();          // 1450
+void answerAnotherGo();      // 3120
+void answerQuit();           // 3140
+void resumeQuickSave();      // 3270
+void resumeQuickLoad();      // 3280
 
 }  // namespace interpreter

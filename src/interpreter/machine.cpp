@@ -12,30 +12,7 @@
 
 namespace interpreter {
 
-// ---- Interpreter variables ----------------------------------------------
-
-std::int32_t stateNumber = 0;
-bool quitFlag = false;
 bool lineTrace = false;
-std::int32_t location = 0;
-std::int32_t score = 0;
-std::int32_t turns = 0;
-std::int32_t verb = 0;
-std::int32_t noun = 0;
-bool matchedFlag = false;
-bool listedFlag = false;
-database::Address snapshotAddress = 0;
-
-database::Address P = 0;
-database::Address C1 = 0;
-std::int32_t Z = 0;
-std::int32_t X = 0;
-std::int32_t C2 = 0;
-database::Address connectionCursor = 0;
-std::int32_t inventoryPosition = 0;
-
-std::string commandLine;
-std::string answerLine;
 
 namespace {
 
@@ -83,7 +60,7 @@ constexpr std::array stateTable{
     StateRow{3000, state3000Stop},
     StateRow{3010, state3010Remove},
     StateRow{3012, state3012Carry},
-    StateRow{3015, state3015SayOk},
+    StateRow{3015, state3015SayOkPastOperand},
     StateRow{3020, state3020Get},
     StateRow{3030, state3030Drop},
     StateRow{3040, state3040Wear},
@@ -95,7 +72,7 @@ constexpr std::array stateTable{
     StateRow{3100, state3100ClearFlag},
     StateRow{3110, state3110Swap},
     StateRow{3120, state3120Die},
-    StateRow{3130, state3130SayOk},
+    StateRow{3130, state3130SayOkNextCode},
     StateRow{3140, state3140AskQuit},
     StateRow{3150, state3150LetFlag},
     StateRow{3160, state3160Place},
@@ -156,19 +133,25 @@ void noState() {
     gotoState(0);
 }
 
-void resetVariables() {
-    stateNumber = 0;
-    quitFlag = false;
-    location = score = turns = verb = noun = 0;
-    matchedFlag = listedFlag = false;
-    snapshotAddress = 0;
-    P = C1 = connectionCursor = 0;
-    Z = X = C2 = inventoryPosition = 0;
-    commandLine.clear();
-    answerLine.clear();
-    database::objectTable = database::locationTable = database::flags = 0;
-    database::responseTable = database::statusTable = database::vocabulary = database::messageTable = 0;
-    console::reset();
+// The question a waiting game resumes at, and the rest of the handler that
+// asked it.
+struct ResumeRow {
+    database::Awaiting question;
+    void (*resume)();
+};
+
+constexpr std::array resumeTable{
+    ResumeRow{database::Awaiting::COMMAND, readCommand},
+    ResumeRow{database::Awaiting::ANOTHER_GO, answerAnotherGo},
+    ResumeRow{database::Awaiting::QUIT, answerQuit},
+    ResumeRow{database::Awaiting::SAVE_TO_TAPE, resumeQuickSave},
+    ResumeRow{database::Awaiting::RESTORE_FROM_TAPE, resumeQuickLoad},
+};
+
+void resumeAtQuestion() {
+    for (const ResumeRow& row : resumeTable) {
+        if (row.question == playState.awaiting) return row.resume();
+    }
 }
 
 }  // namespace
@@ -180,39 +163,56 @@ int runProgram(const std::vector<std::string>& arguments) {
 }
 
 void runInterpreter() {
+    if (startGame()) runStates();
+}
+
+bool startGame() {
     // A new run in the same process starts from nothing.
-    resetVariables();
+    playState = {};
 
     console::printLine("PLEASE WAIT FOR THE SECOND PART TO LOAD");
-    if (!database::loadDatabase()) return;
+    switch (database::loadDatabase(console::readFile(std::string(database::databaseFileName),
+                                                     database::databaseFileSize))) {
+    case database::LoadResult::CANNOT_OPEN:
+        console::printError("error: unable to open input file: GLO1 !\n");
+        return false;
+    case database::LoadResult::WRONG_SIZE:
+        console::printError("The file GLO1 is the wrong size!\n");
+        return false;
+    case database::LoadResult::LOADED:
+        break;
+    }
     database::readHeader();
-    verb = noun = turns = score = location = 0;
-    matchedFlag = false;
 
     snapshotAddress = database::restartSnapshotAddress;
     savegame::saveSnapshot();
     snapshotAddress = database::tapeBufferAddress;
 
-    commandLine.clear();
-    answerLine.clear();
-    quitFlag = false;
     stateNumber = 1010;  // set directly: no trace line for the first state
+    return true;
+}
 
-    std::uint64_t idleIterations = 0;
+void runStates() {
     while (!quitFlag) {
-        const auto linesBefore = console::linesObtained();
-        if (const auto handler = findHandler(stateNumber)) {
-            handler();
+        // A step that waited for a line goes on where it stopped, and is
+        // counted once, as if it had never stopped.
+        if (console::awaitingLine()) {
+            resumeAtQuestion();
         } else {
-            noState();
+            playState.linesAtStepStart = console::linesObtained();
+            if (const auto handler = findHandler(stateNumber)) {
+                handler();
+            } else {
+                noState();
+            }
         }
-        if (quitFlag) break;
-        idleIterations = console::linesObtained() != linesBefore ? 0 : idleIterations + 1;
-        if (idleIterations > stuckPlayLimit) {
+        if (quitFlag || console::awaitingLine()) break;
+        playState.idleSteps = console::linesObtained() != playState.linesAtStepStart ? 0 : playState.idleSteps + 1;
+        if (playState.idleSteps > stuckPlayLimit) {
             console::printError("error: the game ran " + std::to_string(stuckPlayLimit) +
                                 " steps without asking for input\n");
             gotoState(0);
-            idleIterations = 0;
+            playState.idleSteps = 0;
         }
     }
 }
@@ -226,8 +226,6 @@ void traceState(std::int32_t n) {
 }
 
 void setQuitFlag() { quitFlag = true; }
-
-bool isYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
 
 // State 0: the error state. Prints "ERROR" and ends the process. In-process
 // the end only stops the loop, so the quit flag is set behind it.

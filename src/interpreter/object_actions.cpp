@@ -37,11 +37,11 @@ void state3010Remove() {
 void state3012Carry() {
     setObjectLocation(X, CARRIED);
     setFlag(1, flag(1) + 1);
-    state3015SayOk();
+    state3015SayOkPastOperand();
 }
 
 // 3015: "O.K."; next 3900.
-void state3015SayOk() {
+void state3015SayOkPastOperand() {
     console::printLine("O.K.");
     gotoState(3900);
 }

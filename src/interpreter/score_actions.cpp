@@ -20,8 +20,14 @@ void printScore() {
 void state3120Die() {
     printScore();
     console::printLine("\nYou've become an Ex-adventurer.\nBetter luck next time.\n\n\n");
-    answerLine = console::ask("another go");
-    if (!isYes(answerLine)) {
+    console::showQuestion("another go");
+    answerAnotherGo();
+}
+
+// The rest of 3120, once "another go?" is on screen.
+void answerAnotherGo() {
+    if (!console::readAnswer(answerLine, database::Awaiting::ANOTHER_GO)) return;
+    if (!console::isYes(answerLine)) {
         gotoState(32767);
         return;
     }
@@ -34,8 +40,14 @@ void state3120Die() {
 // 3140 ASK_QUIT: a yes ends the program (32767); a no goes on with the byte
 // after the code as the next code (1910).
 void state3140AskQuit() {
-    answerLine = console::ask("Are you sure you want to quit now");
-    gotoState(isYes(answerLine) ? 32767 : 1910);
+    console::showQuestion("Are you sure you want to quit now");
+    answerQuit();
+}
+
+// The rest of 3140, once its question is on screen.
+void answerQuit() {
+    if (!console::readAnswer(answerLine, database::Awaiting::QUIT)) return;
+    gotoState(console::isYes(answerLine) ? 32767 : 1910);
 }
 
 // 3200 GAIN: an empty line, the points gained, and the score raised by X; next 3900.
@@ -64,14 +76,26 @@ void state3220ShowScore() {
 // to write the save file; takes no operand (1910).
 void state3270QuickSave() {
     savegame::saveSnapshot();
-    gotoState(1910);
+    if (!console::awaitingLine()) gotoState(1910);
+}
+
+// The rest of 3270, once "save to tape?" is on screen.
+void resumeQuickSave() {
+    savegame::answerSaveToTape();
+    if (!console::awaitingLine()) gotoState(1910);
 }
 
 // 3280 QUICK_LOAD: the game state back from the quick-save snapshot, then the
 // offer to read the save file; nothing is described; takes no operand (1910).
 void state3280QuickLoad() {
     savegame::restoreSnapshot();
-    gotoState(1910);
+    if (!console::awaitingLine()) gotoState(1910);
+}
+
+// The rest of 3280, once "restore from tape?" is on screen.
+void resumeQuickLoad() {
+    savegame::answerRestoreFromTape();
+    if (!console::awaitingLine()) gotoState(1910);
 }
 
 }  // namespace interpreter

@@ -72,14 +72,25 @@ void state1350TurnUpdates() {
 // Otherwise connectionCursor = the location's exits; runs on into 1510.
 void state1450ReadCommand() {
     turns = addWrapping(turns, 1);
-    do {
-        commandLine = console::ask("");
-        if (commandLine.empty() && console::inputEnded()) {
+    console::showQuestion("");
+    readCommand();
+}
+
+// The rest of 1450, once its question is on screen: a game waiting for a
+// command resumes here.
+void readCommand() {
+    for (;;) {
+        if (!console::readAnswer(commandLine, database::Awaiting::COMMAND)) return;
+        if (!commandLine.empty()) break;
+        if (console::inputEnded()) {
             gotoState(32767);
             return;
         }
-    } while (commandLine.empty());
-    input::parseCommand(commandLine);
+        console::showQuestion("");
+    }
+    const input::WordPair words = input::parseCommand(commandLine);
+    verb = words.verb;
+    noun = words.noun;
     if (verb == -1) {
         console::printMessage(21 + console::rnd(3) / 3);
         gotoState(1300);

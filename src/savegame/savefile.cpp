@@ -5,7 +5,6 @@
 
 #include "console/console.h"
 #include "database/database.h"
-#include "interpreter/interpreter.h"
 #include "savegame/savegame.h"
 
 namespace savegame {
@@ -17,7 +16,7 @@ namespace {
 // The object part is always four whole bytes per object, counted as the
 // snapshots count them, so that a byte 255 that play has put into an attribute
 // cannot make the writer and the reader disagree on its length.
-std::size_t objectPartSize() { return 4 * static_cast<std::size_t>(objectCount()); }
+std::size_t objectPartSize() { return snapshotObjectWidth * static_cast<std::size_t>(objectCount()); }
 
 void appendLowHigh(std::string& bytes, std::int32_t value) {
     bytes.push_back(static_cast<char>(value % 256));
@@ -26,27 +25,27 @@ void appendLowHigh(std::string& bytes, std::int32_t value) {
 
 }  // namespace
 
-void saveToFile() {
-    interpreter::answerLine = console::ask("save to tape");
-    if (!interpreter::isYes(interpreter::answerLine)) return;
+void answerSaveToTape() {
+    if (!console::readAnswer(playState.answerLine, Awaiting::SAVE_TO_TAPE)) return;
+    if (!console::isYes(playState.answerLine)) return;
 
     const std::size_t objectBytes = objectPartSize();
     std::string bytes;
     for (std::size_t i = 0; i < objectBytes; ++i) bytes.push_back(static_cast<char>(peek(objectTable + long(i))));
-    bytes.push_back(static_cast<char>(interpreter::location));
-    appendLowHigh(bytes, interpreter::score);
-    appendLowHigh(bytes, interpreter::turns);
+    bytes.push_back(static_cast<char>(playState.location));
+    appendLowHigh(bytes, playState.score);
+    appendLowHigh(bytes, playState.turns);
     for (int j = 0; j < savedFlags; ++j) bytes.push_back(static_cast<char>(flag(j)));
 
     if (!console::replaceFile(std::string(saveFileName), bytes)) console::printLine("Cannot create file for saving!");
 }
 
-void restoreFromFile() {
-    interpreter::answerLine = console::ask("restore from tape");
-    if (!interpreter::isYes(interpreter::answerLine)) return;
+void answerRestoreFromTape() {
+    if (!console::readAnswer(playState.answerLine, Awaiting::RESTORE_FROM_TAPE)) return;
+    if (!console::isYes(playState.answerLine)) return;
 
     const std::size_t objectBytes = objectPartSize();
-    const std::size_t needed = objectBytes + 5 + savedFlags;
+    const std::size_t needed = snapshotSize(static_cast<std::size_t>(objectCount()));
     const auto file = console::readFile(std::string(saveFileName), needed);
     if (!file) {
         console::printLine("\nFile not found!\n");
@@ -59,11 +58,11 @@ void restoreFromFile() {
     }
     auto next = [&file, at = std::size_t{0}]() mutable { return static_cast<unsigned char>((*file)[at++]); };
     for (std::size_t i = 0; i < objectBytes; ++i) poke(objectTable + long(i), next());
-    interpreter::location = next();
-    interpreter::score = next();
-    interpreter::score += 256 * next();
-    interpreter::turns = next();
-    interpreter::turns += 256 * next();
+    playState.location = next();
+    playState.score = next();
+    playState.score += 256 * next();
+    playState.turns = next();
+    playState.turns += 256 * next();
     for (int j = 0; j < savedFlags; ++j) setFlag(j, next());
 }
 

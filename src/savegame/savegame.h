@@ -1,12 +1,14 @@
-// Saved games: the two state snapshots kept inside the image, and the save
-// file that outlives a run.
+// Saved games: the two state snapshots kept inside the image, the save file
+// that outlives a run, and the whole state of play as bytes.
 //
-// A snapshot holds what play changes: the location and attribute byte of every
-// object (keeping the object table's stride of 4), the player's location, the
-// score and turns as low and high bytes, and flags 0 to 20. Flags from 21 up
-// are never saved.
+// The snapshots and the save file hold what a player saves (the layout is
+// named in database.h); a state file holds everything, so that a front end can
+// undo, keep slots and resume a game exactly where it stopped.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "database/database.h"
@@ -20,8 +22,22 @@ inline constexpr std::string_view saveFileName = "GSAVE";
 void saveSnapshot();
 void restoreSnapshot();
 
-// The "save to tape" and "restore from tape" dialogues.
-void saveToFile();
-void restoreFromFile();
+// The rest of those dialogues, once "save to tape?" or "restore from tape?"
+// is on screen: a game waiting for the answer resumes here.
+void answerSaveToTape();
+void answerRestoreFromTape();
+
+// ---- The state of play as bytes ------------------------------------------
+// A state file: "GLOAMSTATE", a format version, the game's identity, then
+// every member of database::PlayState, numbers low byte first.
+
+inline constexpr std::uint8_t stateFormatVersion = 1;
+
+std::string encodeState(const database::PlayState& state);
+
+// The state held by the bytes, or nothing (with `problem` saying why) when
+// they are not a state file of this version for the game of this identity.
+std::optional<database::PlayState> decodeState(std::string_view bytes, std::uint64_t identity,
+                                               std::string& problem);
 
 }  // namespace savegame

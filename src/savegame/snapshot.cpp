@@ -1,11 +1,10 @@
+#include "console/console.h"
 #include "database/database.h"
-#include "interpreter/interpreter.h"
 #include "savegame/savegame.h"
 
 namespace savegame {
 
 using namespace database;
-using interpreter::snapshotAddress;
 
 namespace {
 
@@ -21,35 +20,41 @@ std::int32_t peekLowHigh(long a) { return peek(a) + 256 * peek(a + 1); }
 }  // namespace
 
 void saveSnapshot() {
-    const long s = snapshotAddress;
+    const long s = playState.snapshotAddress;
     int k = 0;
     do {
-        poke(s + 4 * k, objectLocation(k));
-        poke(s + 4 * k + 1, objectAttributes(k));
+        poke(s + snapshotObjectWidth * k, objectLocation(k));
+        poke(s + snapshotObjectWidth * k + 1, objectAttributes(k));
         ++k;
     } while (isObject(k));  // entry 0 always, as objectCount counts
-    const long state = s + 4 * k;
-    poke(state, interpreter::location);
-    pokeLowHigh(state + 1, interpreter::score);
-    pokeLowHigh(state + 3, interpreter::turns);
-    for (int j = 0; j < savedFlags; ++j) poke(state + 5 + j, flag(j));
-    if (snapshotAddress == tapeBufferAddress) saveToFile();
+    const long tail = s + snapshotObjectWidth * k;
+    poke(tail, playState.location);
+    pokeLowHigh(tail + 1, playState.score);
+    pokeLowHigh(tail + 3, playState.turns);
+    for (int j = 0; j < savedFlags; ++j) poke(tail + 5 + j, flag(j));
+    if (playState.snapshotAddress == tapeBufferAddress) {
+        console::showQuestion("save to tape");
+        answerSaveToTape();
+    }
 }
 
 void restoreSnapshot() {
-    const long s = snapshotAddress;
+    const long s = playState.snapshotAddress;
     int k = 0;
     do {
-        setObjectLocation(k, peek(s + 4 * k));
-        setObjectAttributes(k, peek(s + 4 * k + 1));
+        setObjectLocation(k, peek(s + snapshotObjectWidth * k));
+        setObjectAttributes(k, peek(s + snapshotObjectWidth * k + 1));
         ++k;
     } while (isObject(k));  // entry 0 always, as objectCount counts
-    const long state = s + 4 * k;
-    interpreter::location = peek(state);
-    interpreter::score = peekLowHigh(state + 1);
-    interpreter::turns = peekLowHigh(state + 3);
-    for (int j = 0; j < savedFlags; ++j) setFlag(j, peek(state + 5 + j));
-    if (snapshotAddress == tapeBufferAddress) restoreFromFile();
+    const long tail = s + snapshotObjectWidth * k;
+    playState.location = peek(tail);
+    playState.score = peekLowHigh(tail + 1);
+    playState.turns = peekLowHigh(tail + 3);
+    for (int j = 0; j < savedFlags; ++j) setFlag(j, peek(tail + 5 + j));
+    if (playState.snapshotAddress == tapeBufferAddress) {
+        console::showQuestion("restore from tape");
+        answerRestoreFromTape();
+    }
 }
 
 }  // namespace savegame

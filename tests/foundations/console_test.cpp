@@ -1,5 +1,6 @@
-// The console runtime: the five string operations, printLine, ask over an
-// in-memory standard input, and rnd's reseeding from the clock.
+// The console runtime: instr, printLine, questions over an in-memory standard
+// input (also one that waits for its line), scoped bindings, and rnd's
+// reseeding from the clock.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,56 +45,24 @@ TEST(Instr, FirstCharacterOfTheStringFoundInTheSet) {
     }
 }
 
-struct CutCase {
-    std::string s;
-    int n;
-    std::string result;
-};
-
-TEST(Left, TakesACountAndTheWholeStringForANegativeOne) {
-    const CutCase cases[] = {
-        {"abc", -1, "abc"}, {"abc", -5, "abc"}, {"abc", 0, ""},   {"abc", 1, "a"},
-        {"abc", 3, "abc"},  {"abc", 5, "abc"},  {"", -1, ""},     {"", 0, ""},
-        {"", 4, ""},        {"a\0c"s, 2, "a\0"s},
-    };
-    for (const auto& c : cases) EXPECT_EQ(console::left(c.s, c.n), c.result) << c.s << " n=" << c.n;
-}
-
-TEST(LeftThrough, TakesIndexesZeroToI) {
-    const CutCase cases[] = {
-        {"take lamp", 3, "take"}, {" look", -1, ""},   {"abc", 0, "a"},
-        {"abc", 1, "ab"},         {"abc", 2, "abc"},   {"abc", 9, "abc"},
-        {"", -1, ""},             {"", 3, ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(console::leftThrough(c.s, c.n), c.result) << c.s << " i=" << c.n;
-}
-
-TEST(TailAt, TakesFromIndexIToTheEnd) {
-    const CutCase cases[] = {
-        {"take lamp", 5, "lamp"}, {"look ", 5, ""}, {"abc", 0, "abc"}, {"abc", 2, "c"},
-        {"abc", 3, ""},           {"abc", 40, ""},  {"", 0, ""},        {"a  b", 2, " b"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(console::tailAt(c.s, c.n), c.result) << c.s << " i=" << c.n;
-}
-
-TEST(MidFrom, TakesFromPositionPToTheEnd) {
-    const CutCase cases[] = {
-        {"abc_d", 5, "d"}, {"abc__", 5, "_"}, {"abc_", 5, ""}, {"abc", 1, "abc"},
-        {"abc", 3, "c"},   {"abc", 4, ""},    {"abc", 99, ""}, {"", 1, ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(console::midFrom(c.s, c.n), c.result) << c.s << " p=" << c.n;
-}
-
-// ---- printLine and ask --------------------------------------------------
+// ---- printLine and questions ---------------------------------------------
 
 class Console : public ::testing::Test {
 protected:
     void SetUp() override {
         console::bindInMemory(world);
-        console::reset();
+        database::playState = {};
     }
     console::InMemory world;
 };
+
+// A question asked in one go, as play asks when its line is there.
+std::string ask(std::string_view prompt) {
+    console::showQuestion(prompt);
+    std::string line = "unset";
+    EXPECT_TRUE(console::readAnswer(line, database::Awaiting::COMMAND));
+    return line;
+}
 
 TEST_F(Console, PrintLineWritesUpToTheFirstZeroByteThenANewline) {
     const struct {
@@ -151,7 +120,7 @@ TEST_F(Console, AskReadsOneLinePerCall) {
         world.input = c.input;
         console::bindInMemory(world);
         std::vector<std::string> got;
-        for (std::size_t i = 0; i < c.lines.size(); ++i) got.push_back(console::ask(c.prompt));
+        for (std::size_t i = 0; i < c.lines.size(); ++i) got.push_back(ask(c.prompt));
         EXPECT_EQ(got, c.lines) << c.what;
         EXPECT_EQ(world.output, c.shown) << c.what;
     }
@@ -159,13 +128,45 @@ TEST_F(Console, AskReadsOneLinePerCall) {
 
 TEST_F(Console, AskTellsWhetherItMetTheEndOfInput) {
     world.input = "\nlast";
-    EXPECT_EQ(console::ask(""), "");
+    EXPECT_EQ(ask(""), "");
     EXPECT_FALSE(console::inputEnded()) << "an empty typed line";
-    EXPECT_EQ(console::ask(""), "last");
+    EXPECT_EQ(ask(""), "last");
     EXPECT_FALSE(console::inputEnded());
-    EXPECT_EQ(console::ask(""), "");
+    EXPECT_EQ(ask(""), "");
     EXPECT_TRUE(console::inputEnded());
     EXPECT_EQ(console::linesObtained(), 2u) << "the ask at the end of input obtained no line";
+}
+
+TEST_F(Console, AQuestionWaitsForALineTheWorldDoesNotHaveYet) {
+    world.waitForInput = true;
+    console::showQuestion("another go");
+    std::string line;
+    EXPECT_FALSE(console::readAnswer(line, database::Awaiting::ANOTHER_GO));
+    EXPECT_EQ(database::playState.awaiting, database::Awaiting::ANOTHER_GO);
+    EXPECT_EQ(database::playState.prompt, "another go?");
+    EXPECT_EQ(console::linesObtained(), 0u);
+
+    world.input = "y\n";
+    EXPECT_TRUE(console::readAnswer(line, database::Awaiting::ANOTHER_GO));
+    EXPECT_EQ(line, "y");
+    EXPECT_FALSE(console::awaitingLine());
+    EXPECT_EQ(world.output, "another go?") << "the question is shown once";
+
+    world.waitForInput = false;
+    EXPECT_TRUE(console::readAnswer(line, database::Awaiting::COMMAND));
+    EXPECT_TRUE(console::inputEnded());
+}
+
+TEST(ScopedBinding, RestoresTheBindingItReplaced) {
+    console::InMemory outer, inner;
+    console::bindInMemory(outer);
+    {
+        const console::ScopedBinding bound(console::inMemoryBinding(inner));
+        console::printLine("inner");
+    }
+    console::printLine("outer");
+    EXPECT_EQ(inner.output, "inner\n");
+    EXPECT_EQ(outer.output, "outer\n");
 }
 
 // ---- rnd ----------------------------------------------------------------

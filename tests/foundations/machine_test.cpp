@@ -246,7 +246,7 @@ TEST(SecondRun, TheZoneAboveTheFileIsZeroAfterEveryLoad) {
     console::InMemory world;
     world.files["glo1"] = builder::build(harness::smallGame()).file();
     console::bindInMemory(world);
-    ASSERT_TRUE(database::loadDatabase());
+    ASSERT_TRUE(harness::loadBoundDatabase());
     for (long a = 0x5D00; a <= 0x5DFE; ++a) ASSERT_EQ(database::peek(a), 0) << std::hex << a;
     // The first database's objects are gone from the file's range too.
     database::readHeader();

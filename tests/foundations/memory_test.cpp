@@ -72,7 +72,7 @@ TEST(Loader, FillsTheFileRangeAndZeroesTheRest) {
     world.files["glo1"] = file;
     console::bindInMemory(world);
     database::memoryImage.fill(0x77);  // whatever an earlier run left
-    ASSERT_TRUE(database::loadDatabase());
+    ASSERT_TRUE(harness::loadBoundDatabase());
     EXPECT_EQ(world.output, "");
     EXPECT_EQ(world.errors, "");
     for (std::size_t i = 0; i < file.size(); ++i) {
@@ -81,15 +81,13 @@ TEST(Loader, FillsTheFileRangeAndZeroesTheRest) {
     for (long a = 0x5D00; a <= 0x5DFE; ++a) ASSERT_EQ(peek(a), 0) << std::hex << a;
 }
 
-TEST(Loader, AFailedLoadSaysSoOnStandardErrorOnly) {
-    console::InMemory world;
-    console::bindInMemory(world);
-    EXPECT_FALSE(database::loadDatabase());
-    EXPECT_EQ(world.errors, openError);
-    world.files["glo1"] = std::string(13055, '\0');
-    EXPECT_FALSE(database::loadDatabase());
-    EXPECT_EQ(world.errors, openError + sizeError);
-    EXPECT_EQ(world.output, "");
+TEST(Loader, TellsAMissingFileFromOneOfTheWrongSize) {
+    EXPECT_EQ(database::loadDatabase(std::nullopt), database::LoadResult::CANNOT_OPEN);
+    for (const std::size_t size : {std::size_t{0}, std::size_t{13055}, std::size_t{13057}}) {
+        database::memoryImage.fill(0x77);
+        EXPECT_EQ(database::loadDatabase(std::string(size, '\x11')), database::LoadResult::WRONG_SIZE) << size;
+        EXPECT_EQ(database::peek(database::imageStart), 0) << "nothing is copied from a file of the wrong size";
+    }
 }
 
 TEST(Loader, AnyContentOfTheRightSizeLoadsAndPlaysTheSame) {
@@ -124,7 +122,7 @@ TEST(Header, SevenSlotsOfWhichOnlyTheFirstTwoBytesCount) {
     console::InMemory world;
     world.files["glo1"] = image.file();
     console::bindInMemory(world);
-    ASSERT_TRUE(database::loadDatabase());
+    ASSERT_TRUE(harness::loadBoundDatabase());
     database::readHeader();
     EXPECT_EQ(database::objectTable, image.layout.objectTable);
     EXPECT_EQ(database::locationTable, image.layout.locationTable);
@@ -156,7 +154,7 @@ protected:
     void SetUp() override {
         world.files["glo1"] = smallFile();
         console::bindInMemory(world);
-        ASSERT_TRUE(database::loadDatabase());
+        ASSERT_TRUE(harness::loadBoundDatabase());
         database::readHeader();
     }
     console::InMemory world;
@@ -229,7 +227,7 @@ TEST(Accessors, FindEveryTableEntryByNumber) {
     console::InMemory world;
     world.files["glo1"] = image.file();
     console::bindInMemory(world);
-    ASSERT_TRUE(database::loadDatabase());
+    ASSERT_TRUE(harness::loadBoundDatabase());
     database::readHeader();
 
     EXPECT_EQ(database::objectCount(), 3);
@@ -278,7 +276,7 @@ TEST(Accessors, ObjectsOfSixtyFiveAreCountedAndTheWalkStopsAtTheImageEnd) {
     console::InMemory world;
     world.files["glo1"] = builder::build(game).file();
     console::bindInMemory(world);
-    ASSERT_TRUE(database::loadDatabase());
+    ASSERT_TRUE(harness::loadBoundDatabase());
     database::readHeader();
     EXPECT_EQ(database::objectCount(), 65);
 

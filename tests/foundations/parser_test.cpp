@@ -9,7 +9,6 @@
 #include "database/database.h"
 #include "harness.h"
 #include "input/input.h"
-#include "interpreter/interpreter.h"
 
 namespace {
 
@@ -79,11 +78,9 @@ TEST_F(Parser, FirstWordIsTheVerbAndTheWholeRestTheNoun) {
         {"take " + std::string(255, 'w'), 20, 40},
     };
     for (const auto& c : cases) {
-        interpreter::verb = 77;
-        interpreter::noun = 77;
-        input::parseCommand(c.line);
-        EXPECT_EQ(interpreter::verb, c.verb) << "line '" << c.line << "'";
-        EXPECT_EQ(interpreter::noun, c.noun) << "line '" << c.line << "'";
+        const input::WordPair words = input::parseCommand(c.line);
+        EXPECT_EQ(words.verb, c.verb) << "line '" << c.line << "'";
+        EXPECT_EQ(words.noun, c.noun) << "line '" << c.line << "'";
     }
 }
 
@@ -91,12 +88,10 @@ TEST_F(Parser, AnEmptyTextInTheVocabularyMatchesAnEmptyFirstWord) {
     builder::Game g = game();
     g.words.push_back({7, ""});
     load(g);
-    input::parseCommand(" look");
-    EXPECT_EQ(interpreter::verb, 7);
-    EXPECT_EQ(interpreter::noun, 10);
-    input::parseCommand("take ");
-    EXPECT_EQ(interpreter::verb, 20);
-    EXPECT_EQ(interpreter::noun, -1) << "an empty rest is not looked up";
+    EXPECT_EQ(input::parseCommand(" look").verb, 7);
+    EXPECT_EQ(input::parseCommand(" look").noun, 10);
+    EXPECT_EQ(input::parseCommand("take ").verb, 20);
+    EXPECT_EQ(input::parseCommand("take ").noun, -1) << "an empty rest is not looked up";
 }
 
 TEST_F(Parser, TheSearchStopsAtTheEndMarker) {
@@ -116,9 +111,8 @@ TEST_F(Parser, TheSearchStopsAtTheEndMarker) {
     EXPECT_EQ(input::lookupWord("get"), 20);
     EXPECT_EQ(input::lookupWord("lamp"), std::nullopt);
     EXPECT_EQ(input::lookupWord("brass lamp"), std::nullopt);
-    input::parseCommand("take lamp");
-    EXPECT_EQ(interpreter::verb, 20);
-    EXPECT_EQ(interpreter::noun, -1);
+    EXPECT_EQ(input::parseCommand("take lamp").verb, 20);
+    EXPECT_EQ(input::parseCommand("take lamp").noun, -1);
 }
 
 TEST_F(Parser, AVocabularyRunningOffTheImageEndsThere) {
@@ -136,9 +130,8 @@ TEST_F(Parser, AVocabularyRunningOffTheImageEndsThere) {
     database::poke(0x5DFA, zap >> 8);
     EXPECT_EQ(input::lookupWord("zap"), 42);
     EXPECT_EQ(input::lookupWord("look"), std::nullopt);
-    input::parseCommand("zap zap");
-    EXPECT_EQ(interpreter::verb, 42);
-    EXPECT_EQ(interpreter::noun, 42);
+    EXPECT_EQ(input::parseCommand("zap zap").verb, 42);
+    EXPECT_EQ(input::parseCommand("zap zap").noun, 42);
 }
 
 TEST(ParserInPlay, ARecognisedCommandReachesTheRules) {

@@ -1,9 +1,9 @@
 // Playing a transcript's commands in-process, cut into replies.
 //
-// The console is bound to a world of our own rather than console::InMemory's
-// binding, because the runner must know where each read happened: the output
-// up to a read is the reply to the command before it. The world otherwise
-// behaves as InMemory does (files by name, a fixed clock, no real streams).
+// The console is bound to an in-memory world (its files and its clock) with
+// the output and the reads of the runner's own, because the runner must know
+// where each read happened: the output up to a read is the reply to the
+// command before it.
 #include <charconv>
 #include <cstddef>
 #include <map>
@@ -24,14 +24,11 @@ constexpr std::size_t tailKept = 4096;
 constexpr int tailLines = 10;
 
 struct World {
-    std::map<std::string, std::string> files;
-    std::time_t now = defaultClock;
+    console::InMemory memory;  // the files and the clock
     bool trace = false;
 
     // Per run.
     const RunScript* script = nullptr;
-    std::string input;
-    std::size_t inputPosition = 0;
     std::size_t linesRead = 0;
     bool ended = false;  // the input has run out: what follows is not kept
     std::string output;  // since the last read
@@ -116,42 +113,26 @@ void writeOut(World& w, std::string_view bytes) {
     if (w.tail.size() > 2 * tailKept) w.tail.erase(0, w.tail.size() - tailKept);
 }
 
-// A read at the start of an input line closes the reply before it; the first
-// read past the last command marks the end of what is kept.
-int readByte(World& w) {
-    const bool lineStart = w.inputPosition == 0 || w.input[w.inputPosition - 1] == '\n';
-    if (lineStart && !w.ended) {
+// Each read closes the reply before it; the first read past the last command
+// marks the end of what is kept.
+console::LineRead readLine(World& w) {
+    if (!w.ended) {
         w.swallowNewline = false;
         w.replies.push_back(cut(w));
-        if (w.inputPosition >= w.input.size()) {
-            w.ended = true;
-        } else {
-            if (w.linesRead < w.script->steps.size() && w.script->steps[w.linesRead].clock) {
-                w.now = *w.script->steps[w.linesRead].clock;
-            }
-            ++w.linesRead;
-        }
+        if (w.linesRead >= w.script->steps.size()) w.ended = true;
     }
-    if (w.inputPosition >= w.input.size()) return -1;
-    return static_cast<unsigned char>(w.input[w.inputPosition++]);
+    if (w.ended) return {console::LineStatus::END, {}};
+    const Step& step = w.script->steps[w.linesRead++];
+    if (step.clock) w.memory.now = *step.clock;
+    return {console::LineStatus::LINE, step.command};
 }
 
-void bindWorld(World& w) {
-    console::bind(console::Binding{
-        [&w](std::string_view bytes) { writeOut(w, bytes); }, [] {},
-        [&w](std::string_view bytes) { writeOut(w, bytes); }, [&w]() -> int { return readByte(w); },
-        [&w] { return w.now; },
-        [&w](const std::string& name, std::size_t limit) -> std::optional<std::string> {
-            const auto file = w.files.find(name);
-            if (file == w.files.end()) return std::nullopt;
-            return file->second.substr(0, limit + 1);
-        },
-        [&w](const std::string& name, std::string_view bytes) {
-            w.files[name] = std::string(bytes);
-            return true;
-        },
-        [] {},  // in-process the error state's end only stops the state loop
-    });
+console::Binding bindingOf(World& w) {
+    console::Binding binding = console::inMemoryBinding(w.memory);
+    binding.writeOut = [&w](std::string_view bytes) { writeOut(w, bytes); };
+    binding.writeErr = [&w](std::string_view bytes) { writeOut(w, bytes); };
+    binding.readLine = [&w](std::string_view) { return readLine(w); };
+    return binding;
 }
 
 }  // namespace
@@ -159,16 +140,13 @@ void bindWorld(World& w) {
 std::vector<RunResult> play(const std::string& database, const std::vector<RunScript>& runs, std::time_t clock,
                             bool trace) {
     World w;
-    w.now = clock;
+    w.memory.now = clock;
     w.trace = trace;
     std::vector<RunResult> results;
     for (const RunScript& run : runs) {
-        w.files["glo1"] = database;
-        if (run.clock) w.now = *run.clock;
+        w.memory.files["glo1"] = database;
+        if (run.clock) w.memory.now = *run.clock;
         w.script = &run;
-        w.input.clear();
-        for (const Step& step : run.steps) w.input += step.command + "\n";
-        w.inputPosition = 0;
         w.linesRead = 0;
         w.ended = false;
         w.output.clear();
@@ -180,8 +158,10 @@ std::vector<RunResult> play(const std::string& database, const std::vector<RunSc
         w.swallowNewline = false;
         w.replies.clear();
 
-        bindWorld(w);
-        interpreter::runProgram(trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{});
+        {
+            const console::ScopedBinding bound(bindingOf(w));
+            interpreter::runProgram(trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{});
+        }
         // A game that ended by itself (BYE after "quit") has no read after
         // its last reply.
         if (!w.ended) w.replies.push_back(cut(w));
@@ -191,10 +171,6 @@ std::vector<RunResult> play(const std::string& database, const std::vector<RunSc
         result.replies.assign(std::make_move_iterator(w.replies.begin() + 1), std::make_move_iterator(w.replies.end()));
         results.push_back(std::move(result));
     }
-    // Nothing may call into the world once it is gone.
-    static console::InMemory idle;
-    idle = {};
-    console::bindInMemory(idle);
     return results;
 }
 
