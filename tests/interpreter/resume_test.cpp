@@ -1,0 +1,133 @@
+// The state of play as one value: a game that waits for its line and resumes,
+// and a copy of the whole state that undoes a command. Both must play on
+// exactly as one continuous run does, trace and stuck count included.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "database/database.h"
+#include "harness.h"
+#include "interpreter/interpreter.h"
+#include "transcript/transcript.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Every run of every demo transcript, as the lines it types.
+std::vector<std::vector<std::string>> demoScripts() {
+    std::vector<std::vector<std::string>> scripts;
+    for (const auto& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "games/gloamdeep/transcripts")) {
+        diagnostics::Report report;
+        const auto parsed = transcript::parse(entry.path().string(), readWhole(entry.path()), report);
+        EXPECT_TRUE(parsed) << report.render();
+        if (!parsed) continue;
+        for (const transcript::Run& run : parsed->runs) {
+            std::vector<std::string> lines;
+            for (const transcript::Command& c : run.commands) lines.push_back(c.text);
+            scripts.push_back(lines);
+        }
+    }
+    EXPECT_GE(scripts.size(), 10u);
+    return scripts;
+}
+
+std::string typed(const std::vector<std::string>& lines) {
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    return input;
+}
+
+// One line handed over per resume, then the end of input.
+console::InMemory playResumed(const std::string& database, const std::vector<std::string>& lines) {
+    console::InMemory world;
+    world.files["glo1"] = database;
+    world.waitForInput = true;
+    console::bindInMemory(world);
+    interpreter::lineTrace = true;
+    EXPECT_TRUE(interpreter::startGame());
+    interpreter::runStates();
+    for (const std::string& line : lines) {
+        if (!console::awaitingLine()) break;  // the game ended by itself
+        world.input += line + "\n";
+        interpreter::runStates();
+    }
+    world.waitForInput = false;
+    interpreter::runStates();
+    return world;
+}
+
+TEST(Resume, OneLinePerResumePlaysAsOneContinuousRun) {
+    const std::string database = readWhole(DEMO_DATABASE);
+    for (const auto& lines : demoScripts()) {
+        const console::InMemory continuous = harness::play(database, typed(lines), {"trace"});
+        const database::PlayState ended = database::playState;
+        const console::InMemory resumed = playResumed(database, lines);
+        ASSERT_EQ(resumed.output, continuous.output) << "first command: " << lines.front();
+        EXPECT_EQ(resumed.errors, continuous.errors);
+        EXPECT_EQ(resumed.files, continuous.files);
+        EXPECT_TRUE(database::playState == ended) << "the whole state, stuck count and all";
+    }
+}
+
+TEST(Resume, TheStuckCountCarriesAcrossAResume) {
+    // Each command leaves the status table spinning for a while before the
+    // next question; the count of steps without a line must come out the
+    // same whether the line was there at once or came later.
+    builder::Game game = harness::smallGame();
+    game.statuses = {{builder::anyWord, builder::anyWord, {database::FLAG_CLEAR, 40}, {database::INC_FLAG, 41}},
+                     {builder::anyWord, builder::anyWord, {database::FLAG_EQ, 41, 200}, {database::SET_FLAG, 40}},
+                     {builder::anyWord, builder::anyWord, {database::FLAG_SET, 40}, {database::CLEAR_FLAG, 40, database::END_TURN}}};
+    const std::string database = builder::build(game).file();
+    const std::vector<std::string> lines{"look", "box", "look"};
+    const console::InMemory continuous = harness::play(database, typed(lines), {"trace"});
+    const database::PlayState ended = database::playState;
+    const console::InMemory resumed = playResumed(database, lines);
+    EXPECT_EQ(resumed.output, continuous.output);
+    EXPECT_EQ(database::playState.idleSteps, ended.idleSteps);
+    EXPECT_GT(ended.idleSteps, 0u);
+    EXPECT_TRUE(database::playState == ended);
+}
+
+TEST(Undo, AStateRestoredAfterACommandPlaysItAgainByteForByte) {
+    const std::string database = readWhole(DEMO_DATABASE);
+    for (const auto& lines : demoScripts()) {
+        console::InMemory world;
+        world.files["glo1"] = database;
+        world.waitForInput = true;
+        console::bindInMemory(world);
+        interpreter::lineTrace = false;
+        ASSERT_TRUE(interpreter::startGame());
+        interpreter::runStates();
+        for (const std::string& line : lines) {
+            if (!console::awaitingLine()) break;
+            const database::PlayState before = database::playState;
+            const auto filesBefore = world.files;
+            world.output.clear();
+            world.input += line + "\n";
+            interpreter::runStates();
+            const std::string first = world.output;
+
+            database::playState = before;
+            world.files = filesBefore;
+            world.output.clear();
+            world.input += line + "\n";
+            interpreter::runStates();
+            ASSERT_EQ(world.output, first) << "the command " << line;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The state of play as bytes: what undo, save slots and autosave keep. A state
+// read back is the state written; bytes of another game, another format or a
+// damaged file are refused with a reason and never half read.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/console.h"
+#include "database/database.h"
+#include "harness.h"
+#include "interpreter/interpreter.h"
+#include "savegame/savegame.h"
+
+namespace {
+
+std::string demoDatabase() {
+    std::ifstream in(DEMO_DATABASE, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The demo a few commands in, waiting for the next one.
+struct Paused {
+    console::InMemory world;
+    database::PlayState state;
+    Paused() {
+        world.files["glo1"] = demoDatabase();
+        world.input = "read note\nn\ntake lamp\ni\n";
+        world.waitForInput = true;
+        console::bindInMemory(world);
+        interpreter::lineTrace = false;
+        EXPECT_TRUE(interpreter::startGame());
+        interpreter::runStates();
+        EXPECT_TRUE(console::awaitingLine());
+        state = database::playState;
+    }
+};
+
+TEST(StateFile, ReadsBackTheStateItWasWrittenFrom) {
+    const Paused paused;
+    const std::string bytes = savegame::encodeState(paused.state);
+    EXPECT_EQ(bytes.substr(0, 10), "GLOAMSTATE");
+    std::string problem;
+    const auto read = savegame::decodeState(bytes, paused.state.identity, problem);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_TRUE(*read == paused.state);
+    EXPECT_EQ(savegame::encodeState(*read), bytes);
+}
+
+TEST(StateFile, AStateReadBackPlaysOnAsTheGameWouldHave) {
+    Paused paused;
+    const std::string bytes = savegame::encodeState(paused.state);
+    paused.world.input += "s\nscore\n";
+    paused.world.waitForInput = false;
+    paused.world.output.clear();
+    interpreter::runStates();
+    const std::string straight = paused.world.output;
+
+    database::playState = {};
+    std::string problem;
+    database::playState = *savegame::decodeState(bytes, paused.state.identity, problem);
+    paused.world.output.clear();
+    paused.world.input += "s\nscore\n";
+    interpreter::runStates();
+    EXPECT_EQ(paused.world.output, straight);
+    EXPECT_NE(straight.find("Your score is"), std::string::npos);
+}
+
+TEST(StateFile, RefusesWhatItCannotReadWholly) {
+    const Paused paused;
+    const std::string good = savegame::encodeState(paused.state);
+    const std::uint64_t identity = paused.state.identity;
+    std::string otherVersion = good;
+    otherVersion[10] = 9;
+    std::string damagedFlag = good;
+    damagedFlag[10 + 1 + 8 + database::imageSize + 14 + 4] = 7;  // quitFlag, after the state number
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::uint64_t identity;
+        std::string problem;
+    } cases[] = {
+        {"empty", "", identity, "not a saved state of play"},
+        {"a save file", std::string(38, '\0'), identity, "not a saved state of play"},
+        {"another game", good, identity + 1, "the state belongs to another game"},
+        {"another format", otherVersion, identity, "the state was saved in format 9, not 1"},
+        {"cut inside the image", good.substr(0, 500), identity, "the state file is cut short"},
+        {"cut at the last byte", good.substr(0, good.size() - 1), identity, "the state file is cut short"},
+        {"bytes past its end", good + "x", identity, "the state file has bytes past its end"},
+        {"a flag neither 0 nor 1", damagedFlag, identity, "the state file is damaged"},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(savegame::decodeState(c.bytes, c.identity, problem)) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+    }
+    // No prefix of a good state is taken for one.
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        std::string problem;
+        ASSERT_FALSE(savegame::decodeState(std::string_view(good).substr(0, n), identity, problem)) << n;
+    }
+}
+
+TEST(StateFile, TheIdentityIsTheGamesFile) {
+    const std::string demo = demoDatabase();
+    std::string changed = demo;
+    changed[100] = static_cast<char>(changed[100] ^ 1);
+    EXPECT_EQ(database::identityOf(demo), database::identityOf(demo));
+    EXPECT_NE(database::identityOf(demo), database::identityOf(changed));
+    console::InMemory world;
+    ASSERT_TRUE(harness::load(world, demo));
+    EXPECT_EQ(database::playState.identity, database::identityOf(demo));
+}
+
+}  // namespace
