@@ -2,14 +2,17 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play test sanitize bench fuzz map clean
+.PHONY: deps configure build play test sanitize release bench fuzz map clean
+
+# Developer and CI builds treat warnings as errors; plain CMake does not.
+DEV_FLAGS = -DGLOAMDEEP_WERROR=ON
 
 # Installs missing packages (needs root only when something is missing).
 deps:
 	scripts/install-deps
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) > /dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEV_FLAGS) $(CMAKE_FLAGS) > /dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -28,9 +31,19 @@ test: build
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DGLOAMDEEP_SANITIZE=ON
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DGLOAMDEEP_SANITIZE=ON $(DEV_FLAGS)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+
+# Release builds as a packager makes them (-O3), with g++ and with clang, each
+# warning-free and passing the suite.
+release: deps
+	cmake -S . -B $(BUILD)-release -DCMAKE_BUILD_TYPE=Release $(DEV_FLAGS) > /dev/null
+	cmake --build $(BUILD)-release -j $(JOBS)
+	ctest --test-dir $(BUILD)-release --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD)-release-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ $(DEV_FLAGS) > /dev/null
+	cmake --build $(BUILD)-release-clang -j $(JOBS)
+	ctest --test-dir $(BUILD)-release-clang --output-on-failure -j $(JOBS)
 
 # Replays the kept fuzz inputs, then fuzzes every target for FUZZ_SECONDS each
 # (clang; see docs/robustness.md).
@@ -46,4 +59,4 @@ map: configure
 	dot -Tsvg games/gloamdeep/map.dot -o games/gloamdeep/map.svg
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-release $(BUILD)-release-clang $(BUILD)-fuzz

@@ -17,7 +17,7 @@ repeat=${BENCH_REPEAT:-3}
 # -O2: at -O3 GCC 12 still warns falsely inside libstdc++ (-Wrestrict,
 # -Wstringop-overread, in the toolkit) and warnings are errors; at -O2 the
 # whole tree builds clean.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" > /dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DGLOAMDEEP_WERROR=ON > /dev/null
 jobs=$(nproc)
 cmake --build "$build" -j "$jobs" --target gloamdeep_playbench > "$build/bench-build.log" 2>&1 ||
   { cat "$build/bench-build.log"; exit 1; }

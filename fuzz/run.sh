@@ -24,22 +24,13 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGLOAMDEEP_SANITIZE=ON -DGLOAMDEEP_FUZZ=ON -DBUILD_TESTING=OFF > /dev/null || exit 1
-known=$(cmake --build "$build" --target help)
-present=()
-for t in "${targets[@]}"; do
-  if grep -qx "\.\.\. $t" <<< "$known"; then
-    present+=("$t")
-  else
-    echo "run.sh: $t is not built yet (its toolkit folders have no code); skipped"
-  fi
-done
+  -DGLOAMDEEP_SANITIZE=ON -DGLOAMDEEP_FUZZ=ON -DGLOAMDEEP_WERROR=ON -DBUILD_TESTING=OFF > /dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target demo_database > /dev/null || exit 1
 # Each target on its own, so that one that does not build fails the run
 # without keeping the others from running.
 failed=0
 built=()
-for t in "${present[@]}"; do
+for t in "${targets[@]}"; do
   if cmake --build "$build" -j "$jobs" --target "$t" > "$build/$t.build.log" 2>&1; then
     built+=("$t")
   else
