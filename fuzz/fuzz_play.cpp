@@ -20,10 +20,6 @@ namespace {
 
 constexpr std::string_view saveMarker = "#GSAVE";
 
-bool endsWith(const std::string& s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 void require(bool ok) {
     if (!ok) std::abort();
 }
@@ -47,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     require(run.errors.empty());
     require(run.output.rfind("PLEASE WAIT FOR THE SECOND PART TO LOAD\n", 0) == 0);
-    require(run.cut || endsWith(run.output, "BYE\n") || endsWith(run.output, "ERROR\n"));
+    require(run.cut || run.output.ends_with("BYE\n") || run.output.ends_with("ERROR\n"));
     for (const auto& [name, bytes] : run.files) {
         require(name == "glo1" || name == "GSAVE");
         if (name == "glo1") require(bytes == database);

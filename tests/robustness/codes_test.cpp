@@ -26,10 +26,6 @@ const std::string opening =
     "WELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
     "You are in a test room.\nYou can see a test box\n";
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The codes that have a state, written out here rather than taken from the
 // code table, so that the table is checked against them.
 std::set<int> conditionsWithAState() {
@@ -65,11 +61,11 @@ Outcome runCode(const Rule& first) {
 void expectOutcome(const Outcome& o, bool hasState, int stateNamed, const std::string& label) {
     if (hasState) {
         EXPECT_EQ(o.plain.find("cantfindline"), std::string::npos) << label;
-        EXPECT_TRUE(endsWith(o.plain, "\nBYE\n")) << label << ":\n" << o.plain;
+        EXPECT_TRUE(o.plain.ends_with("\nBYE\n")) << label << ":\n" << o.plain;
         EXPECT_FALSE(o.processEnded) << label;
     } else {
         EXPECT_EQ(o.plain, opening + "cantfindline\nERROR\n") << label;
-        EXPECT_TRUE(endsWith(o.traced, "[" + std::to_string(stateNamed) + "]\ncantfindline\n[0]\nERROR\n"))
+        EXPECT_TRUE(o.traced.ends_with("[" + std::to_string(stateNamed) + "]\ncantfindline\n[0]\nERROR\n"))
             << label << ":\n" << o.traced;
         EXPECT_TRUE(o.processEnded) << label;
     }
@@ -101,9 +97,9 @@ TEST(EveryConditionCode, AsTheInnerCodeOfCondition11) {
         const std::string label = "inner condition " + std::to_string(code);
         const bool hasState = code != 255 && known.count(code) != 0;
         if (hasState) {
-            EXPECT_TRUE(endsWith(world.output, "?\n[32767]\nBYE\n")) << label << ":\n" << world.output;
+            EXPECT_TRUE(world.output.ends_with("?\n[32767]\nBYE\n")) << label << ":\n" << world.output;
         } else {
-            EXPECT_TRUE(endsWith(world.output,
+            EXPECT_TRUE(world.output.ends_with(
                                  "[2011]\n[" + std::to_string(2000 + code) + "]\ncantfindline\n[0]\nERROR\n"))
                 << label << ":\n" << world.output;
         }
@@ -137,9 +133,9 @@ TEST(EveryActionCode, AsTheInnerCodeOfNounObject) {
         const bool hasState = code != 255 && known.count(code) != 0;
         if (hasState) {
             EXPECT_EQ(world.output.find("cantfindline"), std::string::npos) << label << ":\n" << world.output;
-            EXPECT_TRUE(endsWith(world.output, "BYE\n")) << label << ":\n" << world.output;
+            EXPECT_TRUE(world.output.ends_with("BYE\n")) << label << ":\n" << world.output;
         } else {
-            EXPECT_TRUE(endsWith(world.output,
+            EXPECT_TRUE(world.output.ends_with(
                                  "[3230]\n[" + std::to_string(3000 + 10 * code) + "]\ncantfindline\n[0]\nERROR\n"))
                 << label << ":\n" << world.output;
         }

@@ -4,18 +4,10 @@
 
 namespace transcript {
 
-namespace {
-
-bool endsWith(const std::string& s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-}  // namespace
-
 // A database is played as it is, as the interpreter would play it: its
 // structure is the checker's business, not the test's.
 std::optional<std::string> loadForPlay(const std::string& path, diagnostics::Report& report) {
-    if (!endsWith(path, ".gloam")) {
+    if (!path.ends_with(".gloam")) {
         std::string problem;
         const std::optional<std::string> bytes = diagnostics::readFile(path, loader::maxInputBytes, problem);
         if (!bytes) {
