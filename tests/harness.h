@@ -41,6 +41,13 @@ std::string compile(const std::string& source);
 // change what they need.
 builder::Game smallGame();
 
+// The first line of every run.
+inline const std::string loadingLine = "PLEASE WAIT FOR THE SECOND PART TO LOAD\n";
+// What smallGame() shows before its first prompt.
+inline const std::string smallOpening = loadingLine +
+                                        "WELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
+                                        "You are in a test room.\nYou can see a test box\n";
+
 // A fresh folder of its own under the system's temporary folder, removed with
 // everything in it when the test ends.
 struct Folder {

@@ -21,10 +21,7 @@ using database::END_TURN;
 using database::MESSAGE;
 using database::SET_FLAG;
 
-const std::string opening =
-    "PLEASE WAIT FOR THE SECOND PART TO LOAD\n"
-    "WELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
-    "You are in a test room.\nYou can see a test box\n";
+const std::string& opening = harness::smallOpening;
 
 // The codes that have a state, written out here rather than taken from the
 // code table, so that the table is checked against them.

@@ -18,10 +18,10 @@ namespace {
 using namespace builder;
 using namespace database;
 
-const std::string loading = "PLEASE WAIT FOR THE SECOND PART TO LOAD\n";
+const std::string& loading = harness::loadingLine;
 const std::string welcome = "WELCOME TO GLOAMDEEP\n\nmessage 14\n\n";
 const std::string room = "You are in a test room.\n";
-const std::string opening = loading + welcome + room + "You can see a test box\n";
+const std::string& opening = harness::smallOpening;
 const std::string stuckError = "error: the game ran 10000000 steps without asking for input\n";
 
 enum Words { north = 0, look = 10, die = 20, save = 21, act = 22 };

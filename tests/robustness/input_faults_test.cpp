@@ -17,10 +17,7 @@ using namespace builder;
 using namespace database;
 using namespace std::string_literals;
 
-const std::string opening =
-    "PLEASE WAIT FOR THE SECOND PART TO LOAD\n"
-    "WELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
-    "You are in a test room.\nYou can see a test box\n";
+const std::string& opening = harness::smallOpening;
 
 enum Words { look = 10, quit = 20, save = 21, load = 22, score = 23 };
 

@@ -59,7 +59,7 @@ protected:
     fs::path dir;
 };
 
-const std::string startLine = "PLEASE WAIT FOR THE SECOND PART TO LOAD\n";
+const std::string& startLine = harness::loadingLine;
 
 TEST_F(Binary, WithoutGlo1ItSaysSoAndExitsZero) {
     writeFile("in", "look\n");
@@ -97,9 +97,7 @@ TEST_F(Binary, PlaysABuiltDatabaseFromPipedInput) {
     game.responses = {{10, builder::anyWord, {}, {database::MESSAGE, 7}}};
     writeFile("glo1", builder::build(game).file());
     EXPECT_EQ(run("printf 'look\\n\\nlook' | \"$G\" > out 2> err"), 0);
-    EXPECT_EQ(readFile("out"), startLine +
-                                   "WELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
-                                   "You are in a test room.\nYou can see a test box\n"
+    EXPECT_EQ(readFile("out"), harness::smallOpening +
                                    "?message 7\n??message 7\n?\nBYE\n");
     EXPECT_EQ(readFile("err"), "");
 }
@@ -110,9 +108,7 @@ TEST_F(Binary, TheErrorStateEndsTheProcessWithStatusZero) {
     writeFile("glo1", builder::build(game).file());
     writeFile("in", "");
     EXPECT_EQ(runGame("x trace"), 0);
-    EXPECT_EQ(readFile("out"), startLine +
-                                   "WELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
-                                   "You are in a test room.\nYou can see a test box\n"
+    EXPECT_EQ(readFile("out"), harness::smallOpening +
                                    "[1610]\n[1700]\n[1900]\n[3990]\ncantfindline\n[0]\nERROR\n");
     EXPECT_EQ(readFile("err"), "");
 }

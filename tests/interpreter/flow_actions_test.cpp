@@ -13,9 +13,7 @@ namespace {
 using namespace builder;
 using namespace database;
 
-const std::string smallOpening =
-    "PLEASE WAIT FOR THE SECOND PART TO LOAD\nWELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
-    "You are in a test room.\nYou can see a test box\n";
+using harness::smallOpening;
 
 // smallGame() with a ledge (location 1, a rope lying there, "south" back to
 // the room) and a few flags with values to change.

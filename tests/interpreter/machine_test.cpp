@@ -21,10 +21,7 @@ using database::END_GAME;
 using database::END_TURN;
 using database::MESSAGE;
 
-const std::string opening =
-    "PLEASE WAIT FOR THE SECOND PART TO LOAD\n"
-    "WELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
-    "You are in a test room.\nYou can see a test box\n";
+const std::string& opening = harness::smallOpening;
 
 const std::string stuckError = "error: the game ran 10000000 steps without asking for input\n";
 
@@ -81,36 +78,40 @@ TEST(Trace, EveryStateNamedIsShownAndNoneRunOnInto) {
 
 // ---- A number with no state ------------------------------------------------
 
-TEST(NoState, AConditionOrActionCodeWithoutAStateEndsInError) {
-    const struct {
-        const char* what;
-        std::vector<int> conditions;
-        std::vector<int> actions;
-        std::string traced;  // the trace lines up to the missing state
-    } cases[] = {
-        {"condition 15", {15, 0}, {END_TURN}, "[1610]\n[1700]\n[2015]\n"},
-        {"condition 79", {79, 0}, {END_TURN}, "[1610]\n[1700]\n[2079]\n"},
-        {"condition 82", {82, 0}, {END_TURN}, "[1610]\n[1700]\n[2082]\n"},
-        {"condition 254", {254, 0}, {END_TURN}, "[1610]\n[1700]\n[2254]\n"},
-        {"condition after one that passed", {FLAG_CLEAR, 30, 20, 0}, {END_TURN},
-         "[1610]\n[1700]\n[2007]\n[2081]\n[1800]\n[2020]\n"},
-        {"action 31", {}, {31}, "[1610]\n[1700]\n[1900]\n[3310]\n"},
-        {"action 89", {}, {89}, "[1610]\n[1700]\n[1900]\n[3890]\n"},
-        {"action 91", {}, {91}, "[1610]\n[1700]\n[1900]\n[3910]\n"},
-        {"action 254", {}, {254}, "[1610]\n[1700]\n[1900]\n[5540]\n"},
+TEST(NoState, ConditionAndActionCodesWithoutAStateEndThePlay) {
+    struct Case {
+        const char* name;
+        std::vector<int> conditions, actions;
+        const char* command;
+        const char* before;  // what the entry printed before the bad code
+        int state;           // the number named
     };
-    for (const auto& c : cases) {
+    const Case cases[] = {
+        {"condition 15", {15, 0}, {MESSAGE, 5}, "look", "", 2015},
+        {"condition 79", {79, 0}, {MESSAGE, 5}, "look", "", 2079},
+        {"condition 82 after one that passed", {AT, 0, 82, 0}, {MESSAGE, 5}, "look", "", 2082},
+        {"condition 254", {254, 0}, {MESSAGE, 5}, "look", "", 2254},
+        {"inner code 20 of condition 11", {NOUN_IS, 20}, {MESSAGE, 5}, "look box", "", 2020},
+        {"action 31", {}, {31, 0}, "look", "", 3310},
+        {"action 89", {}, {89, 0}, "look", "", 3890},
+        {"action 91", {}, {91, 0}, "look", "", 3910},
+        {"action 254 after a message", {}, {MESSAGE, 5, 254}, "look", "message 5\n", 5540},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Game game = harness::smallGame();
-        game.statuses = {{anyWord, anyWord, c.conditions, c.actions}};
-        for (const bool trace : {false, true}) {
-            const auto world =
-                harness::play(game, "look\n", trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{});
-            EXPECT_EQ(world.output, opening + (trace ? c.traced : "") + "cantfindline\n" + (trace ? "[0]\n" : "") +
-                                        "ERROR\n")
-                << c.what << (trace ? " traced" : "");
-            EXPECT_EQ(world.errors, "") << c.what;
-            EXPECT_TRUE(world.processEnded) << c.what;
-        }
+        game.responses = {{10, anyWord, c.conditions, c.actions}};
+        const std::string input = std::string(c.command) + "\nlook\n";
+
+        const auto plain = harness::play(game, input);
+        EXPECT_EQ(plain.output, opening + "?" + c.before + "cantfindline\nERROR\n");
+        EXPECT_TRUE(plain.processEnded);
+        EXPECT_EQ(plain.errors, "");
+
+        const std::string traced = harness::play(game, input, {"trace"}).output;
+        const std::string ending = "[" + std::to_string(c.state) + "]\ncantfindline\n[0]\nERROR\n";
+        ASSERT_GE(traced.size(), ending.size());
+        EXPECT_EQ(traced.substr(traced.size() - ending.size()), ending);
     }
 }
 

@@ -221,9 +221,7 @@ TEST(QuickSaveSnapshot, ANegativeScoreComesBackPositive) {
                      {builder::anyWord, builder::anyWord, {}, {database::END_TURN}}};
     const auto world = harness::play(game, "n\nn\n");
     EXPECT_EQ(world.output,
-              "PLEASE WAIT FOR THE SECOND PART TO LOAD\n"
-              "WELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
-              "You are in a test room.\nYou can see a test box\n"
+              harness::smallOpening +
               "\nYou've just lost 5 points!\n"
               "Your score is -5 out of 250\nYou have taken 0 turns\n\n"
               "save to tape?restore from tape?"

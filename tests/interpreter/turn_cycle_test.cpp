@@ -13,7 +13,7 @@ namespace {
 using namespace builder;
 using namespace database;
 
-const std::string loading = "PLEASE WAIT FOR THE SECOND PART TO LOAD\n";
+const std::string& loading = harness::loadingLine;
 const std::string welcome = "WELCOME TO GLOAMDEEP\n\nmessage 14\n";
 
 // The messages of smallGame() ("message N") with room for numbers up to 59.

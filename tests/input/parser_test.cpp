@@ -142,9 +142,7 @@ TEST(ParserInPlay, ARecognisedCommandReachesTheRules) {
     game.responses = {{20, 130, {}, {database::MESSAGE, 7}}};
     const auto world = harness::play(game, "take lamp\nget lamp\ntake box\n");
     EXPECT_EQ(world.output,
-              "PLEASE WAIT FOR THE SECOND PART TO LOAD\n"
-              "WELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
-              "You are in a test room.\nYou can see a test box\n"
+              harness::smallOpening +
               "?message 7\n"
               "?message 7\n"
               "?You can't \n"

@@ -17,10 +17,8 @@ namespace {
 using namespace builder;
 using namespace database;
 
-const std::string loading = "PLEASE WAIT FOR THE SECOND PART TO LOAD\n";
-const std::string smallOpening =
-    "PLEASE WAIT FOR THE SECOND PART TO LOAD\nWELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
-    "You are in a test room.\nYou can see a test box\n";
+const std::string& loading = harness::loadingLine;
+using harness::smallOpening;
 
 // ---- The reply when nothing answered ----------------------------------------
 
@@ -384,45 +382,6 @@ TEST(ScanTrace, NoLineForStatesRunOnInto) {
     // The session does pass through every state that runs on.
     for (const char* named : {"1350", "1600", "1700", "1900", "1100", "1800", "1910"}) {
         EXPECT_NE(std::find(states.begin(), states.end(), named), states.end()) << named;
-    }
-}
-
-// ---- Codes without a state --------------------------------------------------
-
-TEST(NoState, ConditionAndActionCodesWithoutAStateEndThePlay) {
-    struct Case {
-        const char* name;
-        std::vector<int> conditions, actions;
-        const char* command;
-        const char* before;  // what the entry printed before the bad code
-        int state;           // the number named
-    };
-    const Case cases[] = {
-        {"condition 15", {15, 0}, {MESSAGE, 5}, "look", "", 2015},
-        {"condition 79", {79, 0}, {MESSAGE, 5}, "look", "", 2079},
-        {"condition 82 after one that passed", {AT, 0, 82, 0}, {MESSAGE, 5}, "look", "", 2082},
-        {"condition 254", {254, 0}, {MESSAGE, 5}, "look", "", 2254},
-        {"inner code 20 of condition 11", {NOUN_IS, 20}, {MESSAGE, 5}, "look box", "", 2020},
-        {"action 31", {}, {31, 0}, "look", "", 3310},
-        {"action 89", {}, {89, 0}, "look", "", 3890},
-        {"action 91", {}, {91, 0}, "look", "", 3910},
-        {"action 254 after a message", {}, {MESSAGE, 5, 254}, "look", "message 5\n", 5540},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Game game = harness::smallGame();
-        game.responses = {{10, anyWord, c.conditions, c.actions}};
-        const std::string input = std::string(c.command) + "\nlook\n";
-
-        const auto plain = harness::play(game, input);
-        EXPECT_EQ(plain.output, smallOpening + "?" + c.before + "cantfindline\nERROR\n");
-        EXPECT_TRUE(plain.processEnded);
-        EXPECT_EQ(plain.errors, "");
-
-        const std::string traced = harness::play(game, input, {"trace"}).output;
-        const std::string ending = "[" + std::to_string(c.state) + "]\ncantfindline\n[0]\nERROR\n";
-        ASSERT_GE(traced.size(), ending.size());
-        EXPECT_EQ(traced.substr(traced.size() - ending.size()), ending);
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 using database::Address;
 using database::peek;
 
-const std::string startLine = "PLEASE WAIT FOR THE SECOND PART TO LOAD\n";
+const std::string& startLine = harness::loadingLine;
 const std::string openError = "error: unable to open input file: GLO1 !\n";
 const std::string sizeError = "The file GLO1 is the wrong size!\n";
 
@@ -51,9 +51,7 @@ TEST(Loader, OnlyA13056ByteFileIsLoaded) {
     }
     const auto played = harness::play(good, "");
     EXPECT_EQ(played.errors, "");
-    EXPECT_EQ(played.output, startLine +
-                                 "WELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
-                                 "You are in a test room.\nYou can see a test box\n?\nBYE\n");
+    EXPECT_EQ(played.output, harness::smallOpening + "?\nBYE\n");
 }
 
 TEST(Loader, TheFileNameIsLowerCase) {
