@@ -78,6 +78,7 @@ inline constexpr Address restartSnapshotAddress = 0x5CE0;
 inline constexpr int savedFlags = 21;
 // Location (1), score (2), turns (2) and the saved flags, after the objects.
 inline constexpr std::size_t snapshotTailSize = 5 + savedFlags;  // 26
+// Object entries keep the object table's stride, their last two bytes unused.
 inline constexpr int snapshotObjectWidth = 4;
 
 constexpr std::size_t snapshotSize(std::size_t objects) { return snapshotObjectWidth * objects + snapshotTailSize; }
@@ -191,7 +192,11 @@ inline constexpr int WORN = 253;
 inline constexpr int NOWHERE = 254;
 inline constexpr int endMarker = 255;  // ends the object table, lists and the vocabulary
 
-inline Address objectEntry(long n) { return static_cast<Address>(objectTable + 4 * n); }
+// An object entry: location byte, attribute byte, description pointer.
+inline constexpr int objectEntryWidth = 4;
+static_assert(objectEntryWidth == snapshotObjectWidth);
+
+inline Address objectEntry(long n) { return static_cast<Address>(objectTable + objectEntryWidth * n); }
 inline int objectLocation(long n) { return peek(objectEntry(n)); }
 inline void setObjectLocation(long n, long value) { poke(objectEntry(n), value); }
 inline int objectAttributes(long n) { return peek(objectEntry(n) + 1); }
@@ -208,7 +213,10 @@ inline bool isObject(long n) { return inImage(objectEntry(n)) && objectLocation(
 // always, then every entry up to the first that is not an object.
 int objectCount();
 
-inline Address locationEntry(long n) { return static_cast<Address>(locationTable + 4 * n); }
+// A location entry: description pointer, connections pointer.
+inline constexpr int locationEntryWidth = 4;
+
+inline Address locationEntry(long n) { return static_cast<Address>(locationTable + locationEntryWidth * n); }
 inline Address locationDescription(long n) { return peekWord(locationEntry(n)); }
 inline Address locationConnections(long n) { return peekWord(locationEntry(n) + 2); }
 
