@@ -1,5 +1,7 @@
-// The game database: the memory image, the loader and header, and the named
-// accessors for every table the header points to.
+// The game database, and the one home of its format: the memory image and its
+// regions, the header's seven tables, text records, the snapshots' layout, the
+// state of play, the loader, the named accessors for every table, and the
+// condition and action codes.
 //
 // The whole game lives in one byte array addressed like the memory of a small
 // home computer: image address A is element A - 0x2A00. Every pointer the
