@@ -5,45 +5,20 @@
 // no report from the sanitizers when the suite is built with them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "gloam_run.h"
 #include "harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs gloam in the directory with the arguments (plain file names).
-Result gloam(const harness::Folder& dir, const std::string& arguments) {
-    const std::string command = "cd '" + dir.path.string() + "' && '" GLOAM_BINARY "' " + arguments +
-                                " > ../" + dir.path.filename().string() + ".out 2> ../" +
-                                dir.path.filename().string() + ".err";
-    const int raw = std::system(command.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const fs::path out = dir.path.parent_path() / (dir.path.filename().string() + ".out");
-    const fs::path err = dir.path.parent_path() / (dir.path.filename().string() + ".err");
-    std::ifstream o(out, std::ios::binary), e(err, std::ios::binary);
-    r.out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
-    r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-}
+using robustness::gloam;
+using robustness::Result;
 
 std::string garbage(std::size_t n) {
     std::mt19937 random(7);

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <tuple>
+
+#include "files/files.h"
 
 namespace diagnostics {
 
@@ -125,16 +128,21 @@ std::string grouped(std::size_t n) {
 }
 
 std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string& error) {
+    const bool standardInput = path == "-";
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (!standardInput && std::filesystem::is_directory(path, ec)) {
         error = "cannot read '" + path + "': it is a directory";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open '" + path + "': " + std::strerror(errno);
-        return std::nullopt;
+    std::ifstream file;
+    if (!standardInput) {
+        file.open(path, std::ios::binary);
+        if (!file) {
+            error = "cannot open '" + path + "': " + std::strerror(errno);
+            return std::nullopt;
+        }
     }
+    std::istream& in = standardInput ? std::cin : file;
     std::string bytes;
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
@@ -152,13 +160,8 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
 }
 
 bool writeFile(const std::string& path, std::string_view bytes, std::string& error) {
-    const std::string temporary = path + ".tmp";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        std::remove(temporary.c_str());
+    if (const files::Failure failure = files::write(path, bytes)) {
+        error = "cannot write '" + path + "': " + *failure;
         return false;
     }
     return true;
