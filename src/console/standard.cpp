@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "console/console.h"
+#include "files/files.h"
 
 namespace console {
 
@@ -33,22 +34,8 @@ std::optional<std::string> readRegularFile(const std::string& name, std::size_t 
 // Writes a temporary file beside the target and renames it over the target,
 // so that a failed or interrupted save never leaves a damaged file behind.
 bool replaceRegularFile(const std::string& name, std::string_view bytes) {
-    const std::string temporary = name + ".tmp";
-    std::error_code error;
-    // A file left by an earlier, killed run would block the exclusive create.
-    if (!fs::is_directory(fs::symlink_status(temporary, error))) fs::remove(temporary, error);
-    // "x": create only, never through an existing file or link.
-    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
-    if (file == nullptr) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (written) {
-        fs::rename(temporary, name, error);
-        written = !error;
-    }
-    if (!written) fs::remove(temporary, error);
-    return written;
+    // The game says its own line on a failure, whatever the reason.
+    return !files::replace(name, bytes);
 }
 
 // Standard output is held here until the next flush and then goes out in one

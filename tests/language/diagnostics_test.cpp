@@ -89,7 +89,7 @@ const Case cases[] = {
      "game.gloam:1:13: error: unknown escape in a text (use \\\", \\\\ or \\xHH)\n    message m \"a\\qb\"\n                ^\n"},
     {"a byte outside texts and comments",
      "location x \"y\" \x01\n",
-     "game.gloam:1:16: error: unexpected byte 0x01\n    location x \"y\"  \n                   ^\n"},
+     "game.gloam:1:16: error: unexpected byte 0x01\n    location x \"y\" \\x01\n                   ^\n"},
     {"a text continuing nothing",
      "\"lonely text\"\n",
      "game.gloam:1:1: error: a text on its own line continues nothing: it must follow a text\n    \"lonely text\"\n    ^\n"},

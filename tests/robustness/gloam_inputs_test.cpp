@@ -5,45 +5,21 @@
 // no report from the sanitizers when the suite is built with them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "gloam_run.h"
 #include "harness.h"
+#include "loader/loader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs gloam in the directory with the arguments (plain file names).
-Result gloam(const harness::Folder& dir, const std::string& arguments) {
-    const std::string command = "cd '" + dir.path.string() + "' && '" GLOAM_BINARY "' " + arguments +
-                                " > ../" + dir.path.filename().string() + ".out 2> ../" +
-                                dir.path.filename().string() + ".err";
-    const int raw = std::system(command.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const fs::path out = dir.path.parent_path() / (dir.path.filename().string() + ".out");
-    const fs::path err = dir.path.parent_path() / (dir.path.filename().string() + ".err");
-    std::ifstream o(out, std::ios::binary), e(err, std::ios::binary);
-    r.out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
-    r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-}
+using robustness::gloam;
+using robustness::Result;
 
 std::string garbage(std::size_t n) {
     std::mt19937 random(7);
@@ -70,13 +46,14 @@ TEST(GloamInputs, EveryBadFileEndsInAnErrorNamingIt) {
         int status;
         std::vector<std::string> inErrors;  // each must appear on standard error
     };
-    const std::string tooBig(64 * 1024 * 1024 + 1, '#');
+    const std::string tooBig(loader::maxInputBytes + 1, '#');
     const Case cases[] = {
         {"a missing source", "", "missing.gloam", false, "build missing.gloam -o glo1", 1, {"missing.gloam"}},
         {"a directory", "", "adir", true, "build adir -o glo1", 1, {"adir"}},
         {"binary garbage", garbage(5000), "garbage.bin", false, "build garbage.bin -o glo1", 1,
          {"garbage.bin:1:", "error:"}},
-        {"a source over the size limit", tooBig, "big.gloam", false, "build big.gloam -o glo1", 1, {"big.gloam"}},
+        {"a source over the size limit", tooBig, "big.gloam", false, "build big.gloam -o glo1", 1,
+         {"gloam build: 'big.gloam' is larger than 4 MiB, more than any game file needs\n"}},
         {"two nameless objects with nouns (found by fuzz_compile)", "object\nnoun\"\"\nobject\nnoun\"\"",
          "nameless.gloam", false, "build nameless.gloam -o glo1", 1, {"nameless.gloam:1:7: error:"}},
         {"check of a directory", "", "adir", true, "check adir", 1, {"adir"}},
@@ -99,11 +76,15 @@ TEST(GloamInputs, EveryBadFileEndsInAnErrorNamingIt) {
     }
 }
 
+// A source of exactly the limit's size is still read and compiled.
 TEST(GloamInputs, AnEnormousSourceWithinTheLimitCompiles) {
     std::string enormous = smallGame;
     for (int k = 0; k < 50000; ++k) {
         enormous += "# a comment line that a generated source might hold, number " + std::to_string(k) + "\n";
     }
+    ASSERT_LT(enormous.size(), loader::maxInputBytes);
+    enormous += '#' + std::string(loader::maxInputBytes - enormous.size() - 2, '=') + '\n';
+    ASSERT_EQ(enormous.size(), loader::maxInputBytes);
     const harness::Folder dir;
     dir.write("enormous.gloam", enormous);
     const Result r = gloam(dir, "build enormous.gloam -o glo1");

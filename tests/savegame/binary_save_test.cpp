@@ -1,7 +1,7 @@
 // The save file written by the real binary in a directory of its own: saving
 // and restoring across runs, a GSAVE that is a directory, and saves that fail
-// (a directory standing where the temporary file goes, a file-size limit)
-// without harming the earlier GSAVE or leaving a temporary file behind.
+// (a file-size limit) without harming the earlier GSAVE or leaving a
+// temporary file behind.
 //
 // Sessions run as root, which ignores file permissions, so no failure here
 // relies on them.
@@ -171,12 +171,12 @@ std::string from(const std::string& output, const std::string& start) {
 
 // ---- Saving and restoring across runs ---------------------------------------------------
 
-// The save writes the exact bytes and leaves nothing beside GSAVE, also when
-// a killed run has left a temporary file behind; a later run restores it.
+// The save writes the exact bytes and leaves nothing beside GSAVE; a file
+// named GSAVE.tmp there is left alone. A later run restores the save.
 TEST(BinarySaveFile, SaveAndRestoreAcrossTwoRuns) {
     const builder::Image image = binaryGame();
     for (const bool staleTemporary : {false, true}) {
-        SCOPED_TRACE(staleTemporary ? "a stale GSAVE.tmp beside it" : "an empty directory");
+        SCOPED_TRACE(staleTemporary ? "a GSAVE.tmp beside it" : "an empty directory");
         const TemporaryDirectory dir;
         dir.write("glo1", image.file());
         if (staleTemporary) dir.write("GSAVE.tmp", "left by a killed run");
@@ -185,7 +185,12 @@ TEST(BinarySaveFile, SaveAndRestoreAcrossTwoRuns) {
         EXPECT_EQ(first.status, 0);
         EXPECT_EQ(from(first.output, "save to tape?"), "save to tape??\nBYE\n");
         EXPECT_EQ(dir.read("GSAVE"), savedAfterPrep(image));
-        EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE"}));
+        if (staleTemporary) {
+            EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE", "GSAVE.tmp"}));
+            EXPECT_EQ(dir.read("GSAVE.tmp"), "left by a killed run");
+        } else {
+            EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE"}));
+        }
 
         const BinaryRun second = runBinary(dir.path(), "load\ny\n");
         EXPECT_EQ(second.status, 0);
@@ -217,13 +222,11 @@ TEST(BinarySaveFile, RestoreFromADirectoryNamedGsave) {
 TEST(BinarySaveFile, FailedSaveKeepsThePreviousFile) {
     struct Case {
         const char* what;
-        bool directoryAsTemporary;
         rlim_t fileSizeLimit;
     };
     const Case cases[] = {
-        {"a directory stands at GSAVE.tmp", true, RLIM_INFINITY},
-        {"the file-size limit stops the write after 20 bytes", false, 20},
-        {"the file-size limit allows no byte at all", false, 0},
+        {"the file-size limit stops the write after 20 bytes", 20},
+        {"the file-size limit allows no byte at all", 0},
     };
     const builder::Image image = binaryGame();
     for (const Case& c : cases) {
@@ -233,18 +236,12 @@ TEST(BinarySaveFile, FailedSaveKeepsThePreviousFile) {
         ASSERT_EQ(runBinary(dir.path(), "prep\nsave\ny\n").status, 0);
         const std::string previous = dir.read("GSAVE");
         ASSERT_EQ(previous, savedAfterPrep(image));
-        if (c.directoryAsTemporary) fs::create_directory(dir.path() / "GSAVE.tmp");
 
         const BinaryRun failed = runBinary(dir.path(), "other\nsave\ny\n", c.fileSizeLimit);
         EXPECT_EQ(failed.status, 0);
         EXPECT_EQ(from(failed.output, "save to tape?"), "save to tape?Cannot create file for saving!\n?\nBYE\n");
         EXPECT_EQ(dir.read("GSAVE"), previous);
-        if (c.directoryAsTemporary) {
-            EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE", "GSAVE.tmp"}));
-            EXPECT_TRUE(fs::is_empty(dir.path() / "GSAVE.tmp"));
-        } else {
-            EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE"}));
-        }
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE"}));
 
         const BinaryRun later = runBinary(dir.path(), "load\ny\n");
         EXPECT_EQ(from(later.output, "restore from tape?"), prepRestored);

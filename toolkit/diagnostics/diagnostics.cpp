@@ -6,7 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <tuple>
+
+#include "files/files.h"
 
 namespace diagnostics {
 
@@ -27,17 +30,70 @@ std::string_view lineOf(std::string_view text, int n) {
     return line;
 }
 
-// Shows a source line safely on a terminal: control bytes become spaces, so
-// the caret stays under its column; very long lines are cut.
-std::string printable(std::string_view line) {
-    constexpr std::size_t shown = 200;
-    std::string out;
-    for (std::size_t i = 0; i < line.size() && i < shown; ++i) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        out += (c < 32 || c == 127) ? ' ' : static_cast<char>(c);
+// The length of the UTF-8 sequence at the start of `s` when it is a valid one
+// of two to four bytes for a character a terminal shows; 0 otherwise. The C1
+// controls (U+0080 to U+009F) are left out: a terminal may act on them.
+std::size_t printableSequence(std::string_view s) {
+    const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                               : 0;
+    if (length == 0 || s.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
     }
-    if (line.size() > shown) out += "...";
-    return out;
+    // The second byte's range rules out overlong forms, surrogates, code
+    // points above U+10FFFF and the C1 controls.
+    const unsigned char second = byte(1);
+    if ((lead == 0xC2 && second < 0xA0) || (lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+        return 0;
+    }
+    return length;
+}
+
+// A source line as shown under a message, and where the caret goes in it.
+struct Shown {
+    std::string text;
+    std::size_t caret = 0;
+};
+
+// Shows a source line safely on a terminal: printable ASCII and valid UTF-8
+// stay, a tab becomes a space (its width is the terminal's), any other byte
+// reads "\xNN"; the caret lands under the character at the byte `column`
+// (from 1) counts, by what each character before it takes on screen. Very
+// long lines are cut.
+Shown printable(std::string_view line, int column) {
+    constexpr std::size_t shownBytes = 200;
+    const std::size_t caretByte = static_cast<std::size_t>(std::max(column, 1)) - 1;
+    Shown shown;
+    std::size_t width = 0;
+    std::size_t i = 0;
+    while (i < line.size() && i < shownBytes) {
+        if (i <= caretByte) shown.caret = width;
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (const std::size_t length = printableSequence(line.substr(i))) {
+            shown.text += line.substr(i, length);
+            i += length;
+            width += 1;
+        } else if (c == '\t' || (c >= 32 && c < 127)) {
+            shown.text += c == '\t' ? ' ' : static_cast<char>(c);
+            i += 1;
+            width += 1;
+        } else {
+            static constexpr char digits[] = "0123456789abcdef";
+            shown.text += {'\\', 'x', digits[c >> 4], digits[c & 15]};
+            i += 1;
+            width += 4;
+        }
+    }
+    if (i < line.size()) {
+        shown.text += "...";
+        width += 3;
+    }
+    if (caretByte >= i) shown.caret = width;  // at the line's end, or past what is shown
+    return shown;
 }
 
 std::size_t editDistance(std::string_view a, std::string_view b) {
@@ -90,10 +146,9 @@ std::string Report::render(bool warningsAsErrors) const {
         out += '\n';
         const auto source = sources_.find(d.where.file);
         if (d.where.line > 0 && source != sources_.end()) {
-            const std::string line = printable(lineOf(source->second, d.where.line));
-            out += "    " + line + '\n';
-            const auto column = static_cast<std::size_t>(std::max(d.where.column, 1));
-            out += "    " + std::string(std::min(column - 1, line.size()), ' ') + "^\n";
+            const Shown line = printable(lineOf(source->second, d.where.line), d.where.column);
+            out += "    " + line.text + '\n';
+            out += "    " + std::string(line.caret, ' ') + "^\n";
         }
     }
     return out;
@@ -125,22 +180,30 @@ std::string grouped(std::size_t n) {
 }
 
 std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string& error) {
+    const bool standardInput = path == "-";
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (!standardInput && std::filesystem::is_directory(path, ec)) {
         error = "cannot read '" + path + "': it is a directory";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open '" + path + "': " + std::strerror(errno);
-        return std::nullopt;
+    std::ifstream file;
+    if (!standardInput) {
+        file.open(path, std::ios::binary);
+        if (!file) {
+            error = "cannot open '" + path + "': " + std::strerror(errno);
+            return std::nullopt;
+        }
     }
+    std::istream& in = standardInput ? std::cin : file;
     std::string bytes;
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
         if (bytes.size() > limit) {
-            error = "'" + path + "' is larger than " + std::to_string(limit) + " bytes";
+            constexpr std::size_t mebibyte = 1024 * 1024;
+            error = "'" + path + "' is larger than " +
+                    (limit % mebibyte == 0 ? std::to_string(limit / mebibyte) + " MiB" : grouped(limit) + " bytes") +
+                    ", more than any game file needs";
             return std::nullopt;
         }
     }
@@ -152,13 +215,8 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
 }
 
 bool writeFile(const std::string& path, std::string_view bytes, std::string& error) {
-    const std::string temporary = path + ".tmp";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        std::remove(temporary.c_str());
+    if (const files::Failure failure = files::write(path, bytes)) {
+        error = "cannot write '" + path + "': " + *failure;
         return false;
     }
     return true;

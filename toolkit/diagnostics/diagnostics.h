@@ -67,13 +67,14 @@ std::string suggestion(std::string_view name, const std::vector<std::string>& kn
 // 13056 -> "13,056", as sizes are written in every message.
 std::string grouped(std::size_t n);
 
-// Reads a whole file of at most `limit` bytes. On failure returns nothing and
-// sets `error` to a message naming the file ("cannot open 'x': No such file").
+// Reads a whole file of at most `limit` bytes; "-" is standard input. On
+// failure returns nothing and sets `error` to a message naming the file
+// ("cannot open 'x': No such file").
 std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string& error);
 
-// Writes a file whole or not at all: into a temporary file beside it, then
-// renamed over it, so a failure never leaves a half-written file behind. On
-// failure returns false and sets `error`.
+// Writes an output as files::write does: a new file renamed over the name,
+// whole or not at all, or a device or FIFO written as it stands. On failure
+// returns false and sets `error` ("cannot write 'x': No space left on device").
 bool writeFile(const std::string& path, std::string_view bytes, std::string& error);
 
 }  // namespace diagnostics

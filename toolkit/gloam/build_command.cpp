@@ -1,5 +1,7 @@
 // `gloam build`: a game source to its database file.
-#include <ostream>
+#include <unistd.h>
+
+#include <iostream>
 
 #include "gloam/commands.h"
 #include "language/language.h"
@@ -16,7 +18,8 @@ constexpr const char* buildHelp =
     "The same source always gives the same bytes.\n"
     "\n"
     "options:\n"
-    "  -o FILE    write the database to FILE (default: glo1 in the current directory)\n"
+    "  -o FILE    write the database to FILE (default: glo1 in the current directory;\n"
+    "             - for standard output, unless that is a terminal)\n"
     "  --budget   print how the image is spent: each table's address range, bytes\n"
     "             and share of the 13,056, the free bytes and the objects out of 65\n"
     "  --werror   treat warnings as errors\n"
@@ -32,6 +35,14 @@ int buildCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (!line) return status;
     const std::string& source = line->operands[0];
     const bool werror = line->has("--werror");
+    const std::optional<std::string> output = outputFile(*line, "build", err, "glo1");
+    if (!output) return 1;
+    // A database's bytes would only garble a terminal.
+    if (*output == "-" && &out == &std::cout && isatty(STDOUT_FILENO)) {
+        err << "gloam build: will not write a database to a terminal; redirect standard output or name a file with "
+               "-o\n";
+        return 1;
+    }
 
     diagnostics::Report report;
     std::string problem;
@@ -47,7 +58,7 @@ int buildCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (!compiled && unfitted.over > 0 && line->has("--budget")) out << builder::describe(unfitted);
     if (!compiled || (werror && report.warnings() > 0)) return 1;
     if (line->has("--budget")) out << builder::describe(compiled->image.budget);
-    return writeResult(line->value("-o", "glo1"), compiled->image.file(), "build", out, err);
+    return writeResult(*output, compiled->image.file(), "build", out, err);
 }
 
 }  // namespace gloam

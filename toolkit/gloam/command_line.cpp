@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "diagnostics/diagnostics.h"
+#include "files/files.h"
 #include "gloam/commands.h"
 #include "transcript/transcript.h"
 
@@ -66,9 +67,23 @@ bool readClock(const CommandLine& line, std::string_view command, std::time_t& c
     return true;
 }
 
+std::optional<std::string> outputFile(const CommandLine& line, std::string_view command, std::ostream& err,
+                                      std::string fallback) {
+    std::string file = line.value("-o", std::move(fallback));
+    if (file.empty() || file == "-") return file;
+    for (const std::string& input : line.operands) {
+        if (input != "-" && files::sameFile(file, input)) {
+            err << "gloam " << command << ": '" << file << "' is the same file as the input '" << input
+                << "'; choose another output file\n";
+            return std::nullopt;
+        }
+    }
+    return file;
+}
+
 int writeResult(const std::string& file, std::string_view text, std::string_view command, std::ostream& out,
                 std::ostream& err) {
-    if (file.empty()) {
+    if (file.empty() || file == "-") {
         out << text;
         return 0;
     }

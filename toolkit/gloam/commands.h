@@ -61,8 +61,16 @@ std::optional<CommandLine> readCommandLine(const Args& args, const Syntax& synta
 // one; false, after saying why, when its value is not such a number.
 bool readClock(const CommandLine& line, std::string_view command, std::time_t& clock, std::ostream& err);
 
-// Writes a command's result to the file, or to `out` when no file is named;
-// returns the exit status (1 after saying why the file could not be written).
+// The output file a command writes: the value of -o, or the fallback. When
+// that is one of the command's operands by any name (a link, a hard link),
+// nothing, after saying so: the output would destroy its own input. "-", or
+// no file at all, is standard output.
+std::optional<std::string> outputFile(const CommandLine& line, std::string_view command, std::ostream& err,
+                                      std::string fallback = {});
+
+// Writes a command's result to the file, or to `out` when no file or "-" is
+// named; returns the exit status (1 after saying why the file could not be
+// written).
 int writeResult(const std::string& file, std::string_view text, std::string_view command, std::ostream& out,
                 std::ostream& err);
 

@@ -32,6 +32,8 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
     const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
     if (!line) return status;
     const std::string& input = line->operands[0];
+    const std::optional<std::string> output = outputFile(*line, "dump", err);
+    if (!output) return 1;
     std::string problem;
     const std::optional<std::string> bytes = diagnostics::readFile(input, loader::maxInputBytes, problem);
     if (!bytes) {
@@ -43,7 +45,7 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
             << " bytes; a game database holds exactly 13,056\n";
         return 1;
     }
-    return writeResult(line->value("-o"), dump::decompile(*bytes), "dump", out, err);
+    return writeResult(*output, dump::decompile(*bytes), "dump", out, err);
 }
 
 }  // namespace gloam

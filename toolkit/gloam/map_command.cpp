@@ -30,6 +30,8 @@ int mapCommand(const Args& args, std::ostream& out, std::ostream& err) {
     const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
     if (!line) return status;
     const std::string& file = line->operands[0];
+    const std::optional<std::string> output = outputFile(*line, "map", err);
+    if (!output) return 1;
 
     diagnostics::Report report;
     const std::optional<loader::LoadedGame> loaded = loader::loadGame(file, report);
@@ -37,7 +39,7 @@ int mapCommand(const Args& args, std::ostream& out, std::ostream& err) {
     // A database with faults may not play like what could be read of it, so
     // it gets no map.
     if (!loaded || report.hasErrors()) return 1;
-    return writeResult(line->value("-o"), graph::dot(loaded->game, loaded->symbols), "map", out, err);
+    return writeResult(*output, graph::dot(loaded->game, loaded->symbols), "map", out, err);
 }
 
 }  // namespace gloam

@@ -48,7 +48,8 @@ int recordCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (!readClock(*line, "record", clock, err)) return 2;
     const std::string& game = line->operands[0];
     const std::string& commands = line->operands[1];
-    const std::string output = line->value("-o");
+    const std::optional<std::string> output = outputFile(*line, "record", err);
+    if (!output) return 1;
 
     diagnostics::Report report;
     std::string problem;
@@ -71,8 +72,8 @@ int recordCommand(const Args& args, std::ostream& out, std::ostream& err) {
                 << (*runs)[r].steps.size() - read << " command(s) of run " << r + 1 << " were left out\n";
         }
     }
-    return writeResult(output, transcript::write(gameRelativeTo(game, output), clock, *runs, played), "record", out,
-                       err);
+    return writeResult(*output, transcript::write(gameRelativeTo(game, *output), clock, *runs, played), "record",
+                       out, err);
 }
 
 }  // namespace gloam

@@ -9,10 +9,6 @@ namespace loader {
 
 namespace {
 
-bool endsWith(const std::string& s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // A decoded database's parts are placed by address only; messages about them
 // name the file too.
 void nameFile(builder::Symbols& symbols, const std::string& path) {
@@ -46,7 +42,7 @@ std::optional<LoadedGame> loadGame(const std::string& path, diagnostics::Report&
         report.error({path}, problem);
         return std::nullopt;
     }
-    if (!endsWith(path, ".gloam") && bytes->size() == database::databaseFileSize) {
+    if (!path.ends_with(".gloam") && bytes->size() == database::databaseFileSize) {
         return fromDatabase(path, *bytes, report);
     }
     std::optional<language::Compiled> compiled = language::compile(path, *bytes, report);

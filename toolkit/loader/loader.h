@@ -26,7 +26,9 @@ struct LoadedGame {
 // that leaves no game to work on.
 std::optional<LoadedGame> loadGame(const std::string& path, diagnostics::Report& report);
 
-// The largest file the tools read: far above any real game.
-inline constexpr std::size_t maxInputBytes = 64 * 1024 * 1024;
+// The largest file the tools read. A whole game fits in 13,056 bytes, so no
+// source comes near this; a source full of declarations takes some ninety
+// times its size in memory to compile, which this keeps under half a gigabyte.
+inline constexpr std::size_t maxInputBytes = 4 * 1024 * 1024;
 
 }  // namespace loader

@@ -1,0 +1,42 @@
+// Writing files so that a name never holds half of one: the game's save file
+// and every output of the toolkit go through here.
+//
+// A new file is written as a hidden temporary file beside its destination,
+// named ".NAME.XXXXXX" (NAME the destination's own name, cut to 240 bytes, and
+// six random letters or digits), created exclusively with the mode a plain
+// create would give (0666 less the umask), written, flushed to the disk and
+// renamed over NAME. Creating it never follows a link and never opens,
+// truncates or deletes a file that is already there; a name taken is retried
+// with other letters. On any failure the temporary file is removed and NAME
+// is left as it was.
+//
+// Nothing here prints: a failure comes back as its reason, and the caller
+// says what it means.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace files {
+
+// Why a write failed, as the system words it ("No space left on device");
+// nothing when it worked.
+using Failure = std::optional<std::string>;
+
+// Puts `bytes` at `path` as a new regular file, renamed over whatever the name
+// held: a file, a link (the link goes, its target stays as it was), a device.
+// A directory at `path` is a failure.
+Failure replace(const std::string& path, std::string_view bytes);
+
+// Writes an output the user named: a character device or a FIFO at `path` is
+// opened and written as it stands (a FIFO waits for its reader), anything
+// else is replaced as `replace` does. A directory, block device or socket at
+// `path` is a failure.
+Failure write(const std::string& path, std::string_view bytes);
+
+// Whether both names lead, through any links, to one existing file: the same
+// device and inode (hard links included).
+bool sameFile(const std::string& a, const std::string& b);
+
+}  // namespace files

@@ -1,0 +1,230 @@
+// The file writer on its own: what a replaced name holds afterwards, what it
+// leaves of the files around it, its failures, writers racing on one name,
+// the outputs written in place, and the same-file test.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/files.h"
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> result;
+    for (const auto& entry : fs::directory_iterator(folder)) result.insert(entry.path().filename().string());
+    return result;
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat s {};
+    return ::lstat(path.c_str(), &s) == 0 ? s.st_mode : 0;
+}
+
+// Each case prepares the folder, replaces "out" with "new bytes", and says
+// which names the folder holds afterwards and what the others hold.
+TEST(Replace, TheNameGetsANewFileAndEverythingElseStaysAsItWas) {
+    const struct {
+        const char* what;
+        std::function<void(const harness::Folder&)> prepare;
+        std::set<std::string> names;
+    } cases[] = {
+        {"no file yet", [](const harness::Folder&) {}, {"out"}},
+        {"an earlier file", [](const harness::Folder& d) { d.write("out", "old bytes, longer than the new"); },
+         {"out"}},
+        {"the user's out.tmp and .out.tmp", [](const harness::Folder& d) {
+             d.write("out.tmp", "mine");
+             d.write(".out.tmp", "mine");
+         },
+         {"out", "out.tmp", ".out.tmp"}},
+        {"a directory named out.tmp", [](const harness::Folder& d) { fs::create_directory(d.path / "out.tmp"); },
+         {"out", "out.tmp"}},
+        {"a link at out.tmp", [](const harness::Folder& d) {
+             d.write("target", "mine");
+             fs::create_symlink("target", d.path / "out.tmp");
+         },
+         {"out", "out.tmp", "target"}},
+        {"out a link: the link goes, its target stays", [](const harness::Folder& d) {
+             d.write("target", "mine");
+             fs::create_symlink("target", d.path / "out");
+         },
+         {"out", "target"}},
+        {"out a FIFO", [](const harness::Folder& d) { ::mkfifo((d.path / "out").c_str(), 0600); }, {"out"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const harness::Folder dir;
+        c.prepare(dir);
+        EXPECT_EQ(files::replace((dir.path / "out").string(), "new bytes"), std::nullopt);
+        EXPECT_TRUE(S_ISREG(modeOf(dir.path / "out")));
+        EXPECT_EQ(dir.read("out"), "new bytes");
+        EXPECT_EQ(namesIn(dir.path), c.names);
+        for (const std::string& name : c.names) {
+            if (name == "out" || fs::is_directory(dir.path / name)) continue;
+            EXPECT_EQ(dir.read(name), "mine") << name;
+        }
+    }
+}
+
+// The new file's mode is the one a plain create gives: 0666 under the umask.
+TEST(Replace, TheModeIsThatOfAPlainCreate) {
+    for (const mode_t mask : {022, 077, 002}) {
+        SCOPED_TRACE(mask);
+        const harness::Folder dir;
+        const mode_t previous = ::umask(mask);
+        const files::Failure failure = files::replace((dir.path / "out").string(), "x");
+        ::umask(previous);
+        EXPECT_EQ(failure, std::nullopt);
+        EXPECT_EQ(modeOf(dir.path / "out") & 07777, 0666 & ~mask);
+    }
+}
+
+// A name of 255 bytes, the most a file name may have, can still be written:
+// the temporary name is cut to fit.
+TEST(Replace, TheLongestFileNameCanBeWritten) {
+    const harness::Folder dir;
+    const std::string name(255, 'n');
+    EXPECT_EQ(files::replace((dir.path / name).string(), "x"), std::nullopt);
+    EXPECT_EQ(namesIn(dir.path), (std::set<std::string>{name}));
+}
+
+// A failure leaves the name as it was and no temporary file, and says why.
+TEST(Replace, AFailureLeavesNothingBehindAndSaysWhy) {
+    const harness::Folder dir;
+    fs::create_directory(dir.path / "adir");
+    dir.write("adir/inside", "kept");
+    EXPECT_EQ(files::replace((dir.path / "adir").string(), "x"), "Is a directory");
+    EXPECT_EQ(files::replace((dir.path / "missing/out").string(), "x"), "No such file or directory");
+    EXPECT_EQ(namesIn(dir.path), (std::set<std::string>{"adir"}));
+    EXPECT_EQ(namesIn(dir.path / "adir"), (std::set<std::string>{"inside"}));
+}
+
+// Eight threads replace one name 100 times each, each with its own bytes,
+// while another reads it: every write succeeds, every read finds one
+// writer's whole bytes, and only the name is left in the folder.
+TEST(Replace, WritersRacingOnOneNameNeverFailNorShowHalfAFile) {
+    constexpr int writers = 8;
+    constexpr int writesEach = 100;
+    const harness::Folder dir;
+    const std::string out = (dir.path / "out").string();
+    const auto bytesOf = [](int writer) { return std::string(1000 + 100 * writer, static_cast<char>('a' + writer)); };
+    std::atomic<int> failures{0};
+    std::atomic<bool> done{false};
+    std::set<std::string> seen;
+    std::thread reader([&] {
+        while (!done) {
+            std::string bytes = dir.read("out");
+            if (!bytes.empty()) seen.insert(std::move(bytes));
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            for (int i = 0; i < writesEach; ++i) failures += files::replace(out, bytesOf(w)) ? 1 : 0;
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failures, 0);
+    std::set<std::string> whole;
+    for (int w = 0; w < writers; ++w) whole.insert(bytesOf(w));
+    for (const std::string& bytes : seen) EXPECT_EQ(whole.count(bytes), 1U) << bytes.size() << " bytes";
+    EXPECT_EQ(namesIn(dir.path), (std::set<std::string>{"out"}));
+}
+
+// What files::write does with each kind of name: devices and FIFOs are
+// written as they stand, a directory, block device or socket is refused,
+// anything else is replaced as files::replace does.
+TEST(Write, DevicesAndFifosInPlaceOtherNamesReplaced) {
+    const harness::Folder dir;
+    const auto at = [&dir](const char* name) { return (dir.path / name).string(); };
+    if (::mknod(at("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0 ||
+        ::mknod(at("full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0 ||
+        ::mknod(at("block").c_str(), S_IFBLK | 0600, ::makedev(7, 200)) != 0) {
+        GTEST_SKIP() << "no devices can be made here (not root)";
+    }
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, at("socket").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    fs::create_directory(dir.path / "adir");
+    dir.write("file", "old");
+
+    EXPECT_EQ(files::write(at("null"), "bytes"), std::nullopt);
+    EXPECT_EQ(files::write(at("full"), "bytes"), "No space left on device");
+    EXPECT_EQ(files::write(at("block"), "bytes"), "it is a block device");
+    EXPECT_EQ(files::write(at("socket"), "bytes"), "it is a socket");
+    EXPECT_EQ(files::write(at("adir"), "bytes"), "it is a directory");
+    EXPECT_EQ(files::write(at("file"), "new"), std::nullopt);
+    EXPECT_EQ(files::write(at("fresh"), "new"), std::nullopt);
+    ::close(server);
+
+    EXPECT_TRUE(S_ISCHR(modeOf(at("null"))));
+    EXPECT_TRUE(S_ISCHR(modeOf(at("full"))));
+    EXPECT_TRUE(S_ISBLK(modeOf(at("block"))));
+    EXPECT_TRUE(S_ISSOCK(modeOf(at("socket"))));
+    EXPECT_EQ(dir.read("file"), "new");
+    EXPECT_EQ(dir.read("fresh"), "new");
+    EXPECT_EQ(namesIn(dir.path),
+              (std::set<std::string>{"null", "full", "block", "socket", "adir", "file", "fresh"}));
+}
+
+TEST(Write, AFifoIsWrittenToItsReader) {
+    const harness::Folder dir;
+    const std::string fifo = (dir.path / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes(200000, 'f');  // more than the pipe holds at once
+    std::string received;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, n);
+        if (fd >= 0) ::close(fd);
+    });
+    EXPECT_EQ(files::write(fifo, bytes), std::nullopt);
+    reader.join();
+    EXPECT_TRUE(received == bytes) << received.size() << " bytes";
+    EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
+}
+
+TEST(SameFile, OneFileByAnyOfItsNames) {
+    const harness::Folder dir;
+    dir.write("file", "one");
+    dir.write("other", "one");
+    fs::create_symlink("file", dir.path / "link");
+    fs::create_hard_link(dir.path / "file", dir.path / "hard");
+    const auto at = [&dir](const char* name) { return (dir.path / name).string(); };
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {at("file"), at("file"), true},
+        {at("file"), (dir.path / "." / "file").string(), true},
+        {at("file"), at("link"), true},
+        {at("link"), at("hard"), true},
+        {at("file"), at("other"), false},   // the same bytes are not the same file
+        {at("file"), at("missing"), false},
+        {at("missing"), at("missing"), false},  // no file, nothing to lose
+    };
+    for (const auto& c : cases) EXPECT_EQ(files::sameFile(c.a, c.b), c.same) << c.a << " and " << c.b;
+}
+
+}  // namespace
