@@ -208,4 +208,9 @@ long numberValue(const std::string& word) {
     return value;
 }
 
+std::string numberAsWritten(const std::string& word) {
+    constexpr std::size_t shown = 32;
+    return word.size() <= shown ? word : word.substr(0, shown) + "...";
+}
+
 }  // namespace language
