@@ -79,9 +79,7 @@ std::string Report::render(bool warningsAsErrors) const {
         if (d.where.line > 0) {
             out += ':' + std::to_string(d.where.line) + ':' + std::to_string(d.where.column);
         } else if (d.where.address) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(*d.where.address));
-            out += std::string(":") + hex;
+            out += ":" + hex(*d.where.address);
         }
         const bool isError = d.severity == Severity::ERROR || warningsAsErrors;
         out += isError ? ": error: " : ": warning: ";
@@ -163,5 +161,14 @@ bool writeFile(const std::string& path, std::string_view bytes, std::string& err
     }
     return true;
 }
+
+std::string hexDigits(long value, int digits) {
+    constexpr const char* symbols = "0123456789ABCDEF";
+    std::string out(static_cast<std::size_t>(digits), '0');
+    for (int k = digits - 1; k >= 0; --k, value >>= 4) out[static_cast<std::size_t>(k)] = symbols[value & 0xF];
+    return out;
+}
+
+std::string hex(long value, int digits) { return "0x" + hexDigits(value, digits); }
 
 }  // namespace diagnostics
