@@ -100,9 +100,10 @@ public:
     // A list (exits, conditions or actions with their end marker), placed
     // once for every list of the same bytes.
     Address list(const std::vector<std::uint8_t>& bytes) {
-        const auto known = lists_.find(bytes);
+        const std::string key(bytes.begin(), bytes.end());
+        const auto known = lists_.find(key);
         if (known != lists_.end()) return known->second;
-        return lists_[bytes] = place(bytes);
+        return lists_[key] = place(bytes);
     }
 
     long end() const { return next_; }
@@ -148,7 +149,9 @@ private:
     AreaIndex area_ = HEADER;
     Area areas_[AREA_COUNT];
     std::map<std::string, Address> texts_;
-    std::map<std::vector<std::uint8_t>, Address> lists_;
+    // Keyed by the bytes as a string: g++ 12 at -O3 takes the comparison of
+    // byte vectors for an overread (-Wstringop-overread).
+    std::map<std::string, Address> lists_;
 
     void skipPointable(bool pointable) {
         if (pointable && (next_ & 0xFF) == 0xFF) pad(1);

@@ -79,7 +79,8 @@ std::string Report::render(bool warningsAsErrors) const {
         if (d.where.line > 0) {
             out += ':' + std::to_string(d.where.line) + ':' + std::to_string(d.where.column);
         } else if (d.where.address) {
-            out += ":" + hex(*d.where.address);
+            out += ':';
+            out += hex(*d.where.address);
         }
         const bool isError = d.severity == Severity::ERROR || warningsAsErrors;
         out += isError ? ": error: " : ": warning: ";
@@ -169,6 +170,11 @@ std::string hexDigits(long value, int digits) {
     return out;
 }
 
-std::string hex(long value, int digits) { return "0x" + hexDigits(value, digits); }
+// Appended, not prefixed: g++ 12 at -O3 takes "0x" + std::string for an
+// overlapping copy (-Wrestrict).
+std::string hex(long value, int digits) {
+    std::string out = "0x";
+    return out += hexDigits(value, digits);
+}
 
 }  // namespace diagnostics

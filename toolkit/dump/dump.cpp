@@ -180,7 +180,7 @@ std::string Writer::itemLine(const image::Item& item, bool actions) const {
     const database::CodeInfo* info = item.info;
     auto raw = [&item] {
         std::string line = "raw";
-        for (int b : item.bytes) line += " " + std::to_string(b);
+        for (int b : item.bytes) (line += ' ') += std::to_string(b);
         return line;
     };
     if (!info) return raw();
@@ -191,7 +191,7 @@ std::string Writer::itemLine(const image::Item& item, bool actions) const {
         const Operand kind = kinds.kinds[static_cast<std::size_t>(k)];
         const int value = item.bytes.at(static_cast<std::size_t>(k + 1));
         if (kind == Operand::BYTE && value == 0) continue;  // the ignored byte, 0 when left out
-        line += " " + operand(kind, value);
+        (line += ' ') += operand(kind, value);
     }
     return line;
 }
@@ -208,7 +208,7 @@ void Writer::words() {
         std::size_t end = i;
         while (end < game_.words.size() && game_.words[end].number == number) ++end;
         std::string texts;
-        for (std::size_t k = i; k < end; ++k) texts += " " + quoted(game_.words[k].text);
+        for (std::size_t k = i; k < end; ++k) (texts += ' ') += quoted(game_.words[k].text);
         i = end;
         if (hasNouns(number - 128)) {
             // An object stands apart from the word lines around it.
@@ -345,7 +345,9 @@ void Writer::rules(const std::vector<builder::Rule>& rules, bool responses) {
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const builder::Rule& r = rules[i];
         // `on VERB` alone stands for any noun.
-        const std::string on = "on " + word(r.verb) + (r.noun == builder::anyWord ? "" : " " + word(r.noun));
+        std::string on = "on ";
+        on += word(r.verb);
+        if (r.noun != builder::anyWord) (on += ' ') += word(r.noun);
         if (responses) {
             out_ << on;
         } else {

@@ -126,9 +126,9 @@ private:
             if (!s.condition) {
                 inActions = true;
                 if (ender && !warned) {
+                    const std::string late = lower(s.raw ? "raw" : s.name), end = lower(ender->name);
                     problems_.warning(s.where, "unreachable",
-                                      "'" + lower(s.raw ? "raw" : s.name) + "' after '" + lower(ender->name) +
-                                          "' is never run: '" + lower(ender->name) + "' ends the list");
+                                      "'" + late + "' after '" + end + "' is never run: '" + end + "' ends the list");
                     warned = true;
                 }
                 if (!s.raw && !ender && database::actionNamed(s.name)->endsList) ender = &s;

@@ -254,7 +254,8 @@ private:
         Numberer flags(flagOrder);
         for (const FixedName& f : fixedFlags) {
             flags.take(f.number);
-            holders[f.number] = "'" + std::string(f.name) + "'";
+            const std::string name(f.name);
+            holders[f.number] = "'" + name + "'";
         }
         numberKind(n_.flags, flags, 0, 255, "too many flags: at most 256", holders);
         for (const Entity& e : n_.flags.entities) {
