@@ -2,6 +2,7 @@
 // database's list reader, and the checker's walk over it.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,10 @@ using namespace fixture;
 // A walk as text: each step "code x y" ('n' before a step on the noun's
 // object), then how it ended.
 std::string shown(const check::Walk& w) {
-    std::string text;
-    for (const check::Step& s : w.steps) {
-        text += (s.byNoun ? "n" : "") + std::to_string(s.code) + " " + std::to_string(s.x) + " " +
-                std::to_string(s.y) + ", ";
-    }
+    std::ostringstream text;
+    for (const check::Step& s : w.steps) text << (s.byNoun ? "n" : "") << s.code << " " << s.x << " " << s.y << ", ";
     const char* ends[] = {"end", "leaves", "unknown"};
-    return text + ends[static_cast<int>(w.end)];
+    return text.str() + ends[static_cast<int>(w.end)];
 }
 
 struct Case {
@@ -34,16 +32,17 @@ struct Case {
 // more, then how the walk leaves the last item (nothing: the bytes ran out).
 std::string items(const std::vector<int>& bytes, ListKind kind) {
     const char* flows[] = {"", " end", " leaves", " no state", " noun chosen", " cut short"};
-    std::string text;
+    std::ostringstream text;
     for (std::size_t pos = 0; pos < bytes.size();) {
         const ListItem item = readListItem(bytes, pos, kind);
-        text += (text.empty() ? "" : ", ") + std::to_string(item.code) +
-                (item.inner >= 0 ? "/" + std::to_string(item.inner) : "") + " " + std::to_string(item.length) +
-                (item.next != pos + item.length ? " again" : "") + flows[static_cast<int>(item.flow)];
+        text << (pos == 0 ? "" : ", ") << item.code;
+        if (item.inner >= 0) text << "/" << item.inner;
+        text << " " << item.length << (item.next != pos + item.length ? " again" : "")
+             << flows[static_cast<int>(item.flow)];
         if (item.flow != Flow::ON) break;
         pos = item.next;
     }
-    return text;
+    return text.str();
 }
 
 struct ReaderCase {
@@ -108,7 +107,7 @@ TEST(Lists, OperandsFollowTheInnerCode) {
         const Operands o = operandsOf(c.kind, info, c.inner);
         std::string text;
         for (int k = 0; k < o.count; ++k) {
-            text += (k ? " " : "") + std::string(names[static_cast<int>(o.kinds[static_cast<std::size_t>(k)])]);
+            (text += k ? " " : "") += names[static_cast<int>(o.kinds[static_cast<std::size_t>(k)])];
         }
         EXPECT_EQ(text, c.expected) << info.name << " " << c.inner;
     }
