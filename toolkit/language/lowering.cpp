@@ -156,7 +156,7 @@ private:
     }
 
     void text(const TextItem& t, const char* what) {
-        if (t.bytes.size() > 255) {
+        if (t.bytes.size() > database::maxTextLength) {
             error(t.where, std::string(what) + " is " + std::to_string(t.bytes.size()) + " bytes long; a text holds at most 255");
         }
         if (t.bytes.find('\r') != std::string::npos) {
