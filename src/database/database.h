@@ -298,4 +298,47 @@ std::span<const CodeInfo> actionCodes();
 constexpr bool innerConditionTakesOperand(int code) { return code == FLAG_EQ || code == ATTR_ANY || code == ATTR_NONE; }
 constexpr bool innerActionTakesOperand(int code) { return code == LET_FLAG || code == ATTR_OR || code == ATTR_AND; }
 
+// ---- Reading lists -------------------------------------------------------
+// How play walks a condition or action list, decided once for the compiler,
+// the decompiler, the checker and the map: where each item starts, how many
+// operand bytes follow its code, and how the walk leaves it. Bytes are taken
+// modulo 256, as the builder stores them.
+
+enum class ListKind : std::uint8_t { CONDITIONS, ACTIONS };
+
+// How play leaves an item.
+enum class Flow : std::uint8_t {
+    ON,           // on to the code at `next`
+    LIST_END,     // the end marker: the list is done and the scan goes on
+    LEAVES,       // an action that ends the list (or NOUN_OBJECT's inner one): nothing after it is read
+    NO_STATE,     // the code, or the inner code, has no state: play stops with its error
+    NOUN_CHOSEN,  // the inner code is NOUN_IS or NOUN_OBJECT again: the noun's number picks what runs
+    CUT_SHORT,    // its operands run past the bytes given
+};
+
+// The operand bytes written after a code: its own, and for NOUN_IS and
+// NOUN_OBJECT the inner code's second operand when it reads one. `inner` is
+// the byte after the code (-1 when there is none).
+struct Operands {
+    std::array<Operand, 3> kinds{};
+    int count = 0;
+};
+Operands operandsOf(ListKind kind, const CodeInfo& info, int inner);
+
+struct ListItem {
+    int code = 0;
+    const CodeInfo* info = nullptr;       // nullptr: no state, or the end marker
+    int inner = -1;                       // NOUN_IS's or NOUN_OBJECT's inner code; -1 for others
+    const CodeInfo* innerInfo = nullptr;
+    std::size_t length = 1;               // the bytes it is written with; when cut short, those left
+    // Where play reads the next code: after the item, except that an inner
+    // action of NOUN_OBJECT that takes no operand leaves its code byte to be
+    // read again as an ordinary action.
+    std::size_t next = 0;
+    Flow flow = Flow::ON;
+};
+
+// The item that starts at bytes[pos] (pos < bytes.size()).
+ListItem readListItem(std::span<const int> bytes, std::size_t pos, ListKind kind);
+
 }  // namespace database

@@ -33,7 +33,7 @@ void expectSameGame(const Game& expected, const Game& actual) {
         EXPECT_EQ(expected.words[n].text, actual.words[n].text) << n;
     }
     EXPECT_EQ(expected.flags, actual.flags);
-    EXPECT_TRUE(image::sameGame(expected, actual));
+    EXPECT_TRUE(expected == actual);
 }
 
 TEST(Decode, ReadsEveryTableOfABuiltGame) {

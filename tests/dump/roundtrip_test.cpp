@@ -33,6 +33,15 @@ std::string demoWithSeed() {
     return bytes;
 }
 
+// The demo with a location byte 255 at object 5: play's walks of the object
+// table stop there, but the rules still reach the later objects (the note
+// among them) by number.
+std::string demoWithEarlyEnd() {
+    std::string bytes = demo();
+    bytes.at(0x2A30 - 0x2A00) = '\xFF';
+    return bytes;
+}
+
 std::string compiled(const std::string& source) {
     diagnostics::Report report;
     const std::optional<language::Compiled> c = language::compile("dumped.gloam", source, report);
@@ -84,6 +93,8 @@ std::vector<Database> databases() {
         {"every byte in a text, gaps, flags above 20", bytesOf(bytes), "look\n" + every.substr(100, 20) + "\nlook\n"},
         {"the demo", demo(), scriptFor(image::decode(demo()).game)},
         {"the demo with a seeded quick-save area", demoWithSeed(), "load\nlook\n"},
+        {"the demo with its object table ended early", demoWithEarlyEnd(),
+         "read note\n" + scriptFor(image::decode(demoWithEarlyEnd()).game)},
         {"a database without an end marker", noEndMarker(), "look\n"},
     };
 }
@@ -104,7 +115,7 @@ TEST(RoundTrip, ADumpedDatabaseCompilesToOneThatPlaysTheSame) {
         const std::string source = dump::decompile(d.bytes);
         const std::string rebuilt = compiled(source);
         ASSERT_EQ(database::databaseFileSize, rebuilt.size());
-        EXPECT_TRUE(image::sameGame(image::decode(d.bytes).game, image::decode(rebuilt).game));
+        EXPECT_TRUE(image::decode(d.bytes).game == image::decode(rebuilt).game);
         expectSamePlay(d.bytes, rebuilt, d.script);
     }
 }
@@ -118,7 +129,7 @@ TEST(RoundTrip, DumpingIsAFixedPoint) {
 }
 
 TEST(RoundTrip, ADatabaseTheLanguageCannotSayComesBackByteForByte) {
-    for (const std::string& bytes : {demoWithSeed(), noEndMarker()}) {
+    for (const std::string& bytes : {demoWithSeed(), noEndMarker(), demoWithEarlyEnd()}) {
         const std::string source = dump::decompile(bytes);
         EXPECT_EQ(0u, source.rfind("# This database is written as a raw image", 0));
         EXPECT_EQ(bytes, compiled(source));

@@ -183,6 +183,30 @@ TEST(Diagnostics, EachClassOfProblemReadsExactly) {
     }
 }
 
+// A pin beyond the range is reported as written, however large (the value
+// the parser keeps is capped), and a runaway one is cut short.
+TEST(Diagnostics, OutOfRangePinsReadAsWritten) {
+    const struct {
+        std::string snippet;
+        std::string message;
+    } pins[] = {
+        {"flag huge @99999999999999999999999999\n",
+         "game.gloam:1:11: error: flag number 99999999999999999999999999 is out of range 0 to 255\n"},
+        {"flag big @65536\n", "game.gloam:1:10: error: flag number 65536 is out of range 0 to 255\n"},
+        {"location far @70000 \"x\"\n", "game.gloam:1:14: error: location number 70000 is out of range 0 to 251\n"},
+        {"message m @0x10000 \"x\"\n", "game.gloam:1:11: error: message number 0x10000 is out of range 0 to 255\n"},
+        {"object o @123456789 \"x\"\n", "game.gloam:1:10: error: object number 123456789 is out of range 0 to 64\n"},
+        {"word w @65537 \"W\"\n", "game.gloam:1:8: error: word number 65537 is out of range 0 to 254\n"},
+        {"flag long @" + std::string(40, '7') + "\n",
+         "game.gloam:1:11: error: flag number " + std::string(32, '7') + "... is out of range 0 to 255\n"},
+    };
+    for (const auto& p : pins) {
+        const fixture::Result r = fixture::compile(p.snippet);
+        EXPECT_FALSE(r.compiled) << p.snippet;
+        EXPECT_EQ(r.diagnostics.substr(0, r.diagnostics.find('\n') + 1), p.message) << p.snippet;
+    }
+}
+
 // Problems of the whole file, and counts only a generated source can reach.
 TEST(Diagnostics, WholeGameProblems) {
     std::string manyObjects;

@@ -95,7 +95,7 @@ TEST(Layout, ARawImageIsTakenAsItStands) {
         char line[16];
         std::snprintf(line, sizeof line, "  %04zX:", database::imageStart + a);
         source += line;
-        for (int k = 0; k < 16; ++k) source += " " + std::string(1, "0123456789ABCDEF"[(a + k) % 16]) + "7";
+        for (int k = 0; k < 16; ++k) ((source += ' ') += "0123456789ABCDEF"[(a + k) % 16]) += '7';
         source += "\n";
     }
     const fixture::Result r = fixture::compile(source, false);

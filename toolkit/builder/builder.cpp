@@ -5,16 +5,13 @@
 #include <map>
 #include <stdexcept>
 
-
 namespace builder {
 
 namespace {
 
-using database::imageStart;
-
-constexpr long firstFree = database::headerAddress + 28;
-constexpr long fileEnd = imageStart + database::databaseFileSize;  // 0x5D00
-constexpr long lastFree = fileEnd - 32;                            // the start-up snapshot
+constexpr long firstFree = database::headerAddress + static_cast<long>(database::headerSize);
+constexpr long fileEnd = database::databaseEnd + 1;
+constexpr long lastFree = database::restartSnapshotAddress;  // the start-up snapshot runs on to the file's end
 
 std::vector<std::uint8_t> record(const std::string& s) {
     std::vector<std::uint8_t> bytes(s.begin(), s.end());
@@ -22,16 +19,28 @@ std::vector<std::uint8_t> record(const std::string& s) {
     return bytes;
 }
 
-// The areas of the budget, in the order they are placed.
+// The areas of the budget, in the order they are placed: the header, the
+// tables in header order, then the lists and texts.
 enum AreaIndex {
-    HEADER, OBJECT_TABLE, LOCATION_TABLE, FLAGS, RESPONSE_TABLE, STATUS_TABLE, VOCABULARY, MESSAGE_TABLE,
-    EXIT_LISTS, CONDITION_LISTS, ACTION_LISTS, TEXTS, PADDING, AREA_COUNT,
+    HEADER, FIRST_TABLE, EXIT_LISTS = FIRST_TABLE + database::tableCount, CONDITION_LISTS, ACTION_LISTS, TEXTS,
+    PADDING, AREA_COUNT,
 };
 
-constexpr const char* areaNames[AREA_COUNT] = {
-    "header", "object table", "location table", "flags", "response table", "status table", "vocabulary",
-    "message table", "exit lists", "condition lists", "action lists", "texts", "padding",
-};
+constexpr AreaIndex areaOf(database::Table t) { return static_cast<AreaIndex>(FIRST_TABLE + static_cast<int>(t)); }
+
+std::string areaName(int area) {
+    constexpr const char* others[] = {"exit lists", "condition lists", "action lists", "texts", "padding"};
+    if (area == HEADER) return "header";
+    if (area >= EXIT_LISTS) return others[area - EXIT_LISTS];
+    const auto table = static_cast<database::Table>(area - FIRST_TABLE);
+    // The budget counts 256 flag values, not entries of a table.
+    return table == database::Table::FLAGS ? "flags" : std::string(tableName(table));
+}
+
+// The quick-save snapshot's bytes: 4 per object and the tail.
+long quickSaveEnd(std::size_t objects) {
+    return database::tapeBufferAddress + static_cast<long>(database::snapshotSize(objects));
+}
 
 // Hands out space from the header onwards, stepping over the quick-save
 // snapshot's bytes. Past the end of the image it goes on counting without
@@ -39,8 +48,8 @@ constexpr const char* areaNames[AREA_COUNT] = {
 class Placer {
 public:
     Placer(Image& image, std::size_t objects)
-        : image_(image), reservedEnd_(database::tapeBufferAddress + 4 * static_cast<long>(objects) + 26) {
-        for (int k = 0; k < AREA_COUNT; ++k) areas_[k].name = areaNames[k];
+        : image_(image), reservedEnd_(quickSaveEnd(objects)) {
+        for (int k = 0; k < AREA_COUNT; ++k) areas_[k].name = areaName(k);
         count(HEADER, database::headerAddress, static_cast<std::size_t>(firstFree - database::headerAddress));
     }
 
@@ -91,9 +100,10 @@ public:
     // A list (exits, conditions or actions with their end marker), placed
     // once for every list of the same bytes.
     Address list(const std::vector<std::uint8_t>& bytes) {
-        const auto known = lists_.find(bytes);
+        const std::string key(bytes.begin(), bytes.end());
+        const auto known = lists_.find(key);
         if (known != lists_.end()) return known->second;
-        return lists_[bytes] = place(bytes);
+        return lists_[key] = place(bytes);
     }
 
     long end() const { return next_; }
@@ -139,7 +149,9 @@ private:
     AreaIndex area_ = HEADER;
     Area areas_[AREA_COUNT];
     std::map<std::string, Address> texts_;
-    std::map<std::vector<std::uint8_t>, Address> lists_;
+    // Keyed by the bytes as a string: g++ 12 at -O3 takes the comparison of
+    // byte vectors for an overread (-Wstringop-overread).
+    std::map<std::string, Address> lists_;
 
     void skipPointable(bool pointable) {
         if (pointable && (next_ & 0xFF) == 0xFF) pad(1);
@@ -192,6 +204,34 @@ std::string overMessage(const Budget& b) {
 
 }  // namespace
 
+std::string_view tableName(database::Table table) {
+    constexpr std::string_view names[database::tableCount] = {
+        "object table", "location table", "flag table", "response table", "status table", "vocabulary", "message table",
+    };
+    return names[static_cast<std::size_t>(table)];
+}
+
+namespace {
+
+template <class L>
+auto& tableOf(L& layout, database::Table t) {
+    switch (t) {
+        case database::Table::OBJECTS: return layout.objectTable;
+        case database::Table::LOCATIONS: return layout.locationTable;
+        case database::Table::FLAGS: return layout.flags;
+        case database::Table::RESPONSES: return layout.responseTable;
+        case database::Table::STATUS: return layout.statusTable;
+        case database::Table::VOCABULARY: return layout.vocabulary;
+        case database::Table::MESSAGES: break;
+    }
+    return layout.messageTable;
+}
+
+}  // namespace
+
+Address& Layout::table(database::Table t) { return tableOf(*this, t); }
+Address Layout::table(database::Table t) const { return tableOf(*this, t); }
+
 void Image::setWord(Address a, int value) {
     at(a) = static_cast<std::uint8_t>(value & 0xFF);
     at(static_cast<Address>(a + 1)) = static_cast<std::uint8_t>((value >> 8) & 0xFF);
@@ -204,8 +244,9 @@ std::string describe(const Budget& budget) {
         if (a.bytes == 0) {
             std::snprintf(line, sizeof line, "%-18s  -     -     %6s  %s\n", a.name.c_str(), "0", share(0).c_str());
         } else {
-            std::snprintf(line, sizeof line, "%-18s  %04X  %04X  %6s  %s%s\n", a.name.c_str(), unsigned(a.start),
-                          unsigned(a.last), diagnostics::grouped(a.bytes).c_str(), share(a.bytes).c_str(),
+            std::snprintf(line, sizeof line, "%-18s  %s  %s  %6s  %s%s\n", a.name.c_str(),
+                          diagnostics::hexDigits(a.start, 4).c_str(), diagnostics::hexDigits(a.last, 4).c_str(),
+                          diagnostics::grouped(a.bytes).c_str(), share(a.bytes).c_str(),
                           a.reserved ? "  (kept free for play)" : "");
         }
         out += line;
@@ -236,19 +277,18 @@ Image build(const Game& game) {
         placer.into(area);
         return placer.place(std::vector<std::uint8_t>(n, 0));
     };
-    layout.objectTable = space(OBJECT_TABLE, 4 * game.objects.size() + 1);
-    layout.locationTable = space(LOCATION_TABLE, 4 * game.locations.size());
-    layout.flags = space(FLAGS, game.flags.size());
-    layout.responseTable = space(RESPONSE_TABLE, database::ruleEntryWidth * game.responses.size() + 2);
-    layout.statusTable = space(STATUS_TABLE, database::ruleEntryWidth * game.statuses.size() + 2);
-    layout.vocabulary = space(VOCABULARY, database::vocabularyEntryWidth * game.words.size() + 1);
-    layout.messageTable = space(MESSAGE_TABLE, 2 * game.messages.size());
+    using database::Table;
+    layout.objectTable = space(areaOf(Table::OBJECTS), 4 * game.objects.size() + 1);
+    layout.locationTable = space(areaOf(Table::LOCATIONS), 4 * game.locations.size());
+    layout.flags = space(areaOf(Table::FLAGS), game.flags.size());
+    layout.responseTable = space(areaOf(Table::RESPONSES), database::ruleEntryWidth * game.responses.size() + 2);
+    layout.statusTable = space(areaOf(Table::STATUS), database::ruleEntryWidth * game.statuses.size() + 2);
+    layout.vocabulary = space(areaOf(Table::VOCABULARY), database::vocabularyEntryWidth * game.words.size() + 1);
+    layout.messageTable = space(areaOf(Table::MESSAGES), 2 * game.messages.size());
     // A game too large for its tables alone has no room to fill them in.
     const bool tablesFit = placer.end() <= lastFree;
 
-    const Address tables[] = {layout.objectTable, layout.locationTable, layout.flags, layout.responseTable,
-                              layout.statusTable, layout.vocabulary, layout.messageTable};
-    for (int k = 0; k < 7; ++k) image.setWord(static_cast<Address>(database::headerAddress + 4 * k), tables[k]);
+    for (const Table t : database::allTables) image.setWord(database::headerSlot(t), layout.table(t));
 
     // Entries are written only when the tables were really placed; otherwise
     // the lists and texts are still counted for the budget.

@@ -13,6 +13,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/database.h"
@@ -29,16 +30,19 @@ struct Object {
     int location = database::NOWHERE;
     int attributes = 0;
     std::string description;
+    bool operator==(const Object&) const = default;
 };
 
 struct Exit {
     int word;
     int destination;
+    bool operator==(const Exit&) const = default;
 };
 
 struct Location {
     std::string description;
     std::vector<Exit> exits;
+    bool operator==(const Location&) const = default;
 };
 
 // Conditions and actions as their bytes (codes and operands), without the
@@ -48,11 +52,13 @@ struct Rule {
     int noun = anyWord;
     std::vector<int> conditions;
     std::vector<int> actions;
+    bool operator==(const Rule&) const = default;
 };
 
 struct Word {
     int number;
     std::string text;
+    bool operator==(const Word&) const = default;
 };
 
 struct Game {
@@ -63,7 +69,11 @@ struct Game {
     std::vector<Rule> statuses;
     std::vector<Word> words;  // at least one
     std::vector<std::string> messages;
+    bool operator==(const Game&) const = default;
 };
+
+// The header's tables as messages and the budget name them.
+std::string_view tableName(database::Table table);
 
 // The names and places of a game's parts, for messages about them: from the
 // source for a compiled game (positions with lines), invented from the texts
@@ -88,6 +98,10 @@ struct Layout {
     Address vocabulary = 0;
     Address messageTable = 0;
     Address end = 0;  // the first byte after everything placed
+
+    // The address of a table, by its header slot.
+    Address& table(database::Table t);
+    Address table(database::Table t) const;
 };
 
 // How the image's 13,056 bytes are spent: one area per table or kind of

@@ -13,7 +13,6 @@ using database::Operand;
 
 constexpr int carriedFlag = 1;
 constexpr int capacityFlag = 20;
-constexpr int savedFlags = 21;  // flags 0 to 20 are in the snapshots and the save file
 
 // Flags 0, 1, 3, 4, 8 and 20 are set and tested by the interpreter itself.
 bool isOwn(int f) { return f == 0 || f == 1 || f == 3 || f == 4 || f == 8 || f == 20; }
@@ -103,8 +102,8 @@ void checkFlags(Context& c) {
         // A flag table may run on into other data beyond the saved flags, so
         // there a start value counts only for a flag a rule names.
         const bool named = use.writtenByte || use.testedByte;
-        const bool startsSet = c.game.flags[static_cast<std::size_t>(f)] != 0 && (f < savedFlags || named);
-        if (f >= savedFlags && named && !hasWarning(c, placeOfFlag(c, f, use), "flag-not-saved")) {
+        const bool startsSet = c.game.flags[static_cast<std::size_t>(f)] != 0 && (f < database::savedFlags || named);
+        if (f >= database::savedFlags && named && !hasWarning(c, placeOfFlag(c, f, use), "flag-not-saved")) {
             warn(c, placeOfFlag(c, f, use), "flag-not-saved",
                              describeFlag(c, f) +
                                  " is not kept by a saved game or a restart, which hold only flags 0 to 20");

@@ -24,7 +24,8 @@ bool runsFromReached(const RuleView& r, const std::array<bool, 256>& reached) {
 }
 
 std::string exitWord(const Context& c, int word) {
-    return "'" + wordName(c, word) + "'";
+    const std::string name = wordName(c, word);
+    return "'" + name + "'";
 }
 
 }  // namespace

@@ -135,9 +135,8 @@ std::string Report::render(bool warningsAsErrors) const {
         if (d.where.line > 0) {
             out += ':' + std::to_string(d.where.line) + ':' + std::to_string(d.where.column);
         } else if (d.where.address) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(*d.where.address));
-            out += std::string(":") + hex;
+            out += ':';
+            out += hex(*d.where.address);
         }
         const bool isError = d.severity == Severity::ERROR || warningsAsErrors;
         out += isError ? ": error: " : ": warning: ";
@@ -220,6 +219,20 @@ bool writeFile(const std::string& path, std::string_view bytes, std::string& err
         return false;
     }
     return true;
+}
+
+std::string hexDigits(long value, int digits) {
+    constexpr const char* symbols = "0123456789ABCDEF";
+    std::string out(static_cast<std::size_t>(digits), '0');
+    for (int k = digits - 1; k >= 0; --k, value >>= 4) out[static_cast<std::size_t>(k)] = symbols[value & 0xF];
+    return out;
+}
+
+// Appended, not prefixed: g++ 12 at -O3 takes "0x" + std::string for an
+// overlapping copy (-Wrestrict).
+std::string hex(long value, int digits) {
+    std::string out = "0x";
+    return out += hexDigits(value, digits);
 }
 
 }  // namespace diagnostics

@@ -77,4 +77,10 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
 // returns false and sets `error` ("cannot write 'x': No space left on device").
 bool writeFile(const std::string& path, std::string_view bytes, std::string& error);
 
+// 0x2A30 -> "0x2A30": `digits` capital hexadecimal digits, the value taken
+// modulo 16 to that power, as addresses and bytes are written in every
+// message; hexDigits gives the digits alone, for dumps and tables.
+std::string hex(long value, int digits = 4);
+std::string hexDigits(long value, int digits);
+
 }  // namespace diagnostics

@@ -16,17 +16,8 @@ namespace {
 
 using database::Operand;
 
-std::string hex2(int v) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02X", v & 0xFF);
-    return buffer;
-}
-
-std::string hex4(long v) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%04lX", v & 0xFFFF);
-    return buffer;
-}
+using diagnostics::hex;
+using diagnostics::hexDigits;
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -41,7 +32,7 @@ std::string quoted(std::string_view text) {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 32 || c >= 127) {
-            out += "\\x" + hex2(c);
+            out += "\\x" + hexDigits(c, 2);
         } else {
             out += static_cast<char>(c);
         }
@@ -59,24 +50,13 @@ std::string rawImage(std::string_view database, const std::vector<std::string>& 
     for (const std::string& r : reasons) out << "#   " << r << '\n';
     out << "\nimage\n";
     for (std::size_t row = 0; row < bytes.size(); row += 16) {
-        out << "  " << hex4(static_cast<long>(database::imageStart + row)) << ':';
+        out << "  " << hexDigits(static_cast<long>(database::imageStart + row), 4) << ':';
         for (std::size_t k = row; k < row + 16 && k < bytes.size(); ++k) {
-            out << ' ' << hex2(static_cast<unsigned char>(bytes[k]));
+            out << ' ' << hexDigits(static_cast<unsigned char>(bytes[k]), 2);
         }
         out << '\n';
     }
     return out.str();
-}
-
-// Whether play reads nothing after this action (NOUN_OBJECT ends the list
-// when its inner action does).
-bool endsList(const image::Item& item) {
-    if (!item.info) return false;
-    if (item.info->code == database::NOUN_OBJECT && item.bytes.size() > 1) {
-        const database::CodeInfo* inner = database::actionInfo(item.bytes[1]);
-        return inner && inner->endsList;
-    }
-    return item.info->endsList;
 }
 
 class Writer {
@@ -182,7 +162,14 @@ std::string Writer::operand(Operand kind, int value) const {
         case Operand::OBJECT: return object(value);
         case Operand::FLAG: return nameIn(symbols_.flags, value);
         case Operand::MESSAGE: return message(value);
-        case Operand::MASK: return "0x" + hex2(value);
+        case Operand::MASK: return hex(value, 2);
+        // Any inner code goes by its name, or by its number when it has no state.
+        case Operand::CONDITION:
+        case Operand::ACTION: {
+            const database::CodeInfo* in =
+                kind == Operand::ACTION ? database::actionInfo(value) : database::conditionInfo(value);
+            return in ? lower(in->name) : std::to_string(value);
+        }
         default: return std::to_string(value);
     }
 }
@@ -193,29 +180,18 @@ std::string Writer::itemLine(const image::Item& item, bool actions) const {
     const database::CodeInfo* info = item.info;
     auto raw = [&item] {
         std::string line = "raw";
-        for (int b : item.bytes) line += " " + std::to_string(b);
+        for (int b : item.bytes) (line += ' ') += std::to_string(b);
         return line;
     };
     if (!info) return raw();
     std::string line = lower(info->name);
-    const bool inner = (!actions && info->code == database::NOUN_IS) || (actions && info->code == database::NOUN_OBJECT);
-    if (inner) {
-        // Any inner code goes by its name, or by its number when it has no
-        // state; the second operand is there exactly for the codes that read one.
-        const int code = item.bytes.at(1);
-        const database::CodeInfo* in = actions ? database::actionInfo(code) : database::conditionInfo(code);
-        line += " " + (in ? lower(in->name) : std::to_string(code));
-        if (item.bytes.size() > 2) {
-            line += " " + (in && in->operandCount >= 2 ? operand(in->operands[1], item.bytes[2])
-                                                       : std::to_string(item.bytes[2]));
-        }
-        return line;
-    }
-    for (int k = 0; k < info->operandCount; ++k) {
-        const Operand kind = info->operands[static_cast<std::size_t>(k)];
+    const database::ListKind list = actions ? database::ListKind::ACTIONS : database::ListKind::CONDITIONS;
+    const database::Operands kinds = database::operandsOf(list, *info, item.bytes.size() > 1 ? item.bytes[1] : -1);
+    for (int k = 0; k < kinds.count; ++k) {
+        const Operand kind = kinds.kinds[static_cast<std::size_t>(k)];
         const int value = item.bytes.at(static_cast<std::size_t>(k + 1));
         if (kind == Operand::BYTE && value == 0) continue;  // the ignored byte, 0 when left out
-        line += " " + operand(kind, value);
+        (line += ' ') += operand(kind, value);
     }
     return line;
 }
@@ -232,7 +208,7 @@ void Writer::words() {
         std::size_t end = i;
         while (end < game_.words.size() && game_.words[end].number == number) ++end;
         std::string texts;
-        for (std::size_t k = i; k < end; ++k) texts += " " + quoted(game_.words[k].text);
+        for (std::size_t k = i; k < end; ++k) (texts += ' ') += quoted(game_.words[k].text);
         i = end;
         if (hasNouns(number - 128)) {
             // An object stands apart from the word lines around it.
@@ -349,7 +325,7 @@ void Writer::object(std::size_t n, const std::string& nouns) {
     }
     out_ << "  # " << n << '\n';
     if (!nouns.empty()) out_ << "  noun" << nouns << "  # word " << 128 + n << '\n';
-    if (o.attributes != 0) out_ << "  attributes 0x" << hex2(o.attributes) << '\n';
+    if (o.attributes != 0) out_ << "  attributes " << hex(o.attributes, 2) << '\n';
 }
 
 void Writer::objects() {
@@ -369,7 +345,9 @@ void Writer::rules(const std::vector<builder::Rule>& rules, bool responses) {
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const builder::Rule& r = rules[i];
         // `on VERB` alone stands for any noun.
-        const std::string on = "on " + word(r.verb) + (r.noun == builder::anyWord ? "" : " " + word(r.noun));
+        std::string on = "on ";
+        on += word(r.verb);
+        if (r.noun != builder::anyWord) (on += ' ') += word(r.noun);
         if (responses) {
             out_ << on;
         } else {
@@ -390,7 +368,7 @@ void Writer::rules(const std::vector<builder::Rule>& rules, bool responses) {
             // What the source said is kept, so the compiler's warning about it is not repeated.
             out_ << "  " << itemLine(item, true) << (afterEnd ? "  # allow unreachable" : item.info ? "" : noState)
                  << '\n';
-            if (endsList(item)) afterEnd = true;
+            if (item.flow == database::Flow::LEAVES) afterEnd = true;
         }
         out_ << '\n';
     }
@@ -423,13 +401,13 @@ std::string decompile(std::string_view database) {
     const image::Decoded decoded = image::decode(database);
     std::vector<std::string> reasons;
     if (!decoded.faithful) {
-        for (const image::Fault& f : decoded.faults) reasons.push_back("0x" + hex4(f.address) + ": " + f.message);
+        for (const image::Fault& f : decoded.faults) reasons.push_back(hex(f.address) + ": " + f.message);
     } else {
         // The source is only as good as the game it builds: laid out again, it
-        // must fit and read back the same.
+        // must fit and give play the same bytes to read.
         try {
             const builder::Image rebuilt = builder::build(decoded.game);
-            if (!image::sameGame(image::decode(rebuilt.file()).game, decoded.game)) {
+            if (!image::readsAlike(database, rebuilt.file())) {
                 reasons.push_back("laid out again, its tables would read back differently");
             }
         } catch (const std::exception& e) {

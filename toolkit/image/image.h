@@ -47,6 +47,7 @@ Decoded decode(std::string_view database);
 struct Item {
     std::vector<int> bytes;                       // the code first, then its operands
     const database::CodeInfo* info = nullptr;     // nullptr: a code without a state
+    database::Flow flow = database::Flow::ON;     // how play leaves it
 };
 
 // A code without a state takes every byte after it, since play stops there and
@@ -61,8 +62,11 @@ std::vector<Item> actionItems(const std::vector<int>& bytes);
 // drops leading articles and place words ("in", "a", "the", ...).
 std::string nameFromText(std::string_view text, std::size_t maxWords, bool skipLeading);
 
-// Whether two games hold the same tables, numbering and texts (so that they
-// build to databases that play alike).
-bool sameGame(const builder::Game& a, const builder::Game& b);
+// ---- Comparing ----------------------------------------------------------
+
+// Whether play reads the same from two databases: the same tables as decoded,
+// and the same entry for every object a rule or a noun reaches by number,
+// also past the object table's end marker (play never checks it there).
+bool readsAlike(std::string_view a, std::string_view b);
 
 }  // namespace image

@@ -4,29 +4,19 @@ namespace image {
 
 namespace {
 
-std::vector<Item> itemsOf(const std::vector<int>& bytes, bool actions) {
+std::vector<Item> itemsOf(const std::vector<int>& bytes, database::ListKind kind) {
     std::vector<Item> items;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        const int code = bytes[pos];
-        const database::CodeInfo* info = actions ? database::actionInfo(code) : database::conditionInfo(code);
-        std::size_t length = bytes.size() - pos;  // a code without a state keeps the rest
-        if (info) {
-            std::size_t operands = static_cast<std::size_t>(info->operandCount);
-            if (pos + 1 < bytes.size()) {
-                const int inner = bytes[pos + 1];
-                if (!actions && code == database::NOUN_IS && database::innerConditionTakesOperand(inner)) ++operands;
-                if (actions && code == database::NOUN_OBJECT && database::innerActionTakesOperand(inner)) ++operands;
-            }
-            if (1 + operands <= length) {
-                length = 1 + operands;
-            } else {
-                info = nullptr;  // cut short: only raw bytes can say it
-            }
-        }
+        const database::ListItem read = database::readListItem(bytes, pos, kind);
+        // A code without a state keeps the rest, and so does one cut short:
+        // only raw bytes can say them.
+        const bool whole = read.info && read.flow != database::Flow::CUT_SHORT;
+        const std::size_t length = whole ? read.length : bytes.size() - pos;
         Item item;
         item.bytes.assign(bytes.begin() + static_cast<long>(pos), bytes.begin() + static_cast<long>(pos + length));
-        item.info = info;
+        item.info = whole ? read.info : nullptr;
+        item.flow = read.flow;
         items.push_back(std::move(item));
         pos += length;
     }
@@ -35,7 +25,7 @@ std::vector<Item> itemsOf(const std::vector<int>& bytes, bool actions) {
 
 }  // namespace
 
-std::vector<Item> conditionItems(const std::vector<int>& bytes) { return itemsOf(bytes, false); }
-std::vector<Item> actionItems(const std::vector<int>& bytes) { return itemsOf(bytes, true); }
+std::vector<Item> conditionItems(const std::vector<int>& bytes) { return itemsOf(bytes, database::ListKind::CONDITIONS); }
+std::vector<Item> actionItems(const std::vector<int>& bytes) { return itemsOf(bytes, database::ListKind::ACTIONS); }
 
 }  // namespace image

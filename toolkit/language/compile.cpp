@@ -9,20 +9,14 @@ namespace language {
 
 namespace {
 
-// The seven table addresses of a raw image, read back from its header.
+// The table addresses of a raw image, read back from its header.
 builder::Layout layoutOf(const builder::Image& image) {
-    auto word = [&image](std::size_t k) {
-        return static_cast<database::Address>(image.bytes[2 * k] + 256 * image.bytes[2 * k + 1]);
-    };
     builder::Layout l;
-    l.objectTable = word(0);
-    l.locationTable = word(2);
-    l.flags = word(4);
-    l.responseTable = word(6);
-    l.statusTable = word(8);
-    l.vocabulary = word(10);
-    l.messageTable = word(12);
-    l.end = static_cast<database::Address>(database::imageStart + database::databaseFileSize);
+    for (const database::Table t : database::allTables) {
+        const std::size_t slot = database::headerSlot(t) - database::imageStart;
+        l.table(t) = static_cast<database::Address>(image.bytes[slot] + 256 * image.bytes[slot + 1]);
+    }
+    l.end = static_cast<database::Address>(database::databaseEnd + 1);
     return l;
 }
 
@@ -33,7 +27,7 @@ builder::Budget budgetOf(const builder::Image& image) {
     builder::Area whole;
     whole.name = "raw image";
     whole.start = database::imageStart;
-    whole.last = static_cast<database::Address>(database::imageStart + database::databaseFileSize - 1);
+    whole.last = database::databaseEnd;
     whole.bytes = database::databaseFileSize;
     b.areas.push_back(whole);
     for (std::size_t n = 0; n <= builder::maxObjects; ++n) {

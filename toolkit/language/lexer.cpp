@@ -2,7 +2,6 @@
 // the time is linear in the source whatever it holds.
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <iterator>
 
 #include "language/syntax.h"
@@ -74,11 +73,7 @@ int hexDigit(unsigned char c) {
     return -1;
 }
 
-std::string byteName(unsigned char c) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "0x%02X", static_cast<unsigned>(c));
-    return buffer;
-}
+std::string byteName(unsigned char c) { return diagnostics::hex(c, 2); }
 
 // "# allow NAME..." silences the named warnings on its line.
 void readComment(std::string_view comment, const std::string& file, int line, diagnostics::Report& report) {
@@ -206,6 +201,11 @@ long numberValue(const std::string& word) {
         value = std::min(cap, value * (hex ? 16 : 10) + digit);
     }
     return value;
+}
+
+std::string numberAsWritten(const std::string& word) {
+    constexpr std::size_t shown = 32;
+    return word.size() <= shown ? word : word.substr(0, shown) + "...";
 }
 
 }  // namespace language

@@ -153,6 +153,7 @@ public:
         if (!isWord() || !isNumber(peek()->text)) return fail("expected a number after '@'");
         const Token& n = take();
         d.pin = numberValue(n.text);
+        d.pinText = n.text;
         d.pinWhere = where(at);
         if (*d.pin < 0) {
             problems_.error(where(n), "malformed number '" + n.text + "'");

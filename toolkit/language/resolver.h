@@ -1,10 +1,17 @@
 // The resolver: numbers every name of a syntax tree, checks every operand and
-// count, and turns the tree into the builder's plain game description.
+// count, and turns the tree into the builder's plain game description. Its
+// two halves, numbering.cpp and lowering.cpp, meet here.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "builder/builder.h"
+#include "database/database.h"
 #include "language/syntax.h"
 
 namespace language {
@@ -18,5 +25,105 @@ struct Resolved {
 // Problems go to `problems`; the result is only meaningful when none of them
 // is an error.
 Resolved resolve(const Tree& tree, Problems& problems);
+
+// ---- Between numbering and lowering ------------------------------------------
+// Numbering collects every name of the tree (so that a name can be used
+// before its declaration) and gives each its number, the fixed meanings
+// kept; lowering then turns every exit, place, mask and rule into bytes.
+
+// A named thing of one kind, with its number once assigned.
+struct Entity {
+    std::string name;
+    Position where;
+    std::optional<long> pin;
+    std::string pinText;  // as written, for messages
+    Position pinWhere;
+    int number = -1;
+    const Declaration* declaration = nullptr;
+    std::string inlineText;  // an unnamed message written in a rule
+};
+
+// The names of one kind, in declaration order.
+struct Names {
+    explicit Names(std::string k) : kind(std::move(k)) {}
+
+    std::string kind;  // "location", ...
+    std::vector<Entity> entities;
+    std::map<std::string, std::size_t> index;
+
+    Entity* find(const std::string& name) {
+        const auto it = index.find(name);
+        return it == index.end() ? nullptr : &entities[it->second];
+    }
+    std::vector<std::string> known() const {
+        std::vector<std::string> names;
+        for (const Entity& e : entities) {
+            if (!e.name.empty()) names.push_back(e.name);
+        }
+        return names;
+    }
+};
+
+enum class WordKind { DIRECTION, WORD, NOUN };
+
+struct WordInfo {
+    WordKind kind;
+    std::size_t entity;
+};
+
+// A vocabulary entry as written: the word's entity and its text.
+struct VocabularyText {
+    WordKind kind;
+    std::size_t entity;
+    std::string text;
+    Position where;
+};
+
+struct FixedName {
+    std::string_view name;
+    int number;
+};
+
+// The interpreter's own messages, by the names the language gives them.
+inline constexpr FixedName fixedMessages[] = {{"in_the_dark", 0}, {"dark_1", 1},     {"dark_2", 2},    {"dark_3", 3},
+                                              {"opening", 14},    {"unknown_1", 21}, {"unknown_2", 22}};
+
+// The names of a source, numbered.
+struct Numbered {
+    Names locations{"location"}, objects{"object"}, flags{"flag"}, messages{"message"}, attributes{"attribute"},
+        directions{"direction"}, words{"word"};
+    std::map<std::string, WordInfo> wordNames;  // every word name: direction, word or object noun
+    std::vector<VocabularyText> vocabulary;
+    std::map<std::string, std::size_t> inlineMessages;  // text -> entity in messages
+    std::map<const Step*, std::size_t> inlineOf;        // a message action's inline text -> entity
+};
+
+Numbered number(const Tree& tree, Problems& problems);
+
+// An operand's names, numbers and texts as bytes, each checked against the
+// kind the operand takes; errors go to the problems and give nothing.
+class References {
+public:
+    References(Problems& problems, Numbered& names) : problems_(problems), n_(names) {}
+
+    std::optional<int> numberRef(const Ref& r);
+    std::optional<int> named(Names& names, const Ref& r);
+    // A word of a rule or an exit: a word name, a number or '*'.
+    std::optional<int> wordRef(const Ref& r, bool starAllowed);
+    int wordNumber(const WordInfo& w) const;
+    std::optional<int> mask(const Operand& op);
+    // One operand of the given kind, as its byte.
+    std::optional<int> operand(database::Operand kind, const Operand& op, const Step& step);
+
+    static std::string kindName(database::Operand kind);
+    static std::string shown(const Ref& r);
+
+private:
+    std::optional<int> textMessage(const Ref& r, const Step& step);
+    void error(const Position& p, const std::string& m) { problems_.error(p, m); }
+
+    Problems& problems_;
+    Numbered& n_;
+};
 
 }  // namespace language

@@ -111,6 +111,7 @@ struct Declaration {
     std::string name;    // empty for an unnamed message, a rule and an image
     Position nameWhere;
     std::optional<long> pin;
+    std::string pinText;  // as written: the value is capped
     Position pinWhere;
     std::vector<TextItem> texts;  // one joined text, or a word's synonyms
     // location
@@ -145,6 +146,9 @@ Tree parse(const std::vector<Line>& lines, Problems& problems);
 // overflow: anything over 65535 reads as 65536).
 bool isNumber(const std::string& word);
 long numberValue(const std::string& word);
+// A number as the author wrote it, for messages: cut after 32 characters, so
+// that a runaway number cannot flood the report.
+std::string numberAsWritten(const std::string& word);
 
 // Keywords and the names of codes are compared without case.
 inline std::string lower(std::string s) {
