@@ -14,9 +14,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench}
 repeat=${BENCH_REPEAT:-3}
 
-# -O2: at -O3 GCC 12 still warns falsely inside libstdc++ (-Wrestrict,
-# -Wstringop-overread, in the toolkit) and warnings are errors; at -O2 the
-# whole tree builds clean.
+# -O2, the level at which every figure in bench/README.md was measured, so
+# that runs stay comparable.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DGLOAMDEEP_WERROR=ON > /dev/null
 jobs=$(nproc)
 cmake --build "$build" -j "$jobs" --target gloamdeep_playbench > "$build/bench-build.log" 2>&1 ||

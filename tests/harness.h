@@ -48,6 +48,14 @@ inline const std::string smallOpening = loadingLine +
                                         "WELCOME TO GLOAMDEEP\n\nmessage 14\n\n"
                                         "You are in a test room.\nYou can see a test box\n";
 
+// The trace line "[n]" and its newline. (Built by appending: GCC 12 at -O3
+// warns falsely on a literal plus a temporary string, -Wrestrict.)
+inline std::string stateLine(int n) {
+    std::string line = "[";
+    line.append(std::to_string(n)).append("]\n");
+    return line;
+}
+
 // A fresh folder of its own under the system's temporary folder, removed with
 // everything in it when the test ends.
 struct Folder {

@@ -109,7 +109,7 @@ TEST(NoState, ConditionAndActionCodesWithoutAStateEndThePlay) {
         EXPECT_EQ(plain.errors, "");
 
         const std::string traced = harness::play(game, input, {"trace"}).output;
-        const std::string ending = "[" + std::to_string(c.state) + "]\ncantfindline\n[0]\nERROR\n";
+        const std::string ending = harness::stateLine(c.state) + "cantfindline\n[0]\nERROR\n";
         ASSERT_GE(traced.size(), ending.size());
         EXPECT_EQ(traced.substr(traced.size() - ending.size()), ending);
     }

@@ -62,7 +62,7 @@ void expectOutcome(const Outcome& o, bool hasState, int stateNamed, const std::s
         EXPECT_FALSE(o.processEnded) << label;
     } else {
         EXPECT_EQ(o.plain, opening + "cantfindline\nERROR\n") << label;
-        EXPECT_TRUE(o.traced.ends_with("[" + std::to_string(stateNamed) + "]\ncantfindline\n[0]\nERROR\n"))
+        EXPECT_TRUE(o.traced.ends_with(harness::stateLine(stateNamed) + "cantfindline\n[0]\nERROR\n"))
             << label << ":\n" << o.traced;
         EXPECT_TRUE(o.processEnded) << label;
     }

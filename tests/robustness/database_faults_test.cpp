@@ -66,7 +66,7 @@ std::string runsOfLines(const std::string& output) {
     std::size_t times = 0;
     const auto flush = [&] {
         if (times > 2) {
-            result += "(" + std::to_string(times) + " times) " + last;
+            result.append("(").append(std::to_string(times)).append(" times) ").append(last);
         } else {
             for (std::size_t k = 0; k < times; ++k) result += last;
         }

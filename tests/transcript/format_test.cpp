@@ -14,23 +14,24 @@ std::string describe(const transcript::Transcript& t) {
     static const char* const kinds[] = {"contains", "lacks", "matches", "reached", "unreached"};
     const auto block = [](const transcript::Block& b) {
         std::string s;
-        for (const auto& l : b.lines) s += " " + std::to_string(l.line) + "'" + l.text + "'";
+        for (const auto& l : b.lines) s.append(" ").append(std::to_string(l.line)).append("'").append(l.text).append("'");
         for (const auto& c : b.checks) {
-            s += " " + std::to_string(c.line) + "{" + kinds[static_cast<int>(c.kind)] + " " + c.argument;
-            if (c.kind == CheckKind::REACHED || c.kind == CheckKind::UNREACHED) s += "=" + std::to_string(c.state);
+            s.append(" ").append(std::to_string(c.line)).append("{").append(kinds[static_cast<int>(c.kind)]);
+            s.append(" ").append(c.argument);
+            if (c.kind == CheckKind::REACHED || c.kind == CheckKind::UNREACHED) s.append("=").append(std::to_string(c.state));
             s += "}";
         }
         return s;
     };
     std::string s = "game " + t.game + "@" + std::to_string(t.gameLine);
     for (const auto& run : t.runs) {
-        s += " |run@" + std::to_string(run.line);
-        if (run.clock) s += " clock " + std::to_string(*run.clock);
-        s += ":" + block(run.opening);
+        s.append(" |run@").append(std::to_string(run.line));
+        if (run.clock) s.append(" clock ").append(std::to_string(*run.clock));
+        s.append(":").append(block(run.opening));
         for (const auto& c : run.commands) {
-            s += " >" + std::to_string(c.line) + "'" + c.text + "'";
-            if (c.clock) s += " clock " + std::to_string(*c.clock);
-            s += ":" + block(c.reply);
+            s.append(" >").append(std::to_string(c.line)).append("'").append(c.text).append("'");
+            if (c.clock) s.append(" clock ").append(std::to_string(*c.clock));
+            s.append(":").append(block(c.reply));
         }
     }
     return s;

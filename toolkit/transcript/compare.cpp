@@ -164,7 +164,11 @@ void printReply(const Reply& reply, std::ostream& out, bool ending = false) {
 
 std::string checkText(const Check& c) {
     static const char* const names[] = {"contains", "lacks", "matches", "reached", "unreached"};
-    return "@" + std::string(names[static_cast<int>(c.kind)]) + " " + c.argument;
+    // Appended, not joined with +: GCC 12 at -O3 takes a literal plus a
+    // temporary string for an overlapping copy (-Wrestrict).
+    std::string text = "@";
+    text.append(names[static_cast<int>(c.kind)]).append(" ").append(c.argument);
+    return text;
 }
 
 bool anyLine(const Reply& reply, const std::function<bool(const std::string&)>& test) {
