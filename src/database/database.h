@@ -293,11 +293,6 @@ const CodeInfo* actionNamed(std::string_view name);
 std::span<const CodeInfo> conditionCodes();
 std::span<const CodeInfo> actionCodes();
 
-// Whether condition 11 with this inner code, or action 23 with this inner
-// code, reads one more operand byte (the inner code's second operand).
-constexpr bool innerConditionTakesOperand(int code) { return code == FLAG_EQ || code == ATTR_ANY || code == ATTR_NONE; }
-constexpr bool innerActionTakesOperand(int code) { return code == LET_FLAG || code == ATTR_OR || code == ATTR_AND; }
-
 // ---- Reading lists -------------------------------------------------------
 // How play walks a condition or action list, decided once for the compiler,
 // the decompiler, the checker and the map: where each item starts, how many

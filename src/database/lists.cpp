@@ -20,6 +20,13 @@ bool takesInner(ListKind kind, int code) {
     return code == (kind == ListKind::ACTIONS ? int(NOUN_OBJECT) : int(NOUN_IS));
 }
 
+// Whether NOUN_IS with this inner condition, or NOUN_OBJECT with this inner
+// action, reads one more operand byte (the inner code's second operand).
+bool innerTakesOperand(ListKind kind, int inner) {
+    if (kind == ListKind::ACTIONS) return inner == LET_FLAG || inner == ATTR_OR || inner == ATTR_AND;
+    return inner == FLAG_EQ || inner == ATTR_ANY || inner == ATTR_NONE;
+}
+
 }  // namespace
 
 Operands operandsOf(ListKind kind, const CodeInfo& info, int inner) {
@@ -29,8 +36,7 @@ Operands operandsOf(ListKind kind, const CodeInfo& info, int inner) {
     if (!takesInner(kind, info.code) || inner < 0) return o;
     // The inner code runs with C1 on its own byte, so its second operand is
     // the byte after it.
-    const bool more = kind == ListKind::ACTIONS ? innerActionTakesOperand(inner) : innerConditionTakesOperand(inner);
-    if (more) add(infoOf(kind, inner)->operands[1]);
+    if (innerTakesOperand(kind, inner)) add(infoOf(kind, inner)->operands[1]);
     return o;
 }
 
