@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "database/database.h"
@@ -82,6 +83,17 @@ std::string Folder::write(const std::string& name, const std::string& bytes) con
 std::string Folder::read(const std::string& name) const {
     std::ifstream file(path / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::thread fifoReader(const std::string& path, std::string& received) {
+    return std::thread([path, &received] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        char buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) ::close(fd);
+    });
 }
 
 std::time_t clockFor(int n, int r) {

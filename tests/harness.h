@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "builder/builder.h"
@@ -68,6 +69,10 @@ struct Folder {
     std::string write(const std::string& name, const std::string& bytes) const;
     std::string read(const std::string& name) const;
 };
+
+// A thread that opens the FIFO for reading and appends all it reads to
+// `received` until the writer closes it.
+std::thread fifoReader(const std::string& path, std::string& received);
 
 // The clock value at which rnd(n) gives r, for n = 3 or 100 and the platform's
 // generator; found by search.

@@ -193,12 +193,7 @@ TEST(Write, AFifoIsWrittenToItsReader) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string bytes(200000, 'f');  // more than the pipe holds at once
     std::string received;
-    std::thread reader([&] {
-        const int fd = ::open(fifo.c_str(), O_RDONLY);
-        char buffer[4096];
-        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, n);
-        if (fd >= 0) ::close(fd);
-    });
+    std::thread reader = harness::fifoReader(fifo, received);
     EXPECT_EQ(files::write(fifo, bytes), std::nullopt);
     reader.join();
     EXPECT_TRUE(received == bytes) << received.size() << " bytes";

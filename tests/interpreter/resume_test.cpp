@@ -50,15 +50,21 @@ std::string typed(const std::vector<std::string>& lines) {
     return input;
 }
 
-// One line handed over per resume, then the end of input.
-console::InMemory playResumed(const std::string& database, const std::vector<std::string>& lines) {
-    console::InMemory world;
+// Starts a game in a world that waits for each line, and plays it up to its
+// first question.
+void startWaiting(console::InMemory& world, const std::string& database, bool trace) {
     world.files["glo1"] = database;
     world.waitForInput = true;
     console::bindInMemory(world);
-    interpreter::lineTrace = true;
-    EXPECT_TRUE(interpreter::startGame());
+    interpreter::lineTrace = trace;
+    ASSERT_TRUE(interpreter::startGame());
     interpreter::runStates();
+}
+
+// One line handed over per resume, then the end of input.
+console::InMemory playResumed(const std::string& database, const std::vector<std::string>& lines) {
+    console::InMemory world;
+    startWaiting(world, database, true);
     for (const std::string& line : lines) {
         if (!console::awaitingLine()) break;  // the game ended by itself
         world.input += line + "\n";
@@ -105,12 +111,7 @@ TEST(Undo, AStateRestoredAfterACommandPlaysItAgainByteForByte) {
     const std::string database = readWhole(DEMO_DATABASE);
     for (const auto& lines : demoScripts()) {
         console::InMemory world;
-        world.files["glo1"] = database;
-        world.waitForInput = true;
-        console::bindInMemory(world);
-        interpreter::lineTrace = false;
-        ASSERT_TRUE(interpreter::startGame());
-        interpreter::runStates();
+        startWaiting(world, database, false);
         for (const std::string& line : lines) {
             if (!console::awaitingLine()) break;
             const database::PlayState before = database::playState;

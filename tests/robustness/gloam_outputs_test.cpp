@@ -142,12 +142,7 @@ TEST(GloamOutputs, AFifoGetsTheOutputThroughItsReader) {
     const std::string fifo = (dir.path / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
-    std::thread reader([&] {
-        const int fd = ::open(fifo.c_str(), O_RDONLY);
-        char buffer[4096];
-        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, n);
-        if (fd >= 0) ::close(fd);
-    });
+    std::thread reader = harness::fifoReader(fifo, received);
     const Result r = gloam(dir, "dump glo1 -o fifo");
     // Should gloam never have opened the FIFO, this lets the reader go.
     const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
