@@ -1,0 +1,119 @@
+// The comfortable player, `gloam play`: the same engine as gloamdeep, driven
+// in-process through the console seam, with what a player at a terminal
+// wants around it. The pieces:
+//
+//   session   the game loop: one line per resume, undo and redo, the
+//             meta-commands, transcripts and recordings
+//   store     the files kept per game in the state folder: save slots, the
+//             autosave, the line history
+//   terminal  the line editor (libedit) and word wrapping
+//
+// With its extras off (input not a terminal, no --meta), a session writes
+// exactly the bytes gloamdeep writes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/database.h"
+#include "files/files.h"
+
+namespace play {
+
+// ---- The state folder (store.cpp) -------------------------------------------
+
+// Where the files of one game are kept: $XDG_STATE_HOME/gloam/GAME-ID, or
+// ~/.local/state/gloam/GAME-ID when XDG_STATE_HOME is unset or not absolute.
+// GAME-ID is the game's identity as 16 lower-case hex digits.
+struct Store {
+    std::filesystem::path folder;  // created when something is first written
+};
+
+std::string gameId(std::uint64_t identity);
+// From the environment (XDG_STATE_HOME, HOME); nothing when neither gives an
+// absolute folder.
+std::optional<Store> storeFor(std::uint64_t identity);
+
+// Why a slot name cannot be used ("a slot name has at most 64 characters"),
+// or nothing when it can: 1 to 64 bytes, no '/', no zero byte, no control
+// byte, not "." or "..".
+std::optional<std::string> slotNameProblem(std::string_view name);
+
+// What /saves lists of a slot.
+struct SlotInfo {
+    std::string name;
+    std::int32_t turns = 0;
+    std::int32_t score = 0;
+    std::string place;  // the first line of its location's text
+};
+
+// Slots live in FOLDER/slots/NAME, the autosave in FOLDER/autosave, the line
+// history in FOLDER/history. Every write goes through files::replace, creating
+// the folders it needs; a failure says why and leaves any earlier file whole.
+files::Failure saveSlot(const Store& store, const std::string& name, const database::PlayState& state);
+// A slot's state, or nothing with `problem` set ("no slot named 'x'", or why
+// its file cannot be read: cut short, another game, another format).
+std::optional<database::PlayState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
+                                            std::string& problem);
+// Every slot that holds a state of this game, by name; others are skipped.
+std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity);
+
+files::Failure saveAutosave(const Store& store, const database::PlayState& state);
+// The autosave, or nothing: with `problem` empty when there is none, set when
+// one is there but cannot be read (the file is then left where it is).
+std::optional<database::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem);
+void removeAutosave(const Store& store);
+
+std::filesystem::path historyFile(const Store& store);
+
+// ---- The terminal (terminal.cpp) ---------------------------------------------
+
+// The width of the terminal on `fd` in columns, or 0 when it is not one.
+int terminalWidth(int fd);
+
+// Line editing on a terminal through libedit: the cursor keys, Home/End,
+// Ctrl-A/E/K/U/W, Alt-B/F, history on Up/Down and Ctrl-R, Tab completing the
+// game's words. One editor at a time.
+class LineEditor {
+public:
+    // History is read from `history` (when it names a file) and written back
+    // through files::replace by saveHistory; `words` are what Tab completes.
+    LineEditor(std::filesystem::path history, std::vector<std::string> words);
+    ~LineEditor();
+    LineEditor(const LineEditor&) = delete;
+    LineEditor& operator=(const LineEditor&) = delete;
+
+    // Shows `prompt` (the text already on the prompt's line) and reads one
+    // line without its newline. Nothing at the end of input (Ctrl-D on an
+    // empty line). Ctrl-C clears the line being edited and goes on reading.
+    std::optional<std::string> readLine(const std::string& prompt);
+    // Adds a line to the history (empty lines and repeats of the last one are
+    // not kept); at most 1,000 lines are kept.
+    void remember(const std::string& line);
+    // Writes the history file; a failure says why.
+    files::Failure saveHistory() const;
+};
+
+// Wraps text for a terminal at word boundaries: a line longer than the width
+// is broken at its last blank before the width (or at the width, in a word
+// longer than a line). Text arrives in pieces; the column carries across.
+class Wrapper {
+public:
+    explicit Wrapper(int width = 0);  // 0: no wrapping
+    void setWidth(int width);
+    // The bytes to write for the next piece of text.
+    std::string wrap(std::string_view text);
+    // The text written since the last newline (the line a prompt stands on).
+    const std::string& currentLine() const;
+
+private:
+    int width_ = 0;
+    std::string line_;     // the current line as written so far
+    std::string pending_;  // a word not yet placed
+};
+
+}  // namespace play
