@@ -75,7 +75,9 @@ private:
 // The platform's own generator: seeded, then drawn once.
 int platformDraw(unsigned seed);
 
-// The real standard streams, the system clock and the working directory.
+// The real standard streams, the system clock and the working directory;
+// other front ends start from these hooks and replace some by name.
+Binding standardBinding();
 void bindStandardStreams();
 
 // A world held in memory: typed input, a captured transcript, a fixed clock

@@ -68,12 +68,12 @@ LineRead readStandardLine(std::string_view) {
 
 }  // namespace
 
-void bindStandardStreams() {
+Binding standardBinding() {
     pendingOutput.reserve(BUFSIZ);
     // Whatever a path out of the program leaves unflushed still goes out.
     static const bool flushAtExit = std::atexit(flushOutput) == 0;
     (void)flushAtExit;
-    bind(Binding{
+    return Binding{
         .writeOut = [](std::string_view bytes) { pendingOutput.append(bytes); },
         .flushOut = flushOutput,
         .writeErr = [](std::string_view bytes) {
@@ -89,7 +89,9 @@ void bindStandardStreams() {
             flushOutput();
             std::exit(0);
         },
-    });
+    };
 }
+
+void bindStandardStreams() { bind(standardBinding()); }
 
 }  // namespace console

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,5 +117,42 @@ private:
     std::string line_;     // the current line as written so far
     std::string pending_;  // a word not yet placed
 };
+
+// ---- The session (session.cpp, meta.cpp) ------------------------------------
+
+// Where a session's lines come from and its bytes go.
+struct Io {
+    // The next line typed, without its newline, with `prompt` (the text the
+    // game has written on the prompt's line) for an editor that shows it
+    // itself; nothing at the end of input.
+    std::function<std::optional<std::string>(const std::string& prompt)> readLine;
+    // The game's standard output, as it flushes it; and its standard error.
+    std::function<void(std::string_view)> writeOut;
+    std::function<void(std::string_view)> writeErr;
+    // Whether the player has asked to leave (a signal): a read that gave
+    // nothing then leaves the game as it stands, instead of ending its input.
+    std::function<bool()> leaving = [] { return false; };
+    // Whether readLine shows its prompt itself (a line editor): the session
+    // then writes only whole lines and hands the rest to readLine.
+    bool showsPrompt = false;
+};
+
+enum class Resume { ASK, FRESH, YES };
+
+struct SessionOptions {
+    std::optional<std::string> database;  // the game's bytes; nothing: glo1 in the current folder
+    bool trace = false;
+    bool meta = false;          // lines starting with '/' are the player's commands, not the game's
+    bool keepsSession = false;  // a player at a terminal: autosave, the offer to resume, a prompt at the end
+    std::optional<std::time_t> clock;  // a fixed clock; nothing: the system's
+    std::optional<Store> store;        // where slots and the autosave live; nothing: none
+    std::vector<std::string> replay;   // lines typed before the keyboard takes over
+    Resume resume = Resume::ASK;
+};
+
+// Plays one session. The game's files (GSAVE, and glo1 when no database is
+// given) are read and written in the current folder exactly as gloamdeep
+// does. Returns the exit status: 1 when the game cannot be loaded, else 0.
+int runSession(const SessionOptions& options, Io& io);
 
 }  // namespace play

@@ -1,0 +1,237 @@
+// The player's session in-process: with its extras off it shows what the
+// interpreter shows; undo and redo put back the whole state of play; the
+// player's commands never reach the game; transcripts and recordings hold
+// what was shown and typed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/database.h"
+#include "harness.h"
+#include "play/play.h"
+#include "transcript/transcript.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+const std::string& demo() {
+    static const std::string bytes = readWhole(DEMO_DATABASE);
+    return bytes;
+}
+
+// Plays in a folder of its own, typing the lines in turn; `atPrompt` sees the
+// state of play at every read.
+struct Played {
+    std::string out;
+    std::string err;
+    std::string screen;  // the output with the typed lines where they were typed
+    int status = 0;
+    std::vector<database::PlayState> states;  // at each read, before the line is typed
+};
+
+Played playLines(const std::vector<std::string>& lines, play::SessionOptions options, const harness::Folder& folder) {
+    Played p;
+    std::size_t next = 0;
+    play::Io io;
+    io.readLine = [&](const std::string&) -> std::optional<std::string> {
+        p.states.push_back(database::playState);
+        if (next >= lines.size()) return std::nullopt;
+        p.screen += lines[next] + "\n";
+        return lines[next++];
+    };
+    io.writeOut = [&](std::string_view bytes) {
+        p.out.append(bytes);
+        p.screen.append(bytes);
+    };
+    io.writeErr = [&](std::string_view bytes) { p.err.append(bytes); };
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path);
+    p.status = play::runSession(options, io);
+    fs::current_path(before);
+    return p;
+}
+
+Played playLines(const std::vector<std::string>& lines, play::SessionOptions options = {}) {
+    const harness::Folder folder;
+    if (!options.database) options.database = demo();
+    return playLines(lines, options, folder);
+}
+
+play::SessionOptions withMeta() {
+    play::SessionOptions options;
+    options.meta = true;
+    return options;
+}
+
+std::string typed(const std::vector<std::string>& lines) {
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    return input;
+}
+
+// Every run of every demo transcript, as the lines it types.
+std::vector<std::vector<std::string>> demoScripts() {
+    std::vector<std::vector<std::string>> scripts;
+    for (const auto& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "games/gloamdeep/transcripts")) {
+        diagnostics::Report report;
+        const auto parsed = transcript::parse(entry.path().string(), readWhole(entry.path()), report);
+        if (!parsed) continue;
+        for (const transcript::Run& run : parsed->runs) {
+            std::vector<std::string> lines;
+            for (const transcript::Command& c : run.commands) lines.push_back(c.text);
+            scripts.push_back(lines);
+        }
+    }
+    return scripts;
+}
+
+TEST(Session, WithItsExtrasOffItShowsWhatTheInterpreterShows) {
+    const auto scripts = demoScripts();
+    ASSERT_GE(scripts.size(), 10u);
+    for (const auto& lines : scripts) {
+        for (const bool trace : {false, true}) {
+            play::SessionOptions options;
+            options.trace = trace;
+            options.clock = 0;
+            const Played p = playLines(lines, options);
+            const console::InMemory expected =
+                harness::play(demo(), typed(lines), trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{});
+            ASSERT_EQ(p.out, expected.output) << lines.front() << (trace ? " traced" : "");
+            EXPECT_EQ(p.err, expected.errors);
+            EXPECT_EQ(p.status, 0);
+        }
+    }
+}
+
+TEST(Session, AGameThatCannotLoadEndsWithStatusOne) {
+    const harness::Folder empty;
+    play::SessionOptions options;  // glo1 from the folder, which has none
+    const Played p = playLines({"look"}, options, empty);
+    EXPECT_EQ(p.out, harness::loadingLine);
+    EXPECT_EQ(p.err, "error: unable to open input file: GLO1 !\n");
+    EXPECT_EQ(p.status, 1);
+}
+
+TEST(Undo, PutsBackTheWholeStateAndRedoTheStateAfter) {
+    // reads: 0 before "n", 1 before "take lamp"... The state after /undo is
+    // the one before the command, image included; after /redo the one after.
+    const Played p = playLines({"n", "e", "take lamp", "/undo", "/redo", "/undo 2", "look"}, withMeta());
+    ASSERT_EQ(p.states.size(), 8u);
+    EXPECT_TRUE(p.states[4] == p.states[2]) << "/undo: the state before take lamp";
+    EXPECT_TRUE(p.states[5] == p.states[3]) << "/redo: the state after it";
+    EXPECT_TRUE(p.states[6] == p.states[1]) << "/undo 2";
+    EXPECT_NE(p.out.find("[Took back one command.]\n?"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("[Took back 2 commands.]\n?"), std::string::npos);
+    EXPECT_EQ(p.states[6].turns, p.states[1].turns) << "no meta-command counts as a turn";
+}
+
+TEST(Undo, GoesBackAHundredCommandsAndNoFurtherThanTheStart) {
+    std::vector<std::string> lines(150, "wait");
+    lines.push_back("/undo 150");
+    lines.push_back("/undo");
+    const Played p = playLines(lines, withMeta());
+    ASSERT_EQ(p.states.size(), 153u);
+    EXPECT_TRUE(p.states[151] == p.states[0]);
+    EXPECT_NE(p.out.find("[There is nothing to undo.]"), std::string::npos);
+}
+
+TEST(Undo, TakesBackADeathAtTheEndOfAGame) {
+    play::SessionOptions options = withMeta();
+    options.keepsSession = true;  // the prompt after the game's end
+    const Played p = playLines({"quit", "y", "/undo", "look", "/quit"}, options);
+    EXPECT_NE(p.out.find("BYE\n[The game has ended."), std::string::npos) << p.out;
+    ASSERT_EQ(p.states.size(), 5u);
+    EXPECT_TRUE(p.states[3] == p.states[1]) << "back at the quit question";
+}
+
+TEST(MetaCommands, NeverReachTheGameAndSayWhatTheyDid) {
+    const struct {
+        std::string line;
+        std::string reply;
+    } cases[] = {
+        {"/frobnicate", "[Unknown command '/frobnicate': /help lists the player's commands; //frobnicate sends "
+                        "/frobnicate to the game.]\n?"},
+        {"/help", "[The player's commands:\n /undo [N]"},
+        {"/redo", "[There is nothing to redo.]\n?"},
+        {"/undo x", "[/undo takes a number of commands, as in /undo 3.]\n?"},
+        {"/trace on", "[The trace is on.]\n?"},
+        {"/clock 12", "[The clock stands at 12.]\n?"},
+        {"/transcript", "[/transcript takes a file name, or off.]\n?"},
+        {"/save a/b", "[a slot name"},
+    };
+    for (const auto& c : cases) {
+        const Played p = playLines({c.line}, withMeta());
+        EXPECT_NE(p.out.find(c.reply), std::string::npos) << c.line << ":\n" << p.out;
+        EXPECT_EQ(p.states.back().turns, p.states.front().turns) << c.line;
+    }
+}
+
+TEST(MetaCommands, TwoSlashesSendOneToTheGameAndWithoutMetaAllGoes) {
+    const Played escaped = playLines({"//look"}, withMeta());
+    const Played off = playLines({"/look"});
+    const std::string alone = harness::play(demo(), "/look\n").output;
+    EXPECT_EQ(escaped.out, alone);
+    EXPECT_EQ(off.out, alone);
+}
+
+TEST(MetaCommands, AFixedClockIsTheClockTheGameSees) {
+    // The unknown-word replies are drawn from the clock.
+    for (const std::time_t now : {harness::clockFor(3, 1), harness::clockFor(3, 3)}) {
+        play::SessionOptions fixed;
+        fixed.clock = now;
+        const Played a = playLines({"xyzzy", "xyzzy"}, fixed);
+        EXPECT_EQ(a.out, harness::play(demo(), "xyzzy\nxyzzy\n", {}, now).output);
+
+        play::SessionOptions set = withMeta();
+        set.clock = 99;
+        const std::string clockLine = "/clock " + std::to_string(now);
+        std::string b = playLines({clockLine, "xyzzy", "xyzzy"}, set).out;
+        const std::string reply = "[The clock stands at " + std::to_string(now) + ".]\n?";
+        ASSERT_NE(b.find(reply), std::string::npos);
+        b.erase(b.find(reply), reply.size());
+        EXPECT_EQ(b, a.out);
+    }
+}
+
+TEST(Transcript, HoldsEverythingShownAndTypedFromTheStart) {
+    const harness::Folder folder;
+    play::SessionOptions options = withMeta();
+    options.database = demo();
+    const Played p = playLines({"n", "/transcript t.txt", "take lamp", "i", "/transcript off", "look"}, options, folder);
+    const std::string written = folder.read("t.txt");
+    const std::string screenUpToOff = p.screen.substr(0, p.screen.find("/transcript off\n") + 16);
+    EXPECT_EQ(written, screenUpToOff);
+    EXPECT_NE(written.find("take lamp\n"), std::string::npos);
+}
+
+TEST(Record, HoldsTheGamesLinesAndReplaysToTheSameBytes) {
+    const harness::Folder folder;
+    play::SessionOptions options = withMeta();
+    options.database = demo();
+    options.clock = 5;
+    const Played first = playLines({"read note", "/record r.txt", "n", "/undo", "e", "take lamp"}, options, folder);
+    EXPECT_EQ(folder.read("r.txt"), "read note\nn\ne\ntake lamp\n");
+
+    play::SessionOptions plain;
+    plain.database = demo();
+    plain.clock = 5;
+    play::SessionOptions replaying = plain;
+    replaying.replay = {"read note", "n", "e", "take lamp"};
+    const Played replayed = playLines({}, replaying, folder);
+    const Played typedIn = playLines({"read note", "n", "e", "take lamp"}, plain, folder);
+    EXPECT_EQ(replayed.out, typedIn.out);
+}
+
+}  // namespace

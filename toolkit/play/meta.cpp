@@ -1,0 +1,202 @@
+// The player's own commands, the lines that start with '/'. None reaches the
+// game or counts as a turn; each answers in one bracketed line and shows the
+// game's question again.
+#include <charconv>
+#include <cstdio>
+
+#include "files/files.h"
+#include "interpreter/interpreter.h"
+#include "play/session.h"
+
+namespace play {
+
+namespace {
+
+constexpr std::string_view help =
+    "[The player's commands:\n"
+    " /undo [N]          take back the last command, or the last N\n"
+    " /redo              put back what /undo took\n"
+    " /restart           start the game again (/undo takes that back too)\n"
+    " /save NAME         keep the game in a slot; /restore NAME goes back to it\n"
+    " /saves             list the slots\n"
+    " /transcript FILE   write the session so far to FILE and go on writing; /transcript off\n"
+    " /record FILE       write the commands typed so far to FILE and go on; /record off\n"
+    " /trace on|off      show the number of every state the game enters\n"
+    " /clock N           the game's clock stands at N seconds from now on\n"
+    " /quit              leave; at a terminal the game is kept to resume\n"
+    " //TEXT             sends /TEXT to the game]";
+
+// The number in `text`, when it is all digits and fits.
+std::optional<long long> numberIn(std::string_view text) {
+    long long value = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || problem != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+bool Session::meta(const std::string& line) {
+    const std::size_t blank = line.find(' ');
+    const std::string name = line.substr(0, blank);
+    std::string argument = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    while (!argument.empty() && argument.back() == ' ') argument.pop_back();
+
+    if (name == "/quit") return false;
+    if (name == "/help") {
+        say(help);
+    } else if (name == "/undo") {
+        undo(argument);
+    } else if (name == "/redo") {
+        redo();
+    } else if (name == "/restart") {
+        restart();
+        return true;  // the new game asks its own first question
+    } else if (name == "/save") {
+        saveToSlot(argument);
+    } else if (name == "/restore") {
+        restoreFromSlot(argument);
+    } else if (name == "/saves") {
+        showSlots();
+    } else if (name == "/transcript") {
+        startFile(transcript_, argument, "transcript", shown_);
+    } else if (name == "/record") {
+        std::string sofar;
+        for (const std::string& c : commands_) (sofar += c) += '\n';
+        startFile(record_, argument, "record", sofar);
+    } else if (name == "/trace" && (argument == "on" || argument == "off")) {
+        interpreter::lineTrace = argument == "on";
+        say(argument == "on" ? "[The trace is on.]" : "[The trace is off.]");
+    } else if (name == "/clock" && numberIn(argument)) {
+        clock_ = static_cast<std::time_t>(*numberIn(argument));
+        say("[The clock stands at " + argument + ".]");
+    } else {
+        say("[Unknown command '" + name + "': /help lists the player's commands; //" + line.substr(1) +
+            " sends " + line + " to the game.]");
+    }
+    reshowQuestion();
+    return true;
+}
+
+void Session::undo(const std::string& argument) {
+    const std::optional<long long> count = argument.empty() ? 1 : numberIn(argument);
+    if (!count || *count == 0) {
+        say("[/undo takes a number of commands, as in /undo 3.]");
+        return;
+    }
+    if (undo_.empty()) {
+        say("[There is nothing to undo.]");
+        return;
+    }
+    std::size_t taken = 0;
+    for (; taken < static_cast<std::size_t>(*count) && !undo_.empty(); ++taken) {
+        redo_.push_back(std::move(database::playState));
+        database::playState = std::move(undo_.back());
+        undo_.pop_back();
+    }
+    say(taken == 1 ? std::string("[Took back one command.]") : "[Took back " + std::to_string(taken) + " commands.]");
+}
+
+void Session::redo() {
+    if (redo_.empty()) {
+        say("[There is nothing to redo.]");
+        return;
+    }
+    undo_.push_back(std::move(database::playState));
+    database::playState = std::move(redo_.back());
+    redo_.pop_back();
+    say("[Put back one command.]");
+}
+
+void Session::restart() {
+    saveForUndo();
+    redo_.clear();
+    say("[Starting again.]");
+    inputEnded_ = false;
+    if (!interpreter::startGame()) {
+        // glo1 has gone from the folder since: the game as it was goes on.
+        database::playState = std::move(undo_.back());
+        undo_.pop_back();
+        say("[The game could not be started again.]");
+        reshowQuestion();
+        return;
+    }
+    interpreter::runStates();
+}
+
+bool Session::needsStore() {
+    if (options_.store) return true;
+    say("[There is no folder to keep games in: set HOME or XDG_STATE_HOME.]");
+    return false;
+}
+
+void Session::saveToSlot(const std::string& name) {
+    if (const std::optional<std::string> problem = slotNameProblem(name)) {
+        say("[" + *problem + "]");
+        return;
+    }
+    if (!needsStore()) return;
+    if (const files::Failure failure = play::saveSlot(*options_.store, name, database::playState)) {
+        say("[Could not save '" + name + "': " + *failure + "; any earlier save of that name is kept.]");
+        return;
+    }
+    say("[Saved as '" + name + "'.]");
+}
+
+void Session::restoreFromSlot(const std::string& name) {
+    if (const std::optional<std::string> problem = slotNameProblem(name)) {
+        say("[" + *problem + "]");
+        return;
+    }
+    if (!needsStore()) return;
+    std::string problem;
+    std::optional<database::PlayState> state =
+        play::loadSlot(*options_.store, name, database::playState.identity, problem);
+    if (!state) {
+        say("[" + problem + "]");
+        return;
+    }
+    saveForUndo();
+    redo_.clear();
+    database::playState = std::move(*state);
+    say("[Restored '" + name + "', at turn " + std::to_string(database::playState.turns) + ".]");
+}
+
+void Session::showSlots() {
+    if (!needsStore()) return;
+    const std::vector<SlotInfo> slots = play::listSlots(*options_.store, database::playState.identity);
+    if (slots.empty()) {
+        say("[No games are saved yet: /save NAME keeps one.]");
+        return;
+    }
+    std::string list = "[Saved games:";
+    for (const SlotInfo& s : slots) {
+        list.append("\n ").append(s.name).append(": turn ").append(std::to_string(s.turns));
+        list.append(", score ").append(std::to_string(s.score)).append(", ").append(s.place);
+    }
+    say(list + "]");
+}
+
+void Session::startFile(std::FILE*& file, const std::string& argument, const std::string& kind,
+                        const std::string& sofar) {
+    if (argument.empty()) {
+        say("[/" + kind + " takes a file name, or off.]");
+        return;
+    }
+    if (file) std::fclose(file);
+    file = nullptr;
+    if (argument == "off") {
+        say("[The " + kind + " is closed.]");
+        return;
+    }
+    // The file is made anew through the safe writer, then only appended to.
+    if (const files::Failure failure = files::write(argument, sofar)) {
+        say("[Could not write '" + argument + "': " + *failure + ".]");
+        return;
+    }
+    file = std::fopen(argument.c_str(), "ab");
+    say(file ? "[Writing the " + kind + " to '" + argument + "'.]"
+             : "[Could not go on writing '" + argument + "'.]");
+}
+
+}  // namespace play

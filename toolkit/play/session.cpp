@@ -1,0 +1,249 @@
+// The session: the game played one line per resume of the state loop, with a
+// copy of the whole state of play kept before every line the game reads, so
+// that any of them can be taken back.
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+#include "console/console.h"
+#include "interpreter/interpreter.h"
+#include "play/session.h"
+
+namespace play {
+
+Session::Session(const SessionOptions& options, Io& io) : options_(options), io_(io) {
+    clock_ = options.clock;
+    replay_.assign(options.replay.begin(), options.replay.end());
+}
+
+Session::~Session() {
+    if (transcript_) std::fclose(transcript_);
+    if (record_) std::fclose(record_);
+}
+
+console::Binding Session::binding() {
+    console::Binding b = console::standardBinding();
+    b.writeOut = [this](std::string_view bytes) { unflushed_.append(bytes); };
+    b.flushOut = [this] { flushGame(); };
+    b.writeErr = [this](std::string_view bytes) {
+        flushGame();
+        io_.writeErr(bytes);
+    };
+    b.readLine = [this](std::string_view) {
+        if (lineForGame_) {
+            console::LineRead read{console::LineStatus::LINE, std::move(*lineForGame_)};
+            lineForGame_.reset();
+            return read;
+        }
+        return console::LineRead{inputEnded_ ? console::LineStatus::END : console::LineStatus::WAITING, {}};
+    };
+    b.clock = [this] { return clock_ ? *clock_ : std::time(nullptr); };
+    if (options_.database) {
+        const std::string database = *options_.database;
+        const auto readFile = b.readFile;
+        b.readFile = [database, readFile](const std::string& name, std::size_t limit) -> std::optional<std::string> {
+            if (name == database::databaseFileName) return database.substr(0, limit + 1);
+            return readFile(name, limit);
+        };
+    }
+    // In-process the error state only stops the loop; the session goes on.
+    b.endProcess = [] {};
+    return b;
+}
+
+// ---- Output ----------------------------------------------------------------
+
+void Session::flushGame() {
+    show(unflushed_);
+    unflushed_.clear();
+}
+
+void Session::show(std::string_view bytes) {
+    if (bytes.empty()) return;
+    keep(bytes);
+    if (!io_.showsPrompt) {
+        io_.writeOut(bytes);
+        return;
+    }
+    // An editor shows the prompt's line itself: only whole lines go out now.
+    promptLine_.append(bytes);
+    const std::size_t end = promptLine_.rfind('\n');
+    if (end == std::string::npos) return;
+    io_.writeOut(std::string_view(promptLine_).substr(0, end + 1));
+    promptLine_.erase(0, end + 1);
+}
+
+void Session::say(std::string_view text) {
+    show(text);
+    show("\n");
+}
+
+void Session::reshowQuestion() { show(database::playState.prompt); }
+
+void Session::keep(std::string_view bytes) {
+    if (transcript_) {
+        std::fwrite(bytes.data(), 1, bytes.size(), transcript_);
+        std::fflush(transcript_);
+    }
+    shown_.append(bytes);
+}
+
+// ---- Input -----------------------------------------------------------------
+
+std::optional<std::string> Session::nextLine() {
+    flushGame();
+    std::string prompt = std::exchange(promptLine_, {});
+    if (!replay_.empty()) {
+        std::string line = std::move(replay_.front());
+        replay_.pop_front();
+        if (io_.showsPrompt) io_.writeOut(prompt);
+        typed(line, io_.showsPrompt);
+        return line;
+    }
+    std::optional<std::string> line = io_.readLine(prompt);
+    if (line) typed(*line, false);
+    return line;
+}
+
+void Session::typed(const std::string& line, bool echo) {
+    // A replayed line is shown as if typed; the editor echoes what is typed.
+    if (echo) io_.writeOut(line + '\n');
+    std::string entry = line;
+    entry.push_back('\n');
+    keep(entry);
+}
+
+void Session::give(std::string line) {
+    saveForUndo();
+    redo_.clear();
+    if (record_) {
+        std::fwrite(line.data(), 1, line.size(), record_);
+        std::fputc('\n', record_);
+        std::fflush(record_);
+    }
+    commands_.push_back(line);
+    lineForGame_ = std::move(line);
+    gaveLine_ = true;
+    interpreter::runStates();
+}
+
+void Session::endInput() {
+    inputEnded_ = true;
+    gaveLine_ = false;
+    interpreter::runStates();
+}
+
+void Session::saveForUndo() {
+    undo_.push_back(database::playState);
+    if (undo_.size() > undoLevels) undo_.pop_front();
+}
+
+// ---- Play ------------------------------------------------------------------
+
+bool Session::start() {
+    interpreter::lineTrace = options_.trace;
+    if (!interpreter::startGame()) {
+        flushGame();
+        return false;
+    }
+    interpreter::runStates();
+    offerResume();
+    return true;
+}
+
+int Session::run() {
+    if (!start()) return 1;
+    for (;;) {
+        while (!interpreter::quitFlag) {
+            std::optional<std::string> line = nextLine();
+            if (!line) {
+                if (io_.leaving()) return leave(true);
+                // Leaving at the game's own prompt keeps the game to resume.
+                keepForLater();
+                endInput();
+                continue;
+            }
+            if (options_.meta && !line->empty() && (*line)[0] == '/') {
+                if (line->size() > 1 && (*line)[1] == '/') {
+                    line->erase(0, 1);
+                } else {
+                    if (!meta(*line)) return leave(true);
+                    continue;
+                }
+            }
+            give(std::move(*line));
+        }
+        flushGame();
+        // A game ended by the line just typed (a quit confirmed, a death not
+        // retried) can still be taken back at a terminal.
+        if (!options_.keepsSession || !gaveLine_ || !afterTheEnd()) break;
+    }
+    return leave(false);
+}
+
+int Session::leave(bool midGame) {
+    flushGame();
+    if (midGame) {
+        keepForLater();
+    } else if (options_.keepsSession && options_.store && !inputEnded_) {
+        removeAutosave(*options_.store);
+    }
+    return 0;
+}
+
+void Session::keepForLater() {
+    if (!options_.keepsSession || !options_.store || interpreter::quitFlag) return;
+    if (const files::Failure failure = saveAutosave(*options_.store, database::playState)) {
+        io_.writeErr("gloam play: could not keep the game to resume later: " + *failure + "\n");
+    }
+}
+
+void Session::offerResume() {
+    if (!options_.keepsSession || !options_.store || options_.resume == Resume::FRESH) return;
+    std::string problem;
+    std::optional<database::PlayState> saved = loadAutosave(*options_.store, database::playState.identity, problem);
+    if (!problem.empty()) io_.writeErr("gloam play: " + problem + "\n");
+    if (!saved) return;
+    if (options_.resume == Resume::ASK) {
+        flushGame();
+        std::string prompt = std::exchange(promptLine_, {});
+        if (!io_.showsPrompt) io_.writeOut(prompt);
+        prompt = "Resume your last game? (y/n) ";
+        if (!io_.showsPrompt) io_.writeOut(prompt);
+        const std::optional<std::string> answer = io_.readLine(io_.showsPrompt ? prompt : std::string());
+        if (!answer || (*answer != "y" && *answer != "Y")) {
+            reshowQuestion();
+            return;
+        }
+    }
+    database::playState = std::move(*saved);
+    say("[Resumed at turn " + std::to_string(database::playState.turns) + ".]");
+    reshowQuestion();
+}
+
+bool Session::afterTheEnd() {
+    say("[The game has ended. /undo takes back the last command, /restart starts again, /quit leaves.]");
+    for (;;) {
+        show("> ");
+        const std::optional<std::string> line = nextLine();
+        if (!line || *line == "/quit") return false;
+        if (*line == "/undo" || line->rfind("/undo ", 0) == 0 || *line == "/restart") {
+            meta(*line);
+            if (!interpreter::quitFlag) return true;
+            continue;
+        }
+        say("[Only /undo, /restart or /quit now.]");
+    }
+}
+
+}  // namespace play
+
+namespace play {
+
+int runSession(const SessionOptions& options, Io& io) {
+    Session session(options, io);
+    const console::ScopedBinding bound(session.binding());
+    return session.run();
+}
+
+}  // namespace play

@@ -1,0 +1,83 @@
+// The session's own state, shared by session.cpp (the loop) and meta.cpp (the
+// player's commands). Private to this folder; play.h is the module's face.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "database/database.h"
+#include "play/play.h"
+
+namespace play {
+
+// Undo keeps this many commands back.
+inline constexpr std::size_t undoLevels = 200;
+
+class Session {
+public:
+    Session(const SessionOptions& options, Io& io);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The console's hooks for this session.
+    console::Binding binding();
+    int run();
+
+private:
+    bool start();
+    int leave(bool midGame);
+    void keepForLater();
+    void offerResume();
+    bool afterTheEnd();
+
+    // Output: what the game flushes, and the session's own lines.
+    void flushGame();
+    void show(std::string_view bytes);
+    void say(std::string_view text);
+    void reshowQuestion();
+    void keep(std::string_view bytes);
+
+    // Input.
+    std::optional<std::string> nextLine();
+    void typed(const std::string& line, bool echo);
+    void give(std::string line);
+    void endInput();
+    void saveForUndo();
+
+    // meta.cpp: false when the player leaves.
+    bool meta(const std::string& line);
+    void undo(const std::string& argument);
+    void redo();
+    void restart();
+    void saveToSlot(const std::string& name);
+    void restoreFromSlot(const std::string& name);
+    void showSlots();
+    void startFile(std::FILE*& file, const std::string& argument, const std::string& kind,
+                   const std::string& sofar);
+    bool needsStore();
+
+    const SessionOptions& options_;
+    Io& io_;
+    std::optional<std::time_t> clock_;
+    std::deque<std::string> replay_;
+
+    std::optional<std::string> lineForGame_;  // the answer to the game's next question
+    bool inputEnded_ = false;
+    bool gaveLine_ = false;  // the game's last step followed a line typed, not the end of input
+
+    std::string unflushed_;   // written by the game since its last flush
+    std::string promptLine_;  // shown since the last newline, for an editor to show
+    std::string shown_;       // the whole session: the game's bytes and the lines typed
+    std::vector<std::string> commands_;  // every line given to the game
+
+    std::deque<database::PlayState> undo_, redo_;
+    std::FILE* transcript_ = nullptr;
+    std::FILE* record_ = nullptr;
+};
+
+}  // namespace play
