@@ -17,10 +17,12 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds everything, then plays the demo (compiled into build/play/glo1) in
-# its own folder, where its saved game (GSAVE) is kept too.
-play: build
-	cd $(BUILD)/play && ../gloamdeep
+# Builds what playing needs, then plays the demo (compiled into
+# build/play/glo1) with gloam play in its own folder, where its saved game
+# (GSAVE) is kept too.
+play: configure
+	cmake --build $(BUILD) -j $(JOBS) --target gloam gloamdeep demo_database
+	cd $(BUILD)/play && ../gloam play
 
 # One table of play, trace, in-process, start-up and toolkit figures (Release).
 bench: deps

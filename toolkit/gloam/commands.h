@@ -21,6 +21,7 @@ int checkCommand(const Args& args, std::ostream& out, std::ostream& err);
 int mapCommand(const Args& args, std::ostream& out, std::ostream& err);
 int testCommand(const Args& args, std::ostream& out, std::ostream& err);
 int recordCommand(const Args& args, std::ostream& out, std::ostream& err);
+int playCommand(const Args& args, std::ostream& out, std::ostream& err);
 
 // ---- Command lines --------------------------------------------------------
 

@@ -22,6 +22,7 @@ constexpr Command commands[] = {
     {"map", gloam::mapCommand, "write the map of a game as a Graphviz graph"},
     {"test", gloam::testCommand, "run transcript tests"},
     {"record", gloam::recordCommand, "play a list of commands and write its transcript"},
+    {"play", gloam::playCommand, "play a game, with line editing, undo and saved slots"},
 };
 
 void usage(std::ostream& out) {

@@ -150,6 +150,10 @@ struct SessionOptions {
     Resume resume = Resume::ASK;
 };
 
+// The words of a database's vocabulary, sorted, each once: what Tab
+// completes.
+std::vector<std::string> vocabularyOf(std::string_view database);
+
 // Plays one session. The game's files (GSAVE, and glo1 when no database is
 // given) are read and written in the current folder exactly as gloamdeep
 // does. Returns the exit status: 1 when the game cannot be loaded, else 0.

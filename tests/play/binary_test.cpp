@@ -1,0 +1,79 @@
+// `gloam play` as a program, against gloamdeep: with its input from a file,
+// both write the same bytes for every demo transcript's commands, the clock
+// held at the same second (gloamdeep's through the benchmarks' clock shim).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "harness.h"
+#include "transcript/transcript.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Runs a shell command in the folder; its exit status.
+int run(const harness::Folder& folder, const std::string& command) {
+    const std::string script = "cd '" + folder.path.string() + "' && " + command;
+    const int status = std::system(("bash '" + folder.write("script.sh", script) + "'").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PlayBinary, WritesGloamdeepsBytesForEveryDemoTranscript) {
+    const fs::path transcripts = fs::path(SOURCE_DIR) / "games/gloamdeep/transcripts";
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(transcripts)) {
+        diagnostics::Report report;
+        const auto parsed = transcript::parse(entry.path().string(), readWhole(entry.path()), report);
+        ASSERT_TRUE(parsed) << report.render();
+        for (const transcript::Run& r : parsed->runs) {
+            std::string input;
+            for (const transcript::Command& c : r.commands) input += c.text + "\n";
+            for (const std::string trace : {"", " trace"}) {
+                const harness::Folder a, b;
+                for (const harness::Folder* f : {&a, &b}) {
+                    f->write("glo1", readWhole(DEMO_DATABASE));
+                    f->write("in", input);
+                }
+                const std::string clock = "1000";
+                // Under AddressSanitizer the preloaded shim comes before its
+                // runtime, which it would otherwise refuse.
+                ASSERT_EQ(run(a, "ASAN_OPTIONS=verify_asan_link_order=0 GLOAMDEEP_CLOCK_FIXED=" + clock +
+                                 " LD_PRELOAD='" CLOCK_SHIM "' '" GLOAMDEEP_BINARY
+                                 "'" + trace + " < in > out 2> err"),
+                          0);
+                const std::string playTrace = trace.empty() ? "" : " --trace";
+                ASSERT_EQ(run(b, "'" GLOAM_BINARY "' play --clock " + clock + playTrace + " < in > out 2> err"), 0);
+                EXPECT_EQ(b.read("out"), a.read("out")) << entry.path().filename() << trace;
+                EXPECT_EQ(b.read("err"), a.read("err")) << entry.path().filename() << trace;
+                EXPECT_EQ(b.read("GSAVE"), a.read("GSAVE")) << entry.path().filename() << trace;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GE(compared, 20);
+}
+
+TEST(PlayBinary, TellsAMissingGameAndAGameThatDoesNotLoad) {
+    const harness::Folder folder;
+    EXPECT_EQ(run(folder, "'" GLOAM_BINARY "' play < /dev/null > out 2> err"), 1);
+    EXPECT_EQ(folder.read("out"), harness::loadingLine);
+    EXPECT_EQ(folder.read("err"), "error: unable to open input file: GLO1 !\n");
+    EXPECT_EQ(run(folder, "'" GLOAM_BINARY "' play missing.gloam < /dev/null > out 2> err"), 1);
+    EXPECT_NE(folder.read("err").find("missing.gloam"), std::string::npos) << folder.read("err");
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// `gloam play`: the comfortable player. At a terminal it edits lines, keeps
+// history, wraps text, autosaves and offers the player's commands; with
+// input from a pipe or a file it writes exactly what gloamdeep writes.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+#include "gloam/commands.h"
+#include "loader/loader.h"
+#include "play/play.h"
+#include "transcript/transcript.h"
+
+namespace gloam {
+
+namespace {
+
+constexpr const char* playHelp =
+    "usage: gloam play [GAME] [options]\n"
+    "\n"
+    "Plays a game: a .gloam source (compiled first) or a database; without GAME,\n"
+    "glo1 in the current folder, as gloamdeep plays it. GSAVE is read and written\n"
+    "in the current folder, as gloamdeep does. At a terminal, lines can be edited\n"
+    "and recalled, text is wrapped, the game is kept when you leave, and lines\n"
+    "starting with / are the player's commands (/help lists them). With input\n"
+    "from a pipe or a file, the output is exactly gloamdeep's.\n"
+    "\n"
+    "options:\n"
+    "  --trace        print the number of every state the game enters\n"
+    "  --meta         the player's commands also when the input is not a terminal\n"
+    "  --clock N      the game's clock stands at N seconds (its random draws too)\n"
+    "  --replay FILE  type the lines of FILE first, then hand over to the keyboard\n"
+    "  --width N      wrap at N columns (default: the terminal's width)\n"
+    "  --no-wrap      do not wrap\n"
+    "  --plain        no line editing and no escape sequences (also when TERM=dumb)\n"
+    "  --fresh        start afresh, without offering the kept game\n"
+    "  --resume       go on with the kept game without asking\n"
+    "  --help         show this help\n";
+
+volatile std::sig_atomic_t leaveAsked = 0;
+
+extern "C" void askToLeave(int) { leaveAsked = 1; }
+
+// Hangups, kills and Ctrl-\ only set a flag: the read they break off returns,
+// and the session keeps the game from its own loop.
+void catchLeavingSignals() {
+    struct sigaction action {};
+    action.sa_handler = askToLeave;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: the read under way must return
+    for (const int signal : {SIGHUP, SIGTERM, SIGQUIT}) sigaction(signal, &action, nullptr);
+}
+
+// A line of standard input without its newline; nothing at its end.
+std::optional<std::string> readStandardLine() {
+    int c = std::getchar();
+    if (c == EOF) return std::nullopt;
+    std::string line;
+    // The game keeps 1,022 bytes of a line; the rest is read and dropped.
+    for (; c != EOF && c != '\n'; c = std::getchar()) {
+        if (line.size() < 4096) line.push_back(static_cast<char>(c));
+    }
+    return line;
+}
+
+void writeStandard(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return;  // a reader gone away: output is dropped, as gloamdeep drops it
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::optional<std::string> readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<int> widthOption(const CommandLine& line, std::ostream& err) {
+    if (!line.has("--width")) return std::nullopt;
+    const std::string text = line.value("--width");
+    const std::optional<std::time_t> value = transcript::clockValue(text);
+    if (!value || *value < 20 || *value > 1000) {
+        err << "gloam play: '--width' needs a number of columns from 20 to 1000, not '" << text << "'\n";
+        return -1;
+    }
+    return static_cast<int>(*value);
+}
+
+}  // namespace
+
+int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
+    const Syntax syntax{"play",
+                        playHelp,
+                        {{"--trace"},
+                         {"--meta"},
+                         {"--clock", "a number of seconds"},
+                         {"--replay", "a file of commands"},
+                         {"--width", "a number of columns"},
+                         {"--no-wrap"},
+                         {"--plain"},
+                         {"--fresh"},
+                         {"--resume"}},
+                        0,
+                        1,
+                        "",
+                        "one game at a time"};
+    int status = 0;
+    const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
+    if (!line) return status;
+
+    play::SessionOptions options;
+    options.trace = line->has("--trace");
+    if (line->has("--clock")) {
+        std::time_t clock = 0;
+        if (!readClock(*line, "play", clock, err)) return 2;
+        options.clock = clock;
+    }
+    const std::optional<int> width = widthOption(*line, err);
+    if (width && *width < 0) return 2;
+    if (line->has("--fresh") && line->has("--resume")) {
+        err << "gloam play: --fresh and --resume ask for opposite things; give one\n";
+        return 2;
+    }
+    options.resume = line->has("--fresh") ? play::Resume::FRESH : line->has("--resume") ? play::Resume::YES
+                                                                                         : play::Resume::ASK;
+    if (!line->operands.empty()) {
+        diagnostics::Report report;
+        options.database = transcript::loadForPlay(line->operands[0], report);
+        err << report.render();
+        if (!options.database) return 1;
+    }
+    if (line->has("--replay")) {
+        std::string problem;
+        const std::optional<std::string> text =
+            diagnostics::readFile(line->value("--replay"), loader::maxInputBytes, problem);
+        if (!text) {
+            err << "gloam play: " << problem << '\n';
+            return 1;
+        }
+        std::size_t start = 0;
+        while (start < text->size()) {
+            const std::size_t end = std::min(text->find('\n', start), text->size());
+            options.replay.push_back(text->substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    out.flush();
+
+    const bool atTerminal = ::isatty(STDIN_FILENO) != 0;
+    const char* term = std::getenv("TERM");
+    const bool plain = line->has("--plain") || (term != nullptr && std::string_view(term) == "dumb");
+    options.meta = atTerminal || line->has("--meta");
+    options.keepsSession = atTerminal;
+
+    // The game's identity names its folder; a glo1 that cannot be read is
+    // reported by the game itself.
+    const std::optional<std::string> bytes = options.database ? options.database : readWhole("glo1");
+    const std::uint64_t identity = bytes ? database::identityOf(*bytes) : 0;
+    if (atTerminal && bytes) options.store = play::storeFor(identity);
+
+    play::Io io;
+    io.writeErr = [](std::string_view bytes) {
+        std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+        std::fflush(stderr);
+    };
+    io.leaving = [] { return leaveAsked != 0; };
+    if (!atTerminal) {
+        io.readLine = [](const std::string&) { return readStandardLine(); };
+        io.writeOut = writeStandard;
+        return play::runSession(options, io);
+    }
+
+    catchLeavingSignals();
+    play::Wrapper wrapper(line->has("--no-wrap") ? 0 : width ? *width : play::terminalWidth(STDOUT_FILENO));
+    const bool followWidth = !line->has("--no-wrap") && !width;
+    io.writeOut = [&wrapper, followWidth](std::string_view bytes) {
+        if (followWidth) wrapper.setWidth(play::terminalWidth(STDOUT_FILENO));
+        writeStandard(wrapper.wrap(bytes));
+    };
+    if (plain) {
+        io.readLine = [&wrapper](const std::string&) {
+            writeStandard(wrapper.flush());
+            return readStandardLine();
+        };
+        return play::runSession(options, io);
+    }
+    play::LineEditor editor(options.store ? play::historyFile(*options.store) : std::filesystem::path(),
+                            bytes ? play::vocabularyOf(*bytes) : std::vector<std::string>());
+    io.showsPrompt = true;
+    io.readLine = [&editor, &wrapper](const std::string& prompt) {
+        writeStandard(wrapper.flush());
+        std::optional<std::string> typed = editor.readLine(prompt);
+        if (typed) editor.remember(*typed);
+        return typed;
+    };
+    status = play::runSession(options, io);
+    if (options.store) {
+        if (const files::Failure failure = editor.saveHistory()) {
+            err << "gloam play: could not keep the line history: " << *failure << '\n';
+        }
+    }
+    return status;
+}
+
+}  // namespace gloam
