@@ -103,7 +103,9 @@ TEST(Store, TheFolderComesFromTheEnvironment) {
         const std::optional<play::Store> store = play::storeFor(0xFF);
         const std::string label = c.state.value_or("(unset)") + ", " + c.home.value_or("(unset)");
         ASSERT_EQ(store.has_value(), c.folder.has_value()) << label;
-        if (store) EXPECT_EQ(store->folder.string(), *c.folder) << label;
+        if (store) {
+            EXPECT_EQ(store->folder.string(), *c.folder) << label;
+        }
     }
 }
 
@@ -165,15 +167,16 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
     const harness::Folder folder;
     const play::Store store{folder.path};
     const database::PlayState start = demoAfter("");
-    const database::PlayState north = demoAfter("n\nscore\n");
+    // Two turns more, and lighting the lantern gives the first points.
+    const database::PlayState lit = demoAfter("n\ntake lantern\nn\nu\nu\ntake tinderbox\nlight lantern\n");
     ASSERT_EQ(play::saveSlot(store, "start", start), std::nullopt);
-    ASSERT_EQ(play::saveSlot(store, "north", north), std::nullopt);
-    ASSERT_EQ(play::saveSlot(store, "Zed", north), std::nullopt);
+    ASSERT_EQ(play::saveSlot(store, "lit", lit), std::nullopt);
+    ASSERT_EQ(play::saveSlot(store, "Zed", lit), std::nullopt);
     // Not slots: a subfolder, a hidden temporary file of the safe writer,
     // another game's state and garbage.
     fs::create_directory(folder.path / "slots" / "folder");
-    folder.write("slots/.north.a1b2c3", savegame::encodeState(north));
-    database::PlayState other = north;
+    folder.write("slots/.lit.a1b2c3", savegame::encodeState(lit));
+    database::PlayState other = lit;
     other.identity ^= 1;
     ASSERT_EQ(play::saveSlot(store, "other", other), std::nullopt);
     folder.write("slots/garbage", "not a state");
@@ -185,9 +188,9 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
         std::int32_t turns, score;
         std::string place;
     } expected[] = {
-        {"Zed", 2, 0, "in a narrow cleft slick with seep-water. Behind you, south, is"},
-        {"north", 2, 0, "in a narrow cleft slick with seep-water. Behind you, south, is"},
-        {"start", 0, 0, "on the flank of Hollin Hill, knee-deep in wet heather. The sun"},
+        {"Zed", 8, 20, "in the Moth Loft, where pale moths drift like snow that never"},
+        {"lit", 8, 20, "in the Moth Loft, where pale moths drift like snow that never"},
+        {"start", 1, 0, "on the flank of Hollin Hill, knee-deep in wet heather. The sun"},
     };
     for (std::size_t i = 0; i < slots.size(); ++i) {
         EXPECT_EQ(slots[i].name, expected[i].name);
