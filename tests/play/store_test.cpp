@@ -3,6 +3,8 @@
 // this game refused with one line and left exactly as they were.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -333,6 +335,21 @@ TEST(Store, AFileWhereAFolderMustBeIsAFailure) {
     EXPECT_EQ(play::saveAutosave(store, state), "Is a directory");
     play::removeAutosave(store);
     EXPECT_TRUE(fs::is_directory(folder.path / "autosave"));
+}
+
+TEST(Store, WhatIsNotAFileAtASlotsNameIsRefusedWithoutWaiting) {
+    const harness::Folder folder;
+    const play::Store store{folder.path};
+    const database::PlayState state = demoAfter("");
+    fs::create_directories(folder.path / "slots" / "folder");
+    ASSERT_EQ(mkfifo((folder.path / "slots" / "fifo").c_str(), 0600), 0);
+    std::string problem;
+    for (const std::string name : {"folder", "fifo"}) {
+        EXPECT_FALSE(play::loadSlot(store, name, state.identity, problem));
+        EXPECT_EQ(problem, (folder.path / "slots" / name).string() + " is not a file");
+    }
+    EXPECT_TRUE(fs::is_fifo(folder.path / "slots" / "fifo"));
+    EXPECT_TRUE(play::listSlots(store, state.identity).empty());
 }
 
 }  // namespace

@@ -16,10 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-inline constexpr std::size_t longestSlotName = 64;
+constexpr std::size_t longestSlotName = 64;
 // A state file is some 13.5 KB; anything far larger is not one, and is not
 // read into memory to find that out.
-inline constexpr std::size_t largestStateFile = std::size_t{1} << 20;
+constexpr std::size_t largestStateFile = std::size_t{1} << 20;
 
 fs::path slotsFolder(const Store& store) { return store.folder / "slots"; }
 fs::path autosaveFile(const Store& store) { return store.folder / "autosave"; }
@@ -155,7 +155,8 @@ std::optional<Store> storeFor(std::uint64_t identity) {
 std::optional<std::string> slotNameProblem(std::string_view name) {
     if (name.empty()) return "a slot needs a name";
     if (name.size() > longestSlotName) {
-        std::string problem = "a slot name has at most 64 bytes (this one has ";
+        std::string problem = "a slot name has at most ";
+        problem.append(std::to_string(longestSlotName)).append(" bytes (this one has ");
         problem.append(std::to_string(name.size())).append(")");
         return problem;
     }
