@@ -57,7 +57,9 @@ struct SlotInfo {
 // So two players of one game at once never damage each other's files: the
 // last save of a name wins whole. Nothing here throws, and a file that cannot
 // be read is never changed or removed.
-// A name slotNameProblem refuses is a failure with its reason.
+
+// Saves a state as the slot NAME; a name slotNameProblem refuses is a failure
+// with its reason.
 files::Failure saveSlot(const Store& store, const std::string& name, const database::PlayState& state);
 // A slot's state, or nothing with `problem` set: "no slot named 'x'", or the
 // file's path and why it cannot be read (cut short, another game, another
