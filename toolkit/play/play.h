@@ -40,9 +40,9 @@ std::string gameId(std::uint64_t identity);
 // absolute folder.
 std::optional<Store> storeFor(std::uint64_t identity);
 
-// Why a slot name cannot be used ("a slot name has at most 64 characters"),
-// or nothing when it can: 1 to 64 bytes, no '/', no zero byte, no control
-// byte, not "." or "..".
+// Why a slot name cannot be used ("a slot name cannot hold '/'"), or nothing
+// when it can: 1 to 64 bytes, no '/', no control byte (the zero byte among
+// them), no leading '.' (the safe writer's temporary files, "." and "..").
 std::optional<std::string> slotNameProblem(std::string_view name);
 
 // What /saves lists of a slot.
@@ -50,24 +50,33 @@ struct SlotInfo {
     std::string name;
     std::int32_t turns = 0;
     std::int32_t score = 0;
-    std::string place;  // the first line of its location's text
+    std::string place;  // the first line of its location's text, without "You are "
 };
 
 // Slots live in FOLDER/slots/NAME, the autosave in FOLDER/autosave, the line
 // history in FOLDER/history. Every write goes through files::replace, creating
 // the folders it needs; a failure says why and leaves any earlier file whole.
+// So two players of one game at once never damage each other's files: the
+// last save of a name wins whole. Nothing here throws, and a file that cannot
+// be read is never changed or removed.
+
+// Saves a state as the slot NAME; a name slotNameProblem refuses is a failure
+// with its reason.
 files::Failure saveSlot(const Store& store, const std::string& name, const database::PlayState& state);
-// A slot's state, or nothing with `problem` set ("no slot named 'x'", or why
-// its file cannot be read: cut short, another game, another format).
+// A slot's state, or nothing with `problem` set: "no slot named 'x'", or the
+// file's path and why it cannot be read (cut short, another game, another
+// format, over 1 MiB).
 std::optional<database::PlayState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
                                             std::string& problem);
-// Every slot that holds a state of this game, by name; others are skipped.
+// Every slot that holds a state of this game, sorted by name; other files are
+// skipped.
 std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity);
 
 files::Failure saveAutosave(const Store& store, const database::PlayState& state);
 // The autosave, or nothing: with `problem` empty when there is none, set when
 // one is there but cannot be read (the file is then left where it is).
 std::optional<database::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem);
+// Removes the autosave file, if there is one.
 void removeAutosave(const Store& store);
 
 std::filesystem::path historyFile(const Store& store);

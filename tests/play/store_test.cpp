@@ -1,0 +1,355 @@
+// The files the player keeps per game: where they live, which slot names are
+// taken, states saved and read back whole, and files that are not states of
+// this game refused with one line and left exactly as they were.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "database/database.h"
+#include "harness.h"
+#include "interpreter/interpreter.h"
+#include "play/play.h"
+#include "savegame/savegame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string demoDatabase() {
+    std::ifstream in(DEMO_DATABASE, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The demo after the typed lines, waiting for the next one.
+database::PlayState demoAfter(const std::string& input) {
+    console::InMemory world;
+    world.files["glo1"] = demoDatabase();
+    world.input = input;
+    world.waitForInput = true;
+    console::bindInMemory(world);
+    interpreter::lineTrace = false;
+    EXPECT_TRUE(interpreter::startGame());
+    interpreter::runStates();
+    EXPECT_TRUE(console::awaitingLine());
+    return database::playState;
+}
+
+// Sets an environment variable (or unsets it, for nothing) until the end of
+// the scope.
+class Environment {
+public:
+    Environment(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        set(value);
+    }
+    ~Environment() { set(old_); }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+private:
+    void set(const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name_, value->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(Store, TheGameIdIsSixteenLowerCaseHexDigits) {
+    const struct {
+        std::uint64_t identity;
+        std::string id;
+    } cases[] = {
+        {0, "0000000000000000"},
+        {0x0123456789ABCDEFull, "0123456789abcdef"},
+        {0xFFFFFFFFFFFFFFFFull, "ffffffffffffffff"},
+        {0xA, "000000000000000a"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(play::gameId(c.identity), c.id);
+}
+
+TEST(Store, TheFolderComesFromTheEnvironment) {
+    const std::string id = "/gloam/00000000000000ff";
+    const struct {
+        std::optional<std::string> state, home;
+        std::optional<std::string> folder;
+    } cases[] = {
+        {"/var/state", "/home/ann", "/var/state" + id},
+        {"/var/state/", "/home/ann", "/var/state" + id},
+        {"/var/state", std::nullopt, "/var/state" + id},
+        {std::nullopt, "/home/ann", "/home/ann/.local/state" + id},
+        {"", "/home/ann", "/home/ann/.local/state" + id},
+        {"relative/state", "/home/ann", "/home/ann/.local/state" + id},
+        {std::nullopt, std::nullopt, std::nullopt},
+        {"relative/state", "relative/home", std::nullopt},
+        {std::nullopt, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Environment state("XDG_STATE_HOME", c.state);
+        const Environment home("HOME", c.home);
+        const std::optional<play::Store> store = play::storeFor(0xFF);
+        const std::string label = c.state.value_or("(unset)") + ", " + c.home.value_or("(unset)");
+        ASSERT_EQ(store.has_value(), c.folder.has_value()) << label;
+        if (store) {
+            EXPECT_EQ(store->folder.string(), *c.folder) << label;
+        }
+    }
+}
+
+TEST(Store, SlotNames) {
+    const struct {
+        std::string name;
+        std::optional<std::string> problem;
+    } cases[] = {
+        {"a", std::nullopt},
+        {"before the span", std::nullopt},
+        {"chapter-2.done_", std::nullopt},
+        {"a..", std::nullopt},
+        {"gr\xC3\xBCn", std::nullopt},
+        {std::string(64, 'x'), std::nullopt},
+        {"", "a slot needs a name"},
+        {std::string(65, 'x'), "a slot name has at most 64 bytes (this one has 65)"},
+        {"a/b", "a slot name cannot hold '/'"},
+        {"/", "a slot name cannot hold '/'"},
+        {"a\0b"s, "a slot name cannot hold a control character"},
+        {"tab\there", "a slot name cannot hold a control character"},
+        {"line\n", "a slot name cannot hold a control character"},
+        {"\x7F", "a slot name cannot hold a control character"},
+        {".", "a slot name cannot begin with '.'"},
+        {"..", "a slot name cannot begin with '.'"},
+        {".hidden", "a slot name cannot begin with '.'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(play::slotNameProblem(c.name), c.problem) << c.name;
+}
+
+TEST(Store, ASavedSlotLoadsAsTheStateItWasSavedFrom) {
+    const harness::Folder folder;
+    const play::Store store{folder.path / "deep" / "store"};
+    const database::PlayState start = demoAfter("");
+    const database::PlayState later = demoAfter("n\n");
+    ASSERT_FALSE(start == later);
+    const std::uint64_t identity = start.identity;
+
+    ASSERT_EQ(play::saveSlot(store, "one", start), std::nullopt);
+    EXPECT_EQ(folder.read("deep/store/slots/one"), savegame::encodeState(start));
+    std::string problem;
+    std::optional<database::PlayState> loaded = play::loadSlot(store, "one", identity, problem);
+    ASSERT_TRUE(loaded) << problem;
+    EXPECT_TRUE(*loaded == start);
+
+    // A second save of the name replaces the first.
+    ASSERT_EQ(play::saveSlot(store, "one", later), std::nullopt);
+    loaded = play::loadSlot(store, "one", identity, problem);
+    ASSERT_TRUE(loaded) << problem;
+    EXPECT_TRUE(*loaded == later);
+
+    EXPECT_FALSE(play::loadSlot(store, "two", identity, problem));
+    EXPECT_EQ(problem, "no slot named 'two'");
+    EXPECT_FALSE(play::loadSlot(store, "../autosave", identity, problem));
+    EXPECT_EQ(problem, "a slot name cannot hold '/'");
+    EXPECT_EQ(play::saveSlot(store, "", start), "a slot needs a name");
+}
+
+TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
+    const harness::Folder folder;
+    const play::Store store{folder.path};
+    const database::PlayState start = demoAfter("");
+    // Two turns more, and lighting the lantern gives the first points.
+    const database::PlayState lit = demoAfter("n\ntake lantern\nn\nu\nu\ntake tinderbox\nlight lantern\n");
+    ASSERT_EQ(play::saveSlot(store, "start", start), std::nullopt);
+    ASSERT_EQ(play::saveSlot(store, "lit", lit), std::nullopt);
+    ASSERT_EQ(play::saveSlot(store, "Zed", lit), std::nullopt);
+    // Not slots: a subfolder, a hidden temporary file of the safe writer,
+    // another game's state and garbage.
+    fs::create_directory(folder.path / "slots" / "folder");
+    folder.write("slots/.lit.a1b2c3", savegame::encodeState(lit));
+    database::PlayState other = lit;
+    other.identity ^= 1;
+    ASSERT_EQ(play::saveSlot(store, "other", other), std::nullopt);
+    folder.write("slots/garbage", "not a state");
+
+    const std::vector<play::SlotInfo> slots = play::listSlots(store, start.identity);
+    ASSERT_EQ(slots.size(), 3u);
+    const struct {
+        std::string name;
+        std::int32_t turns, score;
+        std::string place;
+    } expected[] = {
+        {"Zed", 8, 20, "in the Moth Loft, where pale moths drift like snow that never"},
+        {"lit", 8, 20, "in the Moth Loft, where pale moths drift like snow that never"},
+        {"start", 1, 0, "on the flank of Hollin Hill, knee-deep in wet heather. The sun"},
+    };
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        EXPECT_EQ(slots[i].name, expected[i].name);
+        EXPECT_EQ(slots[i].turns, expected[i].turns) << expected[i].name;
+        EXPECT_EQ(slots[i].score, expected[i].score) << expected[i].name;
+        EXPECT_EQ(slots[i].place, expected[i].place) << expected[i].name;
+    }
+    EXPECT_TRUE(play::listSlots(play::Store{folder.path / "none"}, start.identity).empty());
+}
+
+TEST(Store, ThePlaceIsReadAsPlayReadsTheImage) {
+    // Location 0's entry is pointed at a text written by hand; reads outside
+    // the image give 0, as they do in play.
+    const database::PlayState start = demoAfter("");
+    const database::Address table = start.tables[static_cast<std::size_t>(database::Table::LOCATIONS)];
+    const database::Address last = database::imageEnd;
+    const struct {
+        std::string label;
+        database::Address table;
+        database::Address text;
+        std::string bytes;
+        std::string place;
+    } cases[] = {
+        {"a text of one line", table, 0x5D00, "in a pit.\r", "in a pit."},
+        {"the first line of several", table, 0x5D00, "in a pit_with sides.\r", "in a pit"},
+        {"a text that starts with a break", table, 0x5D00, "_below\r", ""},
+        {"a text that runs out of the image", table, last - 1, "ab", "ab" + std::string(253, '\0')},
+        {"a table outside the image", 0xFFFE, 0x5D00, "in a pit.\r", std::string(255, '\0')},
+        {"a text with no end", table, 0x5D00, std::string(300, 'x'), std::string(255, 'x')},
+    };
+    for (const auto& c : cases) {
+        database::PlayState state = start;
+        state.location = 0;
+        state.tables[static_cast<std::size_t>(database::Table::LOCATIONS)] = c.table;
+        const std::size_t entry = table - database::imageStart;
+        state.image[entry] = static_cast<std::uint8_t>(c.text & 0xFF);
+        state.image[entry + 1] = static_cast<std::uint8_t>(c.text >> 8);
+        for (std::size_t i = 0; i < c.bytes.size() && c.text + i <= last; ++i) {
+            state.image[c.text - database::imageStart + i] = static_cast<std::uint8_t>(c.bytes[i]);
+        }
+        const harness::Folder folder;
+        const play::Store store{folder.path};
+        ASSERT_EQ(play::saveSlot(store, "s", state), std::nullopt);
+        const std::vector<play::SlotInfo> slots = play::listSlots(store, state.identity);
+        ASSERT_EQ(slots.size(), 1u) << c.label;
+        EXPECT_EQ(slots[0].place, c.place) << c.label;
+    }
+}
+
+TEST(Store, AFileThatIsNoStateOfThisGameIsRefusedAndLeftAsItIs) {
+    const database::PlayState start = demoAfter("");
+    const std::string good = savegame::encodeState(start);
+    database::PlayState other = start;
+    other.identity ^= 1;
+    std::string newer = good;
+    newer[10] = 2;  // the format version, after "GLOAMSTATE"
+    const struct {
+        std::string label;
+        std::string bytes;
+        std::string problem;  // after the file's path and ": "
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), "the state file is cut short"},
+        {"another game", savegame::encodeState(other), "the state belongs to another game"},
+        {"another format", newer, "the state was saved in format 2, not 1"},
+        {"garbage", "hello, world\n", "not a saved state of play"},
+        {"empty", "", "not a saved state of play"},
+        {"bytes past the end", good + "x", "the state file has bytes past its end"},
+    };
+    for (const auto& c : cases) {
+        const harness::Folder folder;
+        const play::Store store{folder.path};
+        fs::create_directory(folder.path / "slots");
+        const std::string slot = (folder.path / "slots" / "s").string();
+        folder.write("slots/s", c.bytes);
+        folder.write("autosave", c.bytes);
+
+        std::string problem;
+        EXPECT_FALSE(play::loadSlot(store, "s", start.identity, problem)) << c.label;
+        EXPECT_EQ(problem, slot + ": " + c.problem);
+        EXPECT_FALSE(play::loadAutosave(store, start.identity, problem)) << c.label;
+        EXPECT_EQ(problem, (folder.path / "autosave").string() + ": " + c.problem);
+        EXPECT_TRUE(play::listSlots(store, start.identity).empty()) << c.label;
+        EXPECT_EQ(folder.read("slots/s"), c.bytes) << c.label;
+        EXPECT_EQ(folder.read("autosave"), c.bytes) << c.label;
+    }
+}
+
+TEST(Store, AFileTooLargeToBeAStateIsNotRead) {
+    const harness::Folder folder;
+    const play::Store store{folder.path};
+    const std::string large(std::size_t{1} << 20 | 1, 'x');
+    folder.write("autosave", large);
+    std::string problem;
+    EXPECT_FALSE(play::loadAutosave(store, 0, problem));
+    EXPECT_EQ(problem, (folder.path / "autosave").string() + " is too large to be a saved state (over 1 MiB)");
+    EXPECT_EQ(folder.read("autosave"), large);
+}
+
+TEST(Store, TheAutosaveRoundTripAndRemoval) {
+    const harness::Folder folder;
+    const play::Store store{folder.path / "game"};
+    const database::PlayState state = demoAfter("n\n");
+    std::string problem = "stale";
+    EXPECT_FALSE(play::loadAutosave(store, state.identity, problem));
+    EXPECT_EQ(problem, "") << "no autosave is no problem";
+
+    ASSERT_EQ(play::saveAutosave(store, state), std::nullopt);
+    const std::optional<database::PlayState> loaded = play::loadAutosave(store, state.identity, problem);
+    ASSERT_TRUE(loaded) << problem;
+    EXPECT_TRUE(*loaded == state);
+
+    play::removeAutosave(store);
+    EXPECT_FALSE(fs::exists(folder.path / "game" / "autosave"));
+    EXPECT_FALSE(play::loadAutosave(store, state.identity, problem));
+    EXPECT_EQ(problem, "");
+    play::removeAutosave(store);  // none there: nothing happens
+
+    EXPECT_EQ(play::historyFile(store), folder.path / "game" / "history");
+}
+
+TEST(Store, AFileWhereAFolderMustBeIsAFailure) {
+    const harness::Folder folder;
+    const database::PlayState state = demoAfter("");
+    folder.write("slots", "mine");
+    const play::Store store{folder.path};
+    const std::string slots = (folder.path / "slots").string();
+    EXPECT_EQ(play::saveSlot(store, "s", state), slots + " is not a folder");
+    EXPECT_TRUE(play::listSlots(store, state.identity).empty());
+    std::string problem;
+    EXPECT_FALSE(play::loadSlot(store, "s", state.identity, problem));
+    EXPECT_EQ(problem, "cannot read " + slots + "/s: Not a directory");
+    EXPECT_EQ(folder.read("slots"), "mine");
+
+    const play::Store deeper{folder.path / "slots" / "game"};
+    EXPECT_EQ(play::saveAutosave(deeper, state), "cannot create the folder " + slots + "/game: Not a directory");
+    EXPECT_EQ(folder.read("slots"), "mine");
+
+    // A folder standing at the autosave's name is neither replaced nor removed.
+    fs::create_directory(folder.path / "autosave");
+    EXPECT_EQ(play::saveAutosave(store, state), "Is a directory");
+    play::removeAutosave(store);
+    EXPECT_TRUE(fs::is_directory(folder.path / "autosave"));
+}
+
+TEST(Store, WhatIsNotAFileAtASlotsNameIsRefusedWithoutWaiting) {
+    const harness::Folder folder;
+    const play::Store store{folder.path};
+    const database::PlayState state = demoAfter("");
+    fs::create_directories(folder.path / "slots" / "folder");
+    ASSERT_EQ(mkfifo((folder.path / "slots" / "fifo").c_str(), 0600), 0);
+    std::string problem;
+    for (const std::string name : {"folder", "fifo"}) {
+        EXPECT_FALSE(play::loadSlot(store, name, state.identity, problem));
+        EXPECT_EQ(problem, (folder.path / "slots" / name).string() + " is not a file");
+    }
+    EXPECT_TRUE(fs::is_fifo(folder.path / "slots" / "fifo"));
+    EXPECT_TRUE(play::listSlots(store, state.identity).empty());
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "play/play.h"
+#include "savegame/savegame.h"
+
+namespace play {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t longestSlotName = 64;
+// A state file is some 13.5 KB; anything far larger is not one, and is not
+// read into memory to find that out.
+constexpr std::size_t largestStateFile = std::size_t{1} << 20;
+
+fs::path slotsFolder(const Store& store) { return store.folder / "slots"; }
+fs::path autosaveFile(const Store& store) { return store.folder / "autosave"; }
+
+std::string reason(int error) { return std::generic_category().message(error); }
+
+// Creates the folder a file goes in, with every folder above it.
+files::Failure makeFolder(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!error) return std::nullopt;
+    std::error_code statusError;
+    if (fs::exists(fs::symlink_status(folder, statusError))) return folder.string() + " is not a folder";
+    std::string failure = "cannot create the folder ";
+    failure.append(folder.string()).append(": ").append(error.message());
+    return failure;
+}
+
+// The file is renamed into place whole, so a second player of the same game
+// saving at the same moment leaves one file or the other, never a mixture,
+// and a reader meanwhile sees the earlier file whole.
+files::Failure writeState(const fs::path& path, const database::PlayState& state) {
+    if (files::Failure failure = makeFolder(path.parent_path())) return failure;
+    return files::replace(path.string(), savegame::encodeState(state));
+}
+
+enum class Read { DONE, MISSING, FAILED };
+
+// Reads a whole regular file of at most largestStateFile bytes; on failure
+// `problem` names the file. A FIFO or device standing there is refused, not
+// waited on.
+Read readCapped(const fs::path& path, std::string& bytes, std::string& problem) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return Read::MISSING;
+        problem = "cannot read ";
+        problem.append(path.string()).append(": ").append(reason(errno));
+        return Read::FAILED;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        problem = path.string();
+        problem.append(" is not a file");
+        return Read::FAILED;
+    }
+    bytes.clear();
+    char buffer[16384];
+    // One byte past the cap tells a file that is too large, even one growing
+    // while it is read.
+    while (bytes.size() <= largestStateFile) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = "cannot read ";
+            problem.append(path.string()).append(": ").append(reason(errno));
+            ::close(fd);
+            return Read::FAILED;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (bytes.size() > largestStateFile) {
+        problem = path.string();
+        problem.append(" is too large to be a saved state (over 1 MiB)");
+        return Read::FAILED;
+    }
+    return Read::DONE;
+}
+
+// The state in a file, or nothing: with `problem` empty when there is no file,
+// set when there is one that cannot be read or decoded. Such a file is left
+// exactly as it is: the player may still want it.
+std::optional<database::PlayState> readState(const fs::path& path, std::uint64_t identity, std::string& problem) {
+    problem.clear();
+    std::string bytes;
+    if (readCapped(path, bytes, problem) != Read::DONE) return std::nullopt;
+    std::string why;
+    std::optional<database::PlayState> state = savegame::decodeState(bytes, identity, why);
+    if (!state) {
+        problem = path.string();
+        problem.append(": ").append(why);
+    }
+    return state;
+}
+
+// A byte of a saved image, read as play reads its own: 16-bit addresses, and
+// 0 outside the image.
+int peekSaved(const database::PlayState& state, long a) {
+    const auto w = static_cast<database::Address>(a);
+    return database::inImage(w) ? state.image[w - database::imageStart] : 0;
+}
+
+// The first line of the text that describes the state's location: up to the
+// text's end or its first '_', as play would print it after "You are ".
+std::string placeOf(const database::PlayState& state) {
+    const long entry = state.tables[static_cast<std::size_t>(database::Table::LOCATIONS)] +
+                       long{database::locationEntryWidth} * state.location;
+    const long text = peekSaved(state, entry) + 256 * peekSaved(state, entry + 1);
+    std::string place;
+    for (long a = text; place.size() < database::maxTextLength; ++a) {
+        const int c = peekSaved(state, a);
+        if (c == database::textEnd || c == '_') break;
+        place.push_back(static_cast<char>(c));
+    }
+    return place;
+}
+
+}  // namespace
+
+std::string gameId(std::uint64_t identity) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string id(16, '0');
+    for (int i = 15; i >= 0; --i, identity >>= 4) id[static_cast<std::size_t>(i)] = digits[identity & 15];
+    return id;
+}
+
+std::optional<Store> storeFor(std::uint64_t identity) {
+    fs::path base;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    if (state != nullptr && fs::path(state).is_absolute()) {
+        base = state;
+    } else if (home != nullptr && fs::path(home).is_absolute()) {
+        base = fs::path(home) / ".local" / "state";
+    } else {
+        return std::nullopt;
+    }
+    return Store{base / "gloam" / gameId(identity)};
+}
+
+std::optional<std::string> slotNameProblem(std::string_view name) {
+    if (name.empty()) return "a slot needs a name";
+    if (name.size() > longestSlotName) {
+        std::string problem = "a slot name has at most ";
+        problem.append(std::to_string(longestSlotName)).append(" bytes (this one has ");
+        problem.append(std::to_string(name.size())).append(")");
+        return problem;
+    }
+    if (name.find('/') != std::string_view::npos) return "a slot name cannot hold '/'";
+    const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+    if (control) return "a slot name cannot hold a control character";
+    // Hidden names are the safe writer's temporary files (and "." and "..").
+    if (name.front() == '.') return "a slot name cannot begin with '.'";
+    return std::nullopt;
+}
+
+files::Failure saveSlot(const Store& store, const std::string& name, const database::PlayState& state) {
+    if (std::optional<std::string> problem = slotNameProblem(name)) return problem;
+    return writeState(slotsFolder(store) / name, state);
+}
+
+std::optional<database::PlayState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
+                                            std::string& problem) {
+    if (std::optional<std::string> bad = slotNameProblem(name)) {
+        problem = *bad;
+        return std::nullopt;
+    }
+    std::optional<database::PlayState> state = readState(slotsFolder(store) / name, identity, problem);
+    if (!state && problem.empty()) {
+        problem = "no slot named '";
+        problem.append(name).append("'");
+    }
+    return state;
+}
+
+std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity) {
+    std::vector<SlotInfo> slots;
+    std::error_code error;
+    for (fs::directory_iterator entry(slotsFolder(store), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (slotNameProblem(name)) continue;
+        std::string problem;
+        const std::optional<database::PlayState> state = readState(entry->path(), identity, problem);
+        if (state) slots.push_back({name, state->turns, state->score, placeOf(*state)});
+    }
+    std::sort(slots.begin(), slots.end(), [](const SlotInfo& a, const SlotInfo& b) { return a.name < b.name; });
+    return slots;
+}
+
+files::Failure saveAutosave(const Store& store, const database::PlayState& state) {
+    return writeState(autosaveFile(store), state);
+}
+
+std::optional<database::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem) {
+    return readState(autosaveFile(store), identity, problem);
+}
+
+// unlink, not remove: a folder standing at the name is not the autosave.
+void removeAutosave(const Store& store) { ::unlink(autosaveFile(store).c_str()); }
+
+fs::path historyFile(const Store& store) { return store.folder / "history"; }
+
+}  // namespace play
