@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,7 +82,7 @@ void removeAutosave(const Store& store);
 
 std::filesystem::path historyFile(const Store& store);
 
-// ---- The terminal (terminal.cpp) ---------------------------------------------
+// ---- The terminal (editor.cpp, wrap.cpp) -------------------------------------
 
 // The width of the terminal on `fd` in columns, or 0 when it is not one.
 int terminalWidth(int fd);
@@ -98,33 +99,48 @@ public:
     LineEditor(const LineEditor&) = delete;
     LineEditor& operator=(const LineEditor&) = delete;
 
-    // Shows `prompt` (the text already on the prompt's line) and reads one
-    // line without its newline. Nothing at the end of input (Ctrl-D on an
-    // empty line). Ctrl-C clears the line being edited and goes on reading.
+    // Shows `prompt` (the text already on the prompt's line: it is drawn
+    // again over itself from the line's start) and reads one line without its
+    // newline. Nothing at the end of input (Ctrl-D on an empty line). Ctrl-C
+    // clears the line being edited and goes on reading on a fresh line.
     std::optional<std::string> readLine(const std::string& prompt);
     // Adds a line to the history (empty lines and repeats of the last one are
     // not kept); at most 1,000 lines are kept.
     void remember(const std::string& line);
     // Writes the history file; a failure says why.
     files::Failure saveHistory() const;
+
+private:
+    struct State;  // libedit's editor and history, kept out of this header
+    std::unique_ptr<State> state_;
 };
 
 // Wraps text for a terminal at word boundaries: a line longer than the width
-// is broken at its last blank before the width (or at the width, in a word
-// longer than a line). Text arrives in pieces; the column carries across.
+// is broken at its last blank before the width, the blank becoming the
+// newline (or at the width, in a word longer than a line). Text arrives in
+// pieces; the column carries across. A UTF-8 continuation byte takes no
+// column. The word being written, and the blanks before it, are held back
+// until it is known to fit; flush() lets them out before a prompt.
 class Wrapper {
 public:
     explicit Wrapper(int width = 0);  // 0: no wrapping
     void setWidth(int width);
     // The bytes to write for the next piece of text.
     std::string wrap(std::string_view text);
-    // The text written since the last newline (the line a prompt stands on).
+    // The bytes held back: the caller writes them before reading a line.
+    std::string flush();
+    // The text written since the last newline (the line a prompt stands on);
+    // after flush(), the whole of it.
     const std::string& currentLine() const;
 
 private:
+    void add(char byte, std::string& out);
+    void emitPending(std::string& out);
+    void breakLine(std::string& out);
+
     int width_ = 0;
     std::string line_;     // the current line as written so far
-    std::string pending_;  // a word not yet placed
+    std::string pending_;  // blanks and a word not yet placed
 };
 
 // ---- The session (session.cpp, meta.cpp) ------------------------------------

@@ -1,0 +1,303 @@
+// The player's terminal: word wrapping, the terminal's width, and the line
+// editor, typed at through a pseudo-terminal by a child process that reports
+// each line it reads through a pipe.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "play/play.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Wrapping -----------------------------------------------------------------
+
+// Each case wraps its pieces in turn and then flushes; `written` is all the
+// bytes that came out. What follows the last newline is the current line.
+TEST(Wrapper, BreaksAtTheLastBlankBeforeTheWidth) {
+    const struct {
+        int width;
+        std::vector<std::string> pieces;
+        std::string written;
+    } cases[] = {
+        {10, {"the cat sat on the mat\n"}, "the cat\nsat on the\nmat\n"},
+        {10, {"the c", "at sat on t", "he mat\n"}, "the cat\nsat on the\nmat\n"},
+        {10, {"0123456", "78 abc\n"}, "012345678\nabc\n"},
+        {10, {"0123456789\n"}, "0123456789\n"},
+        {10, {"0123456789 ab"}, "0123456789\nab"},
+        {10, {"abcdefghijklmnopqrstuvwxy\n"}, "abcdefghij\nklmnopqrst\nuvwxy\n"},
+        {10, {"go abcdefgh", "ijkl\n"}, "go\nabcdefghij\nkl\n"},
+        {10, {"one\n\ntwo three four\n\n"}, "one\n\ntwo three\nfour\n\n"},
+        {10, {"caf\xc3", "\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e\n"}, "caf\xc3\xa9 cr\xc3\xa8me\nbr\xc3\xbbl\xc3\xa9" "e\n"},
+        {10, {"a   b\n", "  indented\n"}, "a   b\n  indented\n"},
+        {80, {"You see a lamp.\n> "}, "You see a lamp.\n> "},
+        {0, {"a line far longer than any terminal is wide, left as it is", " \xc3\xa9\n\n x"},
+         "a line far longer than any terminal is wide, left as it is \xc3\xa9\n\n x"},
+    };
+    for (const auto& c : cases) {
+        play::Wrapper wrapper(c.width);
+        std::string written;
+        for (const std::string& piece : c.pieces) written += wrapper.wrap(piece);
+        written += wrapper.flush();
+        EXPECT_EQ(written, c.written) << c.pieces.front();
+        EXPECT_EQ(wrapper.currentLine(), c.written.substr(c.written.rfind('\n') + 1)) << c.pieces.front();
+    }
+}
+
+// Before a prompt nothing may stay behind: the last word and the blank after
+// it come out on flush(), and flush() after that gives nothing.
+TEST(Wrapper, HoldsBackOnlyTheWordBeingWritten) {
+    play::Wrapper wrapper(20);
+    EXPECT_EQ(wrapper.wrap("It is dark.\nanother go?"), "It is dark.\nanother");
+    EXPECT_EQ(wrapper.currentLine(), "another");
+    EXPECT_EQ(wrapper.flush(), " go?");
+    EXPECT_EQ(wrapper.currentLine(), "another go?");
+    EXPECT_EQ(wrapper.flush(), "");
+    EXPECT_EQ(wrapper.wrap(" "), "");
+    EXPECT_EQ(wrapper.flush(), " ");
+    EXPECT_EQ(wrapper.currentLine(), "another go? ");
+}
+
+TEST(Wrapper, ANewWidthAppliesFromTheNextByte) {
+    play::Wrapper wrapper;
+    EXPECT_EQ(wrapper.wrap("no wrapping at all here "), "no wrapping at all here ");
+    wrapper.setWidth(30);
+    EXPECT_EQ(wrapper.wrap("but now there is some\n"), "but\nnow there is some\n");
+}
+
+// ---- The terminal's width -----------------------------------------------------
+
+TEST(TerminalWidth, IsTheColumnsOfATerminalAndZeroForAnythingElse) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 100;
+    int master = -1;
+    int terminal = -1;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const harness::Folder folder;
+    const int file = ::open(folder.write("plain", "bytes").c_str(), O_RDONLY);
+    const struct {
+        const char* what;
+        int fd;
+        int width;
+    } cases[] = {
+        {"a terminal", terminal, 100}, {"a pipe", pipeEnds[0], 0}, {"a file", file, 0}, {"no file", -1, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(play::terminalWidth(c.fd), c.width) << c.what;
+    for (const int fd : {master, terminal, pipeEnds[0], pipeEnds[1], file}) ::close(fd);
+}
+
+// ---- The line editor at a terminal --------------------------------------------
+
+// The prompt of the n-th line read, so that a redrawn prompt is not taken for
+// the next one.
+std::string prompt(int n) {
+    std::string text = "another go (";
+    text.append(std::to_string(n)).append(")? ");
+    return text;
+}
+
+// A key typed once `awaited` has appeared on the screen (after the last
+// awaited text).
+struct Step {
+    std::string awaited;
+    std::string keys;
+};
+
+// Runs an editor in a child on a pseudo-terminal: it reads lines at
+// prompt(1), prompt(2)... until the end of input, remembers each, saves the
+// history and exits. Returns what it read, one "line TEXT" per line and
+// "end" at the end; "gave up waiting for X" when something did not come
+// within five seconds.
+std::vector<std::string> typeAt(const fs::path& history, const std::vector<std::string>& words,
+                                const std::vector<Step>& steps) {
+    int reports[2];
+    if (pipe(reports) != 0) return {"no pipe"};
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child == 0) {
+        ::close(reports[0]);
+        setenv("TERM", "xterm", 1);
+        auto report = [&](std::string text) {
+            text += '\n';
+            static_cast<void>(::write(reports[1], text.data(), text.size()));
+        };
+        {
+            play::LineEditor editor(history, words);
+            int n = 1;
+            while (const auto line = editor.readLine(prompt(n++))) {
+                editor.remember(*line);
+                report("line " + *line);
+            }
+            editor.saveHistory();
+            report("end");
+        }
+        _exit(0);
+    }
+    ::close(reports[1]);
+    std::string screen;
+    std::string reported;
+    std::size_t seen = 0;
+    // Reads whatever comes until `done` holds; false after five seconds.
+    auto waitFor = [&](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                   std::chrono::steady_clock::now());
+            pollfd ends[] = {{master, POLLIN, 0}, {reports[0], POLLIN, 0}};
+            if (left.count() <= 0 || poll(ends, 2, static_cast<int>(left.count())) <= 0) return false;
+            char buffer[4096];
+            if (ends[0].revents & POLLIN) {
+                const ssize_t got = ::read(master, buffer, sizeof buffer);
+                if (got > 0) screen.append(buffer, static_cast<std::size_t>(got));
+            }
+            if (ends[1].revents & (POLLIN | POLLHUP)) {
+                const ssize_t got = ::read(reports[0], buffer, sizeof buffer);
+                if (got <= 0) return done();
+                reported.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        return true;
+    };
+    std::vector<std::string> lines;
+    for (const Step& step : steps) {
+        std::size_t at = std::string::npos;
+        if (!waitFor([&] { return (at = screen.find(step.awaited, seen)) != std::string::npos; })) {
+            lines.push_back("gave up waiting for " + step.awaited);
+            break;
+        }
+        seen = at + step.awaited.size();
+        static_cast<void>(::write(master, step.keys.data(), step.keys.size()));
+    }
+    if (!waitFor([&] { return reported.ends_with("end\n"); })) kill(child, SIGKILL);
+    for (std::size_t start = 0, end; (end = reported.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(reported.substr(start, end - start));
+    int status = 0;
+    waitpid(child, &status, 0);
+    ::close(master);
+    ::close(reports[0]);
+    return lines;
+}
+
+const std::vector<std::string> gameWords = {"look", "lamp", "lantern", "take", "take"};
+
+// Each case types its steps at a fresh editor and ends with Ctrl-D.
+TEST(LineEditor, EditsTheLineWithTheKeys) {
+    const std::string up = "\x1b[A";
+    const std::string down = "\x1b[B";
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Enter", {{prompt(1), "look\r"}}, {"line look"}},
+        {"Left", {{prompt(1), "lok\x1b[Do\r"}}, {"line look"}},
+        {"Home and End", {{prompt(1), "ook\x1b[Hl\x1b[F at\r"}}, {"line look at"}},
+        {"Ctrl-A and Ctrl-E", {{prompt(1), "ook\x01l\x05 at\r"}}, {"line look at"}},
+        {"Ctrl-K", {{prompt(1), "look lamp\x01\x06\x06\x06\x06\x0b\r"}}, {"line look"}},
+        {"Ctrl-U", {{prompt(1), "xyzzy\x15look\r"}}, {"line look"}},
+        {"Ctrl-W", {{prompt(1), "take lamp\x17" "box\r"}}, {"line take box"}},
+        {"Alt-B", {{prompt(1), "lamp\x1b" "btake \r"}}, {"line take lamp"}},
+        {"Alt-F", {{prompt(1), "take lamp\x01\x1b" "f it\r"}}, {"line take it lamp"}},
+        {"Ctrl-D inside a line", {{prompt(1), "xlook\x01\x04\r"}}, {"line look"}},
+        {"Up", {{prompt(1), "look\r"}, {prompt(2), up + "\r"}}, {"line look", "line look"}},
+        {"Up and Down",
+         {{prompt(1), "look\r"}, {prompt(2), "take lamp\r"}, {prompt(3), up + up + down + "\r"}},
+         {"line look", "line take lamp", "line take lamp"}},
+        {"Ctrl-R", {{prompt(1), "take lamp\r"}, {prompt(2), "look\r"}, {prompt(3), "\x12ta\r"}},
+         {"line take lamp", "line look", "line take lamp"}},
+        {"Tab, one match", {{prompt(1), "ta\tlam\t\r"}, {prompt(2), "LO\t\r"}}, {"line take lamp ", "line look "}},
+        {"Tab, several matches", {{prompt(1), "la\t"}, {"lamp  lantern", "n\tx\r"}}, {"line lantern x"}},
+        {"Tab, no match", {{prompt(1), "xy\t\r"}}, {"line xy"}},
+        {"Ctrl-C", {{prompt(1), "xyzzy"}, {"xyzzy", "\x03"}, {prompt(1), "look\r"}}, {"line look"}},
+    };
+    for (const auto& c : cases) {
+        const harness::Folder folder;
+        std::vector<Step> steps = c.steps;
+        steps.push_back({prompt(static_cast<int>(c.lines.size()) + 1), "\x04"});
+        std::vector<std::string> lines = c.lines;
+        lines.push_back("end");
+        EXPECT_EQ(typeAt(folder.path / "history", gameWords, steps), lines) << c.what;
+    }
+}
+
+TEST(LineEditor, CtrlDOnAnEmptyLineIsTheEnd) {
+    const harness::Folder folder;
+    EXPECT_EQ(typeAt(folder.path / "history", gameWords, {{prompt(1), "\x04"}}), std::vector<std::string>{"end"});
+}
+
+// The history file holds one line per entry, oldest first; a new editor
+// recalls the last of them with Up.
+TEST(LineEditor, HistorySurvivesTheEditor) {
+    const harness::Folder folder;
+    const fs::path history = folder.path / "history";
+    EXPECT_EQ(typeAt(history, gameWords,
+                     {{prompt(1), "look\r"}, {prompt(2), "look\r"}, {prompt(3), "\r"}, {prompt(4), "take lamp\r"},
+                      {prompt(5), "\x04"}}),
+              (std::vector<std::string>{"line look", "line look", "line ", "line take lamp", "end"}));
+    EXPECT_EQ(folder.read("history"), "look\ntake lamp\n");
+    EXPECT_EQ(typeAt(history, gameWords, {{prompt(1), "\x1b[A\r"}, {prompt(2), "\x1b[A\x1b[A\r"}, {prompt(3), "\x04"}}),
+              (std::vector<std::string>{"line take lamp", "line look", "end"}));
+}
+
+// ---- The history file ---------------------------------------------------------
+
+TEST(LineEditor, KeepsTheLastThousandLinesButNoEmptyOrRepeatedOnes) {
+    std::string thousandAndFive;
+    std::string lastThousand;
+    for (int n = 1; n <= 1005; ++n) {
+        std::string line = "line ";
+        line.append(std::to_string(n)).append("\n");
+        thousandAndFive += line;
+        if (n > 6) lastThousand += line;
+    }
+    const struct {
+        const char* what;
+        std::string file;
+        std::vector<std::string> remembered;
+        std::string saved;
+    } cases[] = {
+        {"no file yet", "", {"look", "", "look", "take lamp", "look"}, "look\ntake lamp\nlook\n"},
+        {"a file", "look\n\nlook\ntake lamp\n", {"take lamp", "east"}, "look\ntake lamp\neast\n"},
+        {"a full file", thousandAndFive, {"east"}, lastThousand + "east\n"},
+    };
+    for (const auto& c : cases) {
+        const harness::Folder folder;
+        if (!c.file.empty()) folder.write("history", c.file);
+        {
+            play::LineEditor editor(folder.path / "history", {});
+            for (const std::string& line : c.remembered) editor.remember(line);
+            EXPECT_EQ(editor.saveHistory(), std::nullopt) << c.what;
+        }
+        EXPECT_EQ(folder.read("history"), c.saved) << c.what;
+    }
+}
+
+TEST(LineEditor, AHistoryThatCannotBeReadIsIgnoredAndAFailedSaveSaysWhy) {
+    const harness::Folder folder;
+    fs::create_directory(folder.path / "history");
+    play::LineEditor editor(folder.path / "history", {});
+    editor.remember("look");
+    const files::Failure failure = editor.saveHistory();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->empty());
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The line editor: libedit in emacs mode, over the standard streams.
+//
+// libedit's own signal handling is left off: it would give Ctrl-C back to
+// the process, which ends it. Instead SIGINT gets a handler that does
+// nothing, and while a line is read it is blocked but for the wait for the
+// next key, which it interrupts: el_gets then fails with EINTR and the line
+// is started again. A Ctrl-C typed at any moment of the read is so caught,
+// never lost between a test and a blocking read.
+#include <histedit.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cwchar>
+#include <fstream>
+
+#include "play/play.h"
+
+namespace play {
+
+namespace {
+
+constexpr int historyLimit = 1000;
+
+void ignoreInterrupt(int) {}
+
+bool sameLetters(char a, char b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(a) == lower(b);
+}
+
+bool startsWith(const std::string& word, std::string_view prefix) {
+    return word.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), word.begin(), sameLetters);
+}
+
+// libedit counts characters where the line holds bytes.
+int characters(std::string_view text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }));
+}
+
+// What libedit's callbacks see of the editor.
+struct Reading {
+    std::vector<std::string> words;  // sorted, each once
+    std::string prompt;
+    sigset_t mask{};  // the signal mask while waiting for a key
+};
+
+Reading& readingOf(EditLine* editor) {
+    void* data = nullptr;
+    el_get(editor, EL_CLIENTDATA, &data);
+    return *static_cast<Reading*>(data);
+}
+
+char* promptOf(EditLine* editor) { return readingOf(editor).prompt.data(); }
+
+// One character for libedit: 1 when read, 0 at the end of input, -1 on an
+// error (EINTR for Ctrl-C). Bytes that are no character are dropped.
+int readCharacter(EditLine* editor, wchar_t* character) {
+    FILE* in = nullptr;
+    el_get(editor, EL_GETFP, 0, &in);
+    pollfd ready{.fd = fileno(in), .events = POLLIN, .revents = 0};
+    std::mbstate_t shift{};
+    for (;;) {
+        if (ppoll(&ready, 1, nullptr, &readingOf(editor).mask) < 0) {
+            if (errno == EINTR) return -1;
+            continue;
+        }
+        char byte = 0;
+        const ssize_t got = ::read(ready.fd, &byte, 1);
+        if (got == 0) return 0;
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return -1;
+        }
+        const std::size_t used = std::mbrtowc(character, &byte, 1, &shift);
+        if (used == static_cast<std::size_t>(-1)) shift = std::mbstate_t{};
+        else if (used != static_cast<std::size_t>(-2)) return 1;
+    }
+}
+
+// Tab: the word before the cursor against the game's words. One match is
+// completed with a blank after it; several are completed as far as they
+// agree, and listed under the line when that adds nothing.
+unsigned char complete(EditLine* editor, int) {
+    const Reading& reading = readingOf(editor);
+    const LineInfo* line = el_line(editor);
+    const std::string_view before(line->buffer, static_cast<std::size_t>(line->cursor - line->buffer));
+    const std::size_t blank = before.find_last_of(' ');
+    const std::string_view typed = before.substr(blank == std::string_view::npos ? 0 : blank + 1);
+
+    std::vector<const std::string*> matches;
+    for (const std::string& word : reading.words)
+        if (startsWith(word, typed)) matches.push_back(&word);
+    if (matches.empty()) return CC_REFRESH_BEEP;
+
+    std::string replacement = *matches.front();
+    for (const std::string* word : matches) {
+        std::size_t agreed = 0;
+        while (agreed < replacement.size() && agreed < word->size() && sameLetters(replacement[agreed], (*word)[agreed]))
+            ++agreed;
+        replacement.resize(agreed);
+    }
+    if (matches.size() == 1) replacement += ' ';
+    if (replacement.size() > typed.size()) {
+        el_deletestr(editor, characters(typed));
+        el_insertstr(editor, replacement.c_str());
+        return CC_REFRESH;
+    }
+    std::string listing = "\n";
+    for (const std::string* word : matches) listing.append(*word).append("  ");
+    listing.back() = '\n';
+    FILE* out = nullptr;
+    el_get(editor, EL_GETFP, 1, &out);
+    std::fputs(listing.c_str(), out);
+    return CC_REDISPLAY;
+}
+
+}  // namespace
+
+struct LineEditor::State {
+    std::filesystem::path historyPath;
+    Reading reading;
+    struct sigaction previousInterrupt {};
+    EditLine* editor = nullptr;
+    History* history = nullptr;
+};
+
+LineEditor::LineEditor(std::filesystem::path history, std::vector<std::string> words)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.historyPath = std::move(history);
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    s.reading.words = std::move(words);
+
+    HistEvent event;
+    s.history = history_init();
+    ::history(s.history, &event, H_SETSIZE, historyLimit);
+
+    s.editor = el_init("gloam", stdin, stdout, stderr);
+    el_set(s.editor, EL_CLIENTDATA, &s.reading);
+    el_set(s.editor, EL_EDITOR, "emacs");
+    el_set(s.editor, EL_SIGNAL, 0);
+    el_set(s.editor, EL_PROMPT, promptOf);
+    el_set(s.editor, EL_GETCFN, readCharacter);
+    el_set(s.editor, EL_HIST, ::history, s.history);
+    el_set(s.editor, EL_ADDFN, "gloam-complete", "Complete the game's word", complete);
+    const char* const bindings[][2] = {
+        {"^I", "gloam-complete"},         {"^R", "em-inc-search-prev"},   {"^W", "ed-delete-prev-word"},
+        {"^U", "vi-kill-line-prev"},      {"\\e[H", "ed-move-to-beg"},    {"\\eOH", "ed-move-to-beg"},
+        {"\\e[1~", "ed-move-to-beg"},     {"\\e[F", "ed-move-to-end"},    {"\\eOF", "ed-move-to-end"},
+        {"\\e[4~", "ed-move-to-end"},     {"\\e[3~", "ed-delete-next-char"},
+    };
+    for (const auto& [keys, function] : bindings) el_set(s.editor, EL_BIND, keys, function, nullptr);
+
+    std::ifstream file(s.historyPath);
+    for (std::string line; std::getline(file, line);) remember(line);
+
+    struct sigaction ignore {};
+    ignore.sa_handler = ignoreInterrupt;
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &ignore, &s.previousInterrupt);
+}
+
+LineEditor::~LineEditor() {
+    sigaction(SIGINT, &state_->previousInterrupt, nullptr);
+    el_end(state_->editor);
+    history_end(state_->history);
+}
+
+std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
+    state_->reading.prompt = prompt;
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, &state_->reading.mask);
+    std::optional<std::string> result;
+    for (;;) {
+        // The prompt's text is on the screen already; libedit draws it again
+        // from the line's start, over itself.
+        std::fputs("\r", stdout);
+        std::fflush(stdout);
+        int count = 0;
+        const char* line = el_gets(state_->editor, &count);
+        if (line != nullptr) {
+            result.emplace(line, static_cast<std::size_t>(count));
+            if (result->ends_with('\n')) result->pop_back();
+            break;
+        }
+        const bool interrupted = count < 0 && errno == EINTR;
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+        if (!interrupted) break;
+    }
+    sigprocmask(SIG_SETMASK, &state_->reading.mask, nullptr);
+    return result;
+}
+
+void LineEditor::remember(const std::string& line) {
+    if (line.empty()) return;
+    HistEvent event;
+    if (::history(state_->history, &event, H_FIRST) == 0 && line == event.str) return;
+    ::history(state_->history, &event, H_ENTER, line.c_str());
+}
+
+files::Failure LineEditor::saveHistory() const {
+    std::string text;
+    HistEvent event;
+    for (int more = ::history(state_->history, &event, H_LAST); more == 0;
+         more = ::history(state_->history, &event, H_PREV))
+        text.append(event.str).append("\n");
+    return files::replace(state_->historyPath.string(), text);
+}
+
+}  // namespace play
