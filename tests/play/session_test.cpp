@@ -235,3 +235,67 @@ TEST(Record, HoldsTheGamesLinesAndReplaysToTheSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player at a terminal, whose games are kept in the folder's "state".
+play::SessionOptions atTerminal(const harness::Folder& folder) {
+    play::SessionOptions options = withMeta();
+    options.keepsSession = true;
+    options.database = demo();
+    options.store = play::Store{folder.path / "state"};
+    return options;
+}
+
+TEST(Autosave, LeavingMidGameKeepsItAndTheNextSessionResumes) {
+    const harness::Folder folder;
+    const Played first = playLines({"n", "e"}, atTerminal(folder), folder);  // then the end of input
+    ASSERT_TRUE(fs::exists(folder.path / "state/autosave"));
+    const database::PlayState left = first.states.back();
+
+    play::SessionOptions again = atTerminal(folder);
+    const Played asked = playLines({"y", "/quit"}, again, folder);
+    EXPECT_NE(asked.out.find("Resume your last game? (y/n) "), std::string::npos);
+    EXPECT_NE(asked.out.find("[Resumed at turn 3.]\n?"), std::string::npos) << asked.out;
+    ASSERT_GE(asked.states.size(), 2u);
+    EXPECT_TRUE(asked.states[1] == left) << "the game as it was left";
+
+    again.resume = play::Resume::FRESH;
+    const Played fresh = playLines({"/quit"}, again, folder);
+    EXPECT_EQ(fresh.out.find("Resume"), std::string::npos);
+    EXPECT_EQ(fresh.states.back().turns, 1);
+}
+
+TEST(Autosave, AGameThatEndedIsNotOffered) {
+    const harness::Folder folder;
+    playLines({"n"}, atTerminal(folder), folder);
+    ASSERT_TRUE(fs::exists(folder.path / "state/autosave"));
+    play::SessionOptions again = atTerminal(folder);
+    again.resume = play::Resume::FRESH;
+    playLines({"quit", "y", "/quit"}, again, folder);
+    EXPECT_FALSE(fs::exists(folder.path / "state/autosave"));
+}
+
+TEST(Autosave, OneThatCannotBeReadIsToldAndLeftInPlace) {
+    const harness::Folder folder;
+    fs::create_directories(folder.path / "state");
+    folder.write("state/autosave", "GLOAMSTATE garbage");
+    const Played p = playLines({"/quit"}, atTerminal(folder), folder);
+    EXPECT_NE(p.err.find("autosave"), std::string::npos) << p.err;
+    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+    EXPECT_EQ(folder.read("state/autosave").substr(0, 10), "GLOAMSTATE");
+    EXPECT_EQ(p.out.find("Resume"), std::string::npos);
+}
+
+TEST(Slots, SaveAndRestoreGoBackToTheSameState) {
+    const harness::Folder folder;
+    const Played p = playLines({"n", "/save here", "e", "take lamp", "/restore here", "/saves", "/restore nowhere"},
+                               atTerminal(folder), folder);
+    ASSERT_EQ(p.states.size(), 8u);
+    EXPECT_TRUE(p.states[5] == p.states[1]) << "restored to the state saved";
+    EXPECT_NE(p.out.find("[Saved as 'here'.]"), std::string::npos);
+    EXPECT_NE(p.out.find("[Saved games:\n here: turn 2, score 0, "), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("[no slot named 'nowhere']"), std::string::npos);
+}
+
+}  // namespace
