@@ -85,7 +85,8 @@ void Session::keep(std::string_view bytes) {
         std::fwrite(bytes.data(), 1, bytes.size(), transcript_);
         std::fflush(transcript_);
     }
-    shown_.append(bytes);
+    // Only the player's commands (/transcript) read the session back.
+    if (options_.meta) shown_.append(bytes);
 }
 
 // ---- Input -----------------------------------------------------------------
@@ -121,7 +122,7 @@ void Session::give(std::string line) {
         std::fputc('\n', record_);
         std::fflush(record_);
     }
-    commands_.push_back(line);
+    if (options_.meta) commands_.push_back(line);
     lineForGame_ = std::move(line);
     gaveLine_ = true;
     interpreter::runStates();
@@ -134,6 +135,7 @@ void Session::endInput() {
 }
 
 void Session::saveForUndo() {
+    if (!options_.meta) return;  // nothing can undo
     undo_.push_back(database::playState);
     if (undo_.size() > undoLevels) undo_.pop_front();
 }
