@@ -130,9 +130,9 @@ unsigned char complete(EditLine* editor, int) {
         el_insertstr(editor, replacement.c_str());
         return CC_REFRESH;
     }
-    std::string listing = "\n";
-    for (const std::string* word : matches) listing.append(*word).append("  ");
-    listing.back() = '\n';
+    std::string listing;
+    for (const std::string* word : matches) listing.append(listing.empty() ? "\n" : "  ").append(*word);
+    listing += '\n';
     FILE* out = nullptr;
     el_get(editor, EL_GETFP, 1, &out);
     std::fputs(listing.c_str(), out);
