@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -176,10 +177,20 @@ std::vector<std::string> typeAt(const fs::path& history, const std::vector<std::
         }
         return true;
     };
+    // libedit draws the prompt before it takes the terminal out of line
+    // mode; a key typed before that would meet the terminal's own editing.
+    auto editing = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (termios mode{}; tcgetattr(master, &mode) == 0; poll(nullptr, 0, 1)) {
+            if ((mode.c_lflag & ICANON) == 0) return true;
+            if (std::chrono::steady_clock::now() > deadline) break;
+        }
+        return false;
+    };
     std::vector<std::string> lines;
     for (const Step& step : steps) {
         std::size_t at = std::string::npos;
-        if (!waitFor([&] { return (at = screen.find(step.awaited, seen)) != std::string::npos; })) {
+        if (!waitFor([&] { return (at = screen.find(step.awaited, seen)) != std::string::npos; }) || !editing()) {
             lines.push_back("gave up waiting for " + step.awaited);
             break;
         }
@@ -226,6 +237,7 @@ TEST(LineEditor, EditsTheLineWithTheKeys) {
         {"Tab, one match", {{prompt(1), "ta\tlam\t\r"}, {prompt(2), "LO\t\r"}}, {"line take lamp ", "line look "}},
         {"Tab, several matches", {{prompt(1), "la\t"}, {"lamp  lantern", "n\tx\r"}}, {"line lantern x"}},
         {"Tab, no match", {{prompt(1), "xy\t\r"}}, {"line xy"}},
+        {"UTF-8 and Backspace", {{prompt(1), "cafX\xc3\xa9\x1b[D\x7f\r"}}, {"line caf\xc3\xa9"}},
         {"Ctrl-C", {{prompt(1), "xyzzy"}, {"xyzzy", "\x03"}, {prompt(1), "look\r"}}, {"line look"}},
     };
     for (const auto& c : cases) {

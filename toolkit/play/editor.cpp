@@ -6,7 +6,12 @@
 // next key, which it interrupts: el_gets then fails with EINTR and the line
 // is started again. A Ctrl-C typed at any moment of the read is so caught,
 // never lost between a test and a blocking read.
+//
+// libedit reads and measures characters by the thread's locale, while the
+// game's text is UTF-8 whatever the process's locale says: the editor runs
+// in C.UTF-8, set for the thread only while libedit works.
 #include <histedit.h>
+#include <locale.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -26,6 +31,20 @@ namespace {
 constexpr int historyLimit = 1000;
 
 void ignoreInterrupt(int) {}
+
+// The thread's locale is `locale` while this lives (none: left as it is).
+class LocaleScope {
+public:
+    explicit LocaleScope(locale_t locale) : previous_(locale != nullptr ? uselocale(locale) : nullptr) {}
+    ~LocaleScope() {
+        if (previous_ != nullptr) uselocale(previous_);
+    }
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+
+private:
+    locale_t previous_;
+};
 
 bool sameLetters(char a, char b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -111,9 +130,9 @@ unsigned char complete(EditLine* editor, int) {
         el_insertstr(editor, replacement.c_str());
         return CC_REFRESH;
     }
-    std::string listing = "\n";
-    for (const std::string* word : matches) listing.append(*word).append("  ");
-    listing.back() = '\n';
+    std::string listing;
+    for (const std::string* word : matches) listing.append(listing.empty() ? "\n" : "  ").append(*word);
+    listing += '\n';
     FILE* out = nullptr;
     el_get(editor, EL_GETFP, 1, &out);
     std::fputs(listing.c_str(), out);
@@ -126,6 +145,7 @@ struct LineEditor::State {
     std::filesystem::path historyPath;
     Reading reading;
     struct sigaction previousInterrupt {};
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     EditLine* editor = nullptr;
     History* history = nullptr;
 };
@@ -142,6 +162,7 @@ LineEditor::LineEditor(std::filesystem::path history, std::vector<std::string> w
     s.history = history_init();
     ::history(s.history, &event, H_SETSIZE, historyLimit);
 
+    const LocaleScope inUtf8(s.utf8);
     s.editor = el_init("gloam", stdin, stdout, stderr);
     el_set(s.editor, EL_CLIENTDATA, &s.reading);
     el_set(s.editor, EL_EDITOR, "emacs");
@@ -172,6 +193,7 @@ LineEditor::~LineEditor() {
     sigaction(SIGINT, &state_->previousInterrupt, nullptr);
     el_end(state_->editor);
     history_end(state_->history);
+    if (state_->utf8 != nullptr) freelocale(state_->utf8);
 }
 
 std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
@@ -181,6 +203,7 @@ std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
     sigaddset(&interrupt, SIGINT);
     sigprocmask(SIG_BLOCK, &interrupt, &state_->reading.mask);
     std::optional<std::string> result;
+    const LocaleScope inUtf8(state_->utf8);
     for (;;) {
         // The prompt's text is on the screen already; libedit draws it again
         // from the line's start, over itself.
