@@ -187,7 +187,10 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (plain) {
         io.readLine = [&wrapper](const std::string&) {
             writeStandard(wrapper.flush());
-            return readStandardLine();
+            std::optional<std::string> typed = readStandardLine();
+            // The player's Enter has moved the terminal to a new line.
+            (void)wrapper.wrap("\n");
+            return typed;
         };
         return play::runSession(options, io);
     }
