@@ -137,13 +137,14 @@ TEST(Undo, PutsBackTheWholeStateAndRedoTheStateAfter) {
     EXPECT_EQ(p.states[6].turns, p.states[1].turns) << "no meta-command counts as a turn";
 }
 
-TEST(Undo, GoesBackAHundredCommandsAndNoFurtherThanTheStart) {
-    std::vector<std::string> lines(150, "wait");
-    lines.push_back("/undo 150");
+TEST(Undo, KeepsTheLastHundredCommands) {
+    std::vector<std::string> lines(120, "wait");
+    lines.push_back("/undo 120");
     lines.push_back("/undo");
     const Played p = playLines(lines, withMeta());
-    ASSERT_EQ(p.states.size(), 153u);
-    EXPECT_TRUE(p.states[151] == p.states[0]);
+    ASSERT_EQ(p.states.size(), 123u);
+    EXPECT_TRUE(p.states[121] == p.states[20]) << "back 100 commands, no further";
+    EXPECT_NE(p.out.find("[Took back 100 commands.]"), std::string::npos);
     EXPECT_NE(p.out.find("[There is nothing to undo.]"), std::string::npos);
 }
 

@@ -34,6 +34,16 @@ std::optional<long long> numberIn(std::string_view text) {
     return value;
 }
 
+// Everything written to a temporary file so far; writing goes on at its end.
+std::string contentsOf(std::FILE* file) {
+    std::string bytes;
+    if (!file || std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) return bytes;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    std::fseek(file, 0, SEEK_END);
+    return bytes;
+}
+
 }  // namespace
 
 bool Session::meta(const std::string& line) {
@@ -61,9 +71,7 @@ bool Session::meta(const std::string& line) {
     } else if (name == "/transcript") {
         startFile(transcript_, argument, "transcript", shown_);
     } else if (name == "/record") {
-        std::string sofar;
-        for (const std::string& c : commands_) (sofar += c) += '\n';
-        startFile(record_, argument, "record", sofar);
+        startFile(record_, argument, "record", commands_);
     } else if (name == "/trace" && (argument == "on" || argument == "off")) {
         interpreter::lineTrace = argument == "on";
         say(argument == "on" ? "[The trace is on.]" : "[The trace is off.]");
@@ -178,7 +186,7 @@ void Session::showSlots() {
 }
 
 void Session::startFile(std::FILE*& file, const std::string& argument, const std::string& kind,
-                        const std::string& sofar) {
+                        std::FILE* kept) {
     if (argument.empty()) {
         say("[/" + kind + " takes a file name, or off.]");
         return;
@@ -190,7 +198,7 @@ void Session::startFile(std::FILE*& file, const std::string& argument, const std
         return;
     }
     // The file is made anew through the safe writer, then only appended to.
-    if (const files::Failure failure = files::write(argument, sofar)) {
+    if (const files::Failure failure = files::write(argument, contentsOf(kept))) {
         say("[Could not write '" + argument + "': " + *failure + ".]");
         return;
     }

@@ -14,11 +14,17 @@ namespace play {
 Session::Session(const SessionOptions& options, Io& io) : options_(options), io_(io) {
     clock_ = options.clock;
     replay_.assign(options.replay.begin(), options.replay.end());
+    // Only the player's commands read the session back.
+    if (options.meta) {
+        shown_ = std::tmpfile();
+        commands_ = std::tmpfile();
+    }
 }
 
 Session::~Session() {
-    if (transcript_) std::fclose(transcript_);
-    if (record_) std::fclose(record_);
+    for (std::FILE* file : {transcript_, record_, shown_, commands_}) {
+        if (file) std::fclose(file);
+    }
 }
 
 console::Binding Session::binding() {
@@ -85,8 +91,7 @@ void Session::keep(std::string_view bytes) {
         std::fwrite(bytes.data(), 1, bytes.size(), transcript_);
         std::fflush(transcript_);
     }
-    // Only the player's commands (/transcript) read the session back.
-    if (options_.meta) shown_.append(bytes);
+    if (shown_) std::fwrite(bytes.data(), 1, bytes.size(), shown_);
 }
 
 // ---- Input -----------------------------------------------------------------
@@ -117,12 +122,12 @@ void Session::typed(const std::string& line, bool echo) {
 void Session::give(std::string line) {
     saveForUndo();
     redo_.clear();
-    if (record_) {
-        std::fwrite(line.data(), 1, line.size(), record_);
-        std::fputc('\n', record_);
-        std::fflush(record_);
+    for (std::FILE* file : {record_, commands_}) {
+        if (!file) continue;
+        std::fwrite(line.data(), 1, line.size(), file);
+        std::fputc('\n', file);
     }
-    if (options_.meta) commands_.push_back(line);
+    if (record_) std::fflush(record_);
     lineForGame_ = std::move(line);
     gaveLine_ = true;
     interpreter::runStates();

@@ -15,7 +15,7 @@
 namespace play {
 
 // Undo keeps this many commands back.
-inline constexpr std::size_t undoLevels = 200;
+inline constexpr std::size_t undoLevels = 100;
 
 class Session {
 public:
@@ -57,8 +57,7 @@ private:
     void saveToSlot(const std::string& name);
     void restoreFromSlot(const std::string& name);
     void showSlots();
-    void startFile(std::FILE*& file, const std::string& argument, const std::string& kind,
-                   const std::string& sofar);
+    void startFile(std::FILE*& file, const std::string& argument, const std::string& kind, std::FILE* sofar);
     bool needsStore();
 
     const SessionOptions& options_;
@@ -72,8 +71,11 @@ private:
 
     std::string unflushed_;   // written by the game since its last flush
     std::string promptLine_;  // shown since the last newline, for an editor to show
-    std::string shown_;       // the whole session: the game's bytes and the lines typed
-    std::vector<std::string> commands_;  // every line given to the game
+    // The whole session (the game's bytes and the lines typed) and every line
+    // given to the game, for /transcript and /record: kept in unnamed
+    // temporary files, so that a long session costs no memory.
+    std::FILE* shown_ = nullptr;
+    std::FILE* commands_ = nullptr;
 
     std::deque<database::PlayState> undo_, redo_;
     std::FILE* transcript_ = nullptr;
