@@ -1,5 +1,6 @@
 // The benchmarks of the real binary: play and trace throughput against their
-// floors, start-up time, peak memory, and the toolkit's build time. Prints
+// floors, start-up time, peak memory, the toolkit's build time, and the
+// player (gloam play) against the interpreter. Prints
 // one row per figure, "ROW|figure|value|goal|verdict", for bench/run.sh.
 //
 // usage: gloamdeep_playbench --binary B --floor F --shim S --database D
@@ -344,6 +345,42 @@ void measureGloam(const Options& o) {
     }
 }
 
+// The player, gloam play, with the session piped in: its time against
+// gloamdeep's on the same input and clock, with the same output; and what its
+// player's commands cost (an undo snapshot of the whole state before every
+// command, the session kept for /transcript).
+void measurePlayer(const Options& o, const std::string& database, const std::string& input) {
+    if (o.gloam.empty() || access(o.gloam.c_str(), X_OK) != 0) {
+        row("gloam play", "not measured: the gloam binary is not built yet");
+        return;
+    }
+    const long commands = countLines(input);
+    std::vector<double> interpreterTimes, playerTimes, metaTimes;
+    long metaRss = 0;
+    bool same = true;
+    for (int r = 0; r < o.repeat; ++r) {
+        const Child interpreter = runChild({o.binary}, freshDirectory(o, "player-gloamdeep", database), o.session,
+                                           {"LD_PRELOAD=" + o.shim, "GLOAMDEEP_CLOCK_FIXED=1000"});
+        const Child player = runChild({o.gloam, "play", "--clock", "1000"}, freshDirectory(o, "player", database),
+                                      o.session, {});
+        const Child meta = runChild({o.gloam, "play", "--meta", "--clock", "1000"},
+                                    freshDirectory(o, "player-meta", database), o.session, {});
+        same = same && player.hash == interpreter.hash && player.bytes == interpreter.bytes;
+        interpreterTimes.push_back(interpreter.seconds);
+        playerTimes.push_back(player.seconds);
+        metaTimes.push_back(meta.seconds);
+        metaRss = std::max(metaRss, meta.maxRssKb);
+    }
+    const double ratio = median(playerTimes) / median(interpreterTimes);
+    const double extra = (median(metaTimes) - median(playerTimes)) * 1e6 / static_cast<double>(commands);
+    row("gloam play (pipe): output = gloamdeep's", same ? "yes" : "NO", "yes", verdict(same));
+    row("gloam play (pipe) / gloamdeep", fixed(ratio, 3) + "x (median of " + std::to_string(o.repeat) + ")",
+        "<= 1.2", verdict(ratio <= 1.2));
+    row("gloam play --meta: undo and session kept", fixed(extra, 3) + " us/command more", "< 5 us", verdict(extra < 5));
+    row("gloam play --meta: peak RSS (100 undo levels)", fixed(static_cast<double>(metaRss) / 1024.0, 2) + " MB",
+        "< 8 MB", verdict(metaRss < 8 * 1024));
+}
+
 Options parse(int argc, char** argv) {
     Options o;
     std::map<std::string, std::string*> texts{{"--binary", &o.binary}, {"--floor", &o.floor},
@@ -392,6 +429,7 @@ int main(int argc, char** argv) {
         }
         measureStartUp(o);
         measureGloam(o);
+        measurePlayer(o, database, input);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gloamdeep_playbench: %s\n", e.what());
         return 1;

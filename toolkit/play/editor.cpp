@@ -30,7 +30,12 @@ namespace {
 
 constexpr int historyLimit = 1000;
 
-void ignoreInterrupt(int) {}
+// Set by Ctrl-C: an interrupted read is then started again, while one
+// broken off by any other signal (a hangup, a kill) ends, for the caller to
+// see why.
+volatile std::sig_atomic_t ctrlC = 0;
+
+void ignoreInterrupt(int) { ctrlC = 1; }
 
 // The thread's locale is `locale` while this lives (none: left as it is).
 class LocaleScope {
@@ -216,7 +221,8 @@ std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
             if (result->ends_with('\n')) result->pop_back();
             break;
         }
-        const bool interrupted = count < 0 && errno == EINTR;
+        const bool interrupted = count < 0 && errno == EINTR && ctrlC != 0;
+        ctrlC = 0;
         std::fputs("\n", stdout);
         std::fflush(stdout);
         if (!interrupted) break;
