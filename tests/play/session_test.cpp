@@ -41,7 +41,9 @@ struct Played {
     std::vector<database::PlayState> states;  // at each read, before the line is typed
 };
 
+// The clock stands at 0 unless the options set it, as harness::play's does.
 Played playLines(const std::vector<std::string>& lines, play::SessionOptions options, const harness::Folder& folder) {
+    if (!options.clock) options.clock = 0;
     Played p;
     std::size_t next = 0;
     play::Io io;
