@@ -234,7 +234,7 @@ TEST(LineEditor, EditsTheLineWithTheKeys) {
          {"line look", "line take lamp", "line take lamp"}},
         {"Ctrl-R", {{prompt(1), "take lamp\r"}, {prompt(2), "look\r"}, {prompt(3), "\x12ta\r"}},
          {"line take lamp", "line look", "line take lamp"}},
-        {"Tab, one match", {{prompt(1), "ta\tlam\t\r"}, {prompt(2), "LO\t\r"}}, {"line take lamp ", "line look "}},
+        {"Tab, one match", {{prompt(1), "ta\tlam\t\r"}, {prompt(2), "LO\t\r"}}, {"line take lamp", "line look "}},
         {"Tab, several matches", {{prompt(1), "la\t"}, {"lamp  lantern", "n\tx\r"}}, {"line lantern x"}},
         {"Tab, no match", {{prompt(1), "xy\t\r"}}, {"line xy"}},
         {"UTF-8 and Backspace", {{prompt(1), "cafX\xc3\xa9\x1b[D\x7f\r"}}, {"line caf\xc3\xa9"}},

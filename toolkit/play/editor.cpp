@@ -107,15 +107,19 @@ int readCharacter(EditLine* editor, wchar_t* character) {
     }
 }
 
-// Tab: the word before the cursor against the game's words. One match is
-// completed with a blank after it; several are completed as far as they
-// agree, and listed under the line when that adds nothing.
+// Tab: the verb or the noun before the cursor against the game's words. The
+// noun is all the text after the first blank, as the game reads it (a word
+// may hold blanks). One match is completed, a verb with a blank after it for
+// the noun to follow (a noun gets none: the game would take it as part of
+// the noun); several are completed as far as they agree, and listed under
+// the line when that adds nothing.
 unsigned char complete(EditLine* editor, int) {
     const Reading& reading = readingOf(editor);
     const LineInfo* line = el_line(editor);
     const std::string_view before(line->buffer, static_cast<std::size_t>(line->cursor - line->buffer));
-    const std::size_t blank = before.find_last_of(' ');
-    const std::string_view typed = before.substr(blank == std::string_view::npos ? 0 : blank + 1);
+    const std::size_t blank = before.find(' ');
+    const bool verb = blank == std::string_view::npos;
+    const std::string_view typed = before.substr(verb ? 0 : blank + 1);
 
     std::vector<const std::string*> matches;
     for (const std::string& word : reading.words)
@@ -129,7 +133,7 @@ unsigned char complete(EditLine* editor, int) {
             ++agreed;
         replacement.resize(agreed);
     }
-    if (matches.size() == 1) replacement += ' ';
+    if (matches.size() == 1 && verb) replacement += ' ';
     if (replacement.size() > typed.size()) {
         el_deletestr(editor, characters(typed));
         el_insertstr(editor, replacement.c_str());
