@@ -85,6 +85,11 @@ std::string Folder::read(const std::string& name) const {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+std::string readWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::thread fifoReader(const std::string& path, std::string& received) {
     return std::thread([path, &received] {
         const int fd = ::open(path.c_str(), O_RDONLY);

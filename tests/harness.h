@@ -70,6 +70,9 @@ struct Folder {
     std::string read(const std::string& name) const;
 };
 
+// A whole file's bytes; empty when it cannot be read.
+std::string readWhole(const std::filesystem::path& path);
+
 // A thread that opens the FIFO for reading and appends all it reads to
 // `received` until the writer closes it.
 std::thread fifoReader(const std::string& path, std::string& received);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,12 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using harness::readWhole;
 
 // Every run of every demo transcript, as the lines it types.
 std::vector<std::vector<std::string>> demoScripts() {

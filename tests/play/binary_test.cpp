@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <sys/wait.h>
@@ -18,12 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using harness::readWhole;
 
 // Runs a shell command in the folder; its exit status.
 int run(const harness::Folder& folder, const std::string& command) {
