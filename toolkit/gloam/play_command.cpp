@@ -163,7 +163,8 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     // reported by the game itself.
     const std::optional<std::string> bytes = options.database ? options.database : readWhole("glo1");
     const std::uint64_t identity = bytes ? database::identityOf(*bytes) : 0;
-    if (atTerminal && bytes) options.store = play::storeFor(identity);
+    // Slots are the player's commands; the autosave is only kept at a terminal.
+    if (options.meta && bytes) options.store = play::storeFor(identity);
 
     play::Io io;
     io.writeErr = [](std::string_view bytes) {
