@@ -313,9 +313,9 @@ TEST(ManPages, GloamdeepShowsTheInterpretersOwnMessages) {
         ASSERT_EQ(said.size(), 1u) << ran.output;
         EXPECT_NE(page.find(" " + said[0] + " "), std::string::npos) << said[0];
     }
-    for (const char* part : {" trace ", " glo1 ", " GSAVE ", "save to tape?", "restore from tape?",
+    for (const char* phrase : {" trace ", " glo1 ", " GSAVE ", "save to tape?", "restore from tape?",
                                     " EXIT STATUS ", " gloam(1) "}) {
-        EXPECT_NE(page.find(part), std::string::npos) << part;
+        EXPECT_NE(page.find(phrase), std::string::npos) << phrase;
     }
 }
 
