@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "builder/builder.h"
 #include "diagnostics/diagnostics.h"
@@ -29,5 +30,11 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
 // Lexes and parses only, without resolving names: true when the text has no
 // syntax error. For fragments of a game (the examples of the documentation).
 bool parses(const std::string& file, std::string_view text, diagnostics::Report& report);
+
+// Every keyword the compiler knows, in lower case (any case is accepted): the
+// declarations' ("location", "on", ...) and the words with a meaning inside a
+// line ("turn", "at", "noun", "if", "raw", ...). Condition and action names
+// are the database's codes (database::conditionCodes(), actionCodes()).
+std::vector<std::string_view> keywords();
 
 }  // namespace language

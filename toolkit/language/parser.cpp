@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "database/database.h"
+#include "language/language.h"
 #include "language/syntax.h"
 
 namespace language {
@@ -17,17 +18,33 @@ struct Keyword {
     DeclKind kind;
 };
 
-constexpr Keyword keywords[] = {
+constexpr Keyword declarationKeywords[] = {
     {"location", DeclKind::LOCATION}, {"object", DeclKind::OBJECT},       {"word", DeclKind::WORD},
     {"direction", DeclKind::DIRECTION}, {"flag", DeclKind::FLAG},         {"attribute", DeclKind::ATTRIBUTE},
     {"message", DeclKind::MESSAGE},   {"on", DeclKind::RULE},             {"every", DeclKind::RULE},
     {"image", DeclKind::IMAGE},
 };
 
+// The words that mean something inside a line: after a declaration's keyword
+// ("every turn on", an object's start place), or first on a body line (an
+// object's "noun" and "attributes", a rule's "if" and "raw").
+namespace inLine {
+constexpr std::string_view turn = "turn";
+constexpr std::string_view at = "at";
+constexpr std::string_view carried = "carried";
+constexpr std::string_view worn = "worn";
+constexpr std::string_view nowhere = "nowhere";
+constexpr std::string_view noun = "noun";
+constexpr std::string_view attributes = "attributes";
+constexpr std::string_view condition = "if";
+constexpr std::string_view raw = "raw";
+constexpr std::string_view all[] = {turn, at, carried, worn, nowhere, noun, attributes, condition, raw};
+}  // namespace inLine
+
 std::optional<DeclKind> keywordOf(const Token& t) {
     if (t.kind != TokenKind::WORD) return std::nullopt;
     const std::string word = lower(t.text);
-    for (const Keyword& k : keywords) {
+    for (const Keyword& k : declarationKeywords) {
         if (k.name == word) return k.kind;
     }
     return std::nullopt;
@@ -35,7 +52,7 @@ std::optional<DeclKind> keywordOf(const Token& t) {
 
 std::vector<std::string> keywordNames(std::initializer_list<std::string_view> more = {}) {
     std::vector<std::string> names;
-    for (const Keyword& k : keywords) names.emplace_back(k.name);
+    for (const Keyword& k : declarationKeywords) names.emplace_back(k.name);
     for (std::string_view m : more) names.emplace_back(m);
     return names;
 }
@@ -45,7 +62,7 @@ std::vector<std::string> codeNames(bool conditions) {
     for (const database::CodeInfo& c : conditions ? database::conditionCodes() : database::actionCodes()) {
         names.push_back(lower(std::string(c.name)));
     }
-    names.emplace_back("raw");
+    names.emplace_back(inLine::raw);
     return names;
 }
 
@@ -281,8 +298,10 @@ private:
         const std::size_t n = tree_.declarations.size();
         if (body.kind != DeclKind::MESSAGE || n < 2 || tree_.declarations[n - 2].kind != DeclKind::RULE) return false;
         if (first.kind != TokenKind::WORD) return false;
+        const std::string word = lower(first.text);
+        if (word == inLine::condition || word == inLine::raw) return true;
         const std::string code = upper(first.text);
-        return code == "IF" || code == "RAW" || database::actionNamed(code) || database::conditionNamed(code);
+        return database::actionNamed(code) || database::conditionNamed(code);
     }
 
     void unknownKeyword(LineReader& r, const std::vector<std::string>& known) {
@@ -375,15 +394,15 @@ private:
     bool objectPlace(Declaration& d, LineReader& r) {
         if (r.done()) return true;
         const std::string word = r.isWord() ? lower(r.peek()->text) : "";
-        if (word == "at") {
+        if (word == inLine::at) {
             r.take();
             std::optional<Ref> at = r.ref();
             if (!at || at->kind == Ref::TEXT || at->kind == Ref::STAR) return r.fail("expected a location after 'at'");
             d.place = Place::AT;
             d.placeAt = *at;
-        } else if (word == "carried" || word == "worn" || word == "nowhere") {
+        } else if (word == inLine::carried || word == inLine::worn || word == inLine::nowhere) {
             r.take();
-            d.place = word == "carried" ? Place::CARRIED : word == "worn" ? Place::WORN : Place::NOWHERE;
+            d.place = word == inLine::carried ? Place::CARRIED : word == inLine::worn ? Place::WORN : Place::NOWHERE;
         } else {
             return r.fail("expected the object's start place: 'at LOCATION', 'carried', 'worn' or 'nowhere'");
         }
@@ -399,7 +418,7 @@ private:
 
     bool ruleHeader(Declaration& d, const std::string& keyword, LineReader& r) {
         if (keyword == "every") {
-            if (!r.isWord() || lower(r.peek()->text) != "turn") return r.fail("expected 'turn' after 'every'");
+            if (!r.isWord() || lower(r.peek()->text) != inLine::turn) return r.fail("expected 'turn' after 'every'");
             r.take();
             d.everyTurn = true;
             if (r.done()) return true;
@@ -430,7 +449,7 @@ private:
 
     void objectLine(Declaration& d, LineReader& r) {
         const std::string word = r.isWord() ? lower(r.peek()->text) : "";
-        if (word == "noun") {
+        if (word == inLine::noun) {
             r.take();
             std::vector<TextItem> items = r.texts();
             if (items.empty()) {
@@ -440,7 +459,7 @@ private:
             d.nouns.insert(d.nouns.end(), items.begin(), items.end());
             continues_ = Continues::NOUNS;
             r.expectEnd("the noun's texts");
-        } else if (word == "attributes") {
+        } else if (word == inLine::attributes) {
             r.take();
             std::optional<Operand> mask = r.operand();
             if (!mask) {
@@ -451,13 +470,13 @@ private:
             d.attributes = mask;
             r.expectEnd("the attributes");
         } else {
-            unknownKeyword(r, keywordNames({"noun", "attributes"}));
+            unknownKeyword(r, keywordNames({inLine::noun, inLine::attributes}));
         }
     }
 
     void stepLine(Declaration& d, LineReader& r) {
         Step s;
-        if (r.isWord() && lower(r.peek()->text) == "if") {
+        if (r.isWord() && lower(r.peek()->text) == inLine::condition) {
             r.take();
             s.condition = true;
             if (r.done()) {
@@ -473,7 +492,7 @@ private:
             return;
         }
         const std::string code = upper(t.text);
-        if (code == "RAW") {
+        if (lower(t.text) == inLine::raw) {
             s.raw = true;
         } else if (!s.condition && database::conditionNamed(code)) {
             problems_.error(s.where, "'" + t.text + "' is a condition: write 'if " + t.text + "'");
@@ -485,7 +504,7 @@ private:
             const std::string kind = s.condition ? "condition" : "action";
             std::vector<std::string> known = codeNames(s.condition);
             if (!s.condition) {
-                known.emplace_back("if");
+                known.emplace_back(inLine::condition);
                 for (const std::string& k : keywordNames()) known.push_back(k);
             }
             problems_.error(s.where, "unknown " + kind + " '" + t.text + "'" +
@@ -560,5 +579,12 @@ private:
 }  // namespace
 
 Tree parse(const std::vector<Line>& lines, Problems& problems) { return Parser(problems).run(lines); }
+
+std::vector<std::string_view> keywords() {
+    std::vector<std::string_view> all;
+    for (const Keyword& k : declarationKeywords) all.push_back(k.name);
+    for (std::string_view w : inLine::all) all.push_back(w);
+    return all;
+}
 
 }  // namespace language

@@ -1,0 +1,2 @@
+" Gloamdeep game sources.
+autocmd BufRead,BufNewFile *.gloam setfiletype gloam
