@@ -19,10 +19,15 @@ build: configure
 
 # Builds what playing needs, then plays the demo (compiled into
 # build/play/glo1) with gloam play in its own folder, where its saved game
-# (GSAVE) is kept too.
-play: configure
-	cmake --build $(BUILD) -j $(JOBS) --target gloam gloamdeep demo_database
-	cd $(BUILD)/play && ../gloam play
+# (GSAVE) is kept too. One line per step; the steps' own output goes to
+# build/play-build.log, shown only when a step fails.
+play:
+	@mkdir -p $(BUILD); log=$(BUILD)/play-build.log; : > $$log; \
+	step() { echo "$$1"; shift; "$$@" >> $$log 2>&1 || { cat $$log; echo "make play: failed; the log is $$log"; exit 1; }; }; \
+	step "Installing what is missing..." scripts/install-deps && \
+	step "Configuring..." cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEV_FLAGS) $(CMAKE_FLAGS) && \
+	step "Building the player and the demo..." cmake --build $(BUILD) -j $(JOBS) --target gloam gloamdeep demo_database
+	@cd $(BUILD)/play && ../gloam play
 
 # One table of play, trace, in-process, start-up and toolkit figures (Release).
 bench: deps
