@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play test sanitize release bench fuzz map clean
+.PHONY: deps configure build play test sanitize release package package-check bench fuzz map clean
 
 # Developer and CI builds treat warnings as errors; plain CMake does not.
 DEV_FLAGS = -DGLOAMDEEP_WERROR=ON
@@ -19,10 +19,15 @@ build: configure
 
 # Builds what playing needs, then plays the demo (compiled into
 # build/play/glo1) with gloam play in its own folder, where its saved game
-# (GSAVE) is kept too.
-play: configure
-	cmake --build $(BUILD) -j $(JOBS) --target gloam gloamdeep demo_database
-	cd $(BUILD)/play && ../gloam play
+# (GSAVE) is kept too. One line per step; the steps' own output goes to
+# build/play-build.log, shown only when a step fails.
+play:
+	@mkdir -p $(BUILD); log=$(BUILD)/play-build.log; : > $$log; \
+	step() { echo "$$1"; shift; "$$@" >> $$log 2>&1 || { cat $$log; echo "make play: failed; the log is $$log"; exit 1; }; }; \
+	step "Installing what is missing..." scripts/install-deps && \
+	step "Configuring..." cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEV_FLAGS) $(CMAKE_FLAGS) && \
+	step "Building the player and the demo..." cmake --build $(BUILD) -j $(JOBS) --target gloam gloamdeep demo_database
+	@cd $(BUILD)/play && ../gloam play
 
 # One table of play, trace, in-process, start-up and toolkit figures (Release).
 bench: deps
@@ -47,6 +52,29 @@ release: deps
 	cmake --build $(BUILD)-release-clang -j $(JOBS)
 	ctest --test-dir $(BUILD)-release-clang --output-on-failure -j $(JOBS)
 
+# The Debian package, build-package/gloamdeep_VERSION_amd64.deb: a Release
+# build with Debian's hardening flags, installed under /usr (the game in
+# /usr/games), stripped, its dependencies found by dpkg-shlibdeps; then
+# lintian on it, which fails this on an error.
+PACKAGE_BUILD = $(BUILD)-package
+package: deps
+	scripts/install-deps package
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DGLOAMDEEP_GAMES_BINDIR=games -DGLOAMDEEP_DEBIAN_DOCS=ON \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(DEV_FLAGS) > /dev/null
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD)/gloamdeep_*.deb
+	cd $(PACKAGE_BUILD) && cpack > cpack.log || { cat cpack.log; exit 1; }
+	lintian --fail-on error $(PACKAGE_BUILD)/gloamdeep_*_amd64.deb
+
+# Installs the package system-wide with dpkg, tries what it installed, and
+# removes it again: it needs root and refuses when gloamdeep is installed
+# already. CI runs it.
+package-check: package
+	scripts/check-package $(PACKAGE_BUILD)/gloamdeep_*_amd64.deb
+
 # Replays the kept fuzz inputs, then fuzzes every target for FUZZ_SECONDS each
 # (clang; see docs/robustness.md).
 FUZZ_SECONDS ?= 60
@@ -61,4 +89,4 @@ map: configure
 	dot -Tsvg games/gloamdeep/map.dot -o games/gloamdeep/map.svg
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-release $(BUILD)-release-clang $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-release $(BUILD)-release-clang $(BUILD)-fuzz $(PACKAGE_BUILD)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gloam/commands.h"
+#include "gloam/version.h"
 
 namespace {
 
@@ -26,9 +27,22 @@ constexpr Command commands[] = {
 };
 
 void usage(std::ostream& out) {
-    out << "usage: gloam COMMAND [ARGUMENTS]\n\ncommands:\n";
+    out << "usage: gloam COMMAND [ARGUMENTS]\n       gloam help [COMMAND]\n       gloam --version\n\ncommands:\n";
     for (const Command& c : commands) out << "  " << c.name << std::string(8 - c.name.size(), ' ') << c.summary << '\n';
-    out << "\n'gloam COMMAND --help' describes one command.\n";
+    out << "\n'gloam help COMMAND' or 'gloam COMMAND --help' describes one command.\n";
+}
+
+const Command* find(std::string_view name) {
+    for (const Command& c : commands) {
+        if (name == c.name) return &c;
+    }
+    return nullptr;
+}
+
+int unknown(const std::string& name) {
+    std::cerr << "gloam: unknown command '" << name << "'\n";
+    usage(std::cerr);
+    return 2;
 }
 
 }  // namespace
@@ -36,14 +50,30 @@ void usage(std::ostream& out) {
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> words(argv + 1, argv + argc);
-    if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
-        usage(words.empty() ? std::cerr : std::cout);
-        return words.empty() ? 2 : 0;
+    if (words.empty()) {
+        usage(std::cerr);
+        return 2;
     }
-    for (const Command& c : commands) {
-        if (words[0] == c.name) return c.run(gloam::Args(words.begin() + 1, words.end()), std::cout, std::cerr);
+    if (words[0] == "--version" || words[0] == "-V") {
+        std::cout << "gloam " << gloam::version;
+        if (*gloam::gitDescription != '\0') std::cout << " (" << gloam::gitDescription << ')';
+        std::cout << '\n';
+        return 0;
     }
-    std::cerr << "gloam: unknown command '" << words[0] << "'\n";
-    usage(std::cerr);
-    return 2;
+    if (words[0] == "--help" || words[0] == "-h" || (words[0] == "help" && words.size() == 1)) {
+        usage(std::cout);
+        return 0;
+    }
+    // "gloam help build" is "gloam build --help".
+    if (words[0] == "help") {
+        if (words.size() > 2) {
+            std::cerr << "gloam help: one command at a time\n";
+            usage(std::cerr);
+            return 2;
+        }
+        const Command* c = find(words[1]);
+        return c ? c->run(gloam::Args{"--help"}, std::cout, std::cerr) : unknown(words[1]);
+    }
+    const Command* c = find(words[0]);
+    return c ? c->run(gloam::Args(words.begin() + 1, words.end()), std::cout, std::cerr) : unknown(words[0]);
 }

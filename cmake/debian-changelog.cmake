@@ -1,0 +1,31 @@
+# Writes CHANGELOG.md as a Debian changelog (OUTPUT), the form Debian's
+# tools read in changelog.gz: each "## VERSION (YYYY-MM-DD)" a release, each
+# "- " line an entry, its indented lines the entry's continuation.
+#   cmake -DINPUT=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=... -DMAINTAINER=... -P debian-changelog.cmake
+file(STRINGS ${INPUT} lines)
+set(text "")
+set(open_release "")
+function(close_release)
+  if(open_release)
+    execute_process(COMMAND date -u -R -d "${open_release} 00:00:00"
+      OUTPUT_VARIABLE when OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(APPEND text "\n -- ${MAINTAINER}  ${when}\n\n")
+    set(text "${text}" PARENT_SCOPE)
+  endif()
+endfunction()
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ([^ ]+) \\(([0-9-]+)\\)$")
+    close_release()
+    set(open_release ${CMAKE_MATCH_2})
+    string(APPEND text "${PACKAGE} (${CMAKE_MATCH_1}) unstable; urgency=medium\n\n")
+  elseif(line MATCHES "^## ")
+    message(FATAL_ERROR "${INPUT}: a release heading needs its date: '${line}'")
+  elseif(open_release AND line MATCHES "^- (.*)$")
+    string(APPEND text "  * ${CMAKE_MATCH_1}\n")
+  elseif(open_release AND line MATCHES "^  +(.*)$")
+    string(APPEND text "    ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+close_release()
+string(REGEX REPLACE "\n+$" "\n" text "${text}")
+file(WRITE ${OUTPUT} "${text}")
