@@ -187,7 +187,7 @@ TEST(Editors, TextMateGrammarNamesExactlyTheCompilersWords) {
 Names completions(const fs::path& in, const std::vector<std::string>& words) {
     const harness::Folder folder;
     std::string array;
-    for (const std::string& w : words) array += " " + quoted(w);
+    for (const std::string& w : words) (array += ' ') += quoted(w);
     const Ran ran = run(folder, "source " + quoted((source / "completion/gloam.bash").string()) +
                                     "\nCOMP_WORDS=(" + array + ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
                                     "\n_gloam\nprintf '%s\\n' \"${COMPREPLY[@]}\"",
