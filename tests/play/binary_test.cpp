@@ -60,6 +60,20 @@ TEST(PlayBinary, WritesGloamdeepsBytesForEveryDemoTranscript) {
     EXPECT_GE(compared, 20);
 }
 
+TEST(PlayBinary, AStateFolderThatCannotBeMadeIsToldOnceAndTheGamePlays) {
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    folder.write("state", "a file where the state folder must go");
+    ASSERT_EQ(run(folder, "XDG_STATE_HOME=\"$PWD/state\" '" GLOAM_BINARY
+                          "' play --meta --clock 0 <<< $'look\\n/save one\\n' > out 2> err"),
+              0);
+    const std::string err = folder.read("err");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("gloam play: cannot keep games in "), std::string::npos) << err;
+    EXPECT_NE(folder.read("out").find("[Games cannot be kept: there is no state folder"), std::string::npos);
+    EXPECT_TRUE(folder.read("out").ends_with("BYE\n"));
+}
+
 TEST(PlayBinary, TellsAMissingGameAndAGameThatDoesNotLoad) {
     const harness::Folder folder;
     EXPECT_EQ(run(folder, "'" GLOAM_BINARY "' play < /dev/null > out 2> err"), 1);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -165,6 +166,18 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     const std::uint64_t identity = bytes ? database::identityOf(*bytes) : 0;
     // Slots are the player's commands; the autosave is only kept at a terminal.
     if (options.meta && bytes) options.store = play::storeFor(identity);
+    // A folder that cannot be made is said once, and the game plays without it.
+    if (options.store) {
+        std::error_code problem;
+        std::filesystem::create_directories(options.store->folder, problem);
+        if (problem || !std::filesystem::is_directory(options.store->folder)) {
+            err << "gloam play: cannot keep games in " << options.store->folder.string() << ": "
+                << (problem ? problem.message() : std::string("it is not a folder"))
+                << "; playing without slots, the kept game or the line history\n";
+            err.flush();
+            options.store.reset();
+        }
+    }
 
     play::Io io;
     io.writeErr = [](std::string_view bytes) {

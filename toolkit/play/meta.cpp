@@ -134,7 +134,7 @@ void Session::restart() {
 
 bool Session::needsStore() {
     if (options_.store) return true;
-    say("[There is no folder to keep games in: set HOME or XDG_STATE_HOME.]");
+    say("[Games cannot be kept: there is no state folder that can be written (see XDG_STATE_HOME and HOME).]");
     return false;
 }
 
