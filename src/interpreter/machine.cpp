@@ -148,6 +148,20 @@ constexpr std::array resumeTable{
     ResumeRow{database::Awaiting::RESTORE_FROM_TAPE, resumeQuickLoad},
 };
 
+// After a step: false when play stops there (the game ended, or waits for a
+// line); otherwise the step is counted for the stuck-play rule.
+bool endStep() {
+    if (quitFlag || console::awaitingLine()) return false;
+    playState.idleSteps = console::linesObtained() != playState.linesAtStepStart ? 0 : playState.idleSteps + 1;
+    if (playState.idleSteps > stuckPlayLimit) {
+        console::printError("error: the game ran " + std::to_string(stuckPlayLimit) +
+                            " steps without asking for input\n");
+        gotoState(0);
+        playState.idleSteps = 0;
+    }
+    return true;
+}
+
 void resumeAtQuestion() {
     for (const ResumeRow& row : resumeTable) {
         if (row.question == playState.awaiting) return row.resume();
@@ -193,27 +207,20 @@ bool startGame() {
 }
 
 void runStates() {
+    // A step that waited for a line goes on where it stopped, and is counted
+    // once, as if it had never stopped.
+    if (console::awaitingLine()) {
+        resumeAtQuestion();
+        if (!endStep()) return;
+    }
     while (!quitFlag) {
-        // A step that waited for a line goes on where it stopped, and is
-        // counted once, as if it had never stopped.
-        if (console::awaitingLine()) {
-            resumeAtQuestion();
+        playState.linesAtStepStart = console::linesObtained();
+        if (const auto handler = findHandler(stateNumber)) {
+            handler();
         } else {
-            playState.linesAtStepStart = console::linesObtained();
-            if (const auto handler = findHandler(stateNumber)) {
-                handler();
-            } else {
-                noState();
-            }
+            noState();
         }
-        if (quitFlag || console::awaitingLine()) break;
-        playState.idleSteps = console::linesObtained() != playState.linesAtStepStart ? 0 : playState.idleSteps + 1;
-        if (playState.idleSteps > stuckPlayLimit) {
-            console::printError("error: the game ran " + std::to_string(stuckPlayLimit) +
-                                " steps without asking for input\n");
-            gotoState(0);
-            playState.idleSteps = 0;
-        }
+        if (!endStep()) return;
     }
 }
 

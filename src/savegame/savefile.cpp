@@ -45,7 +45,7 @@ void answerRestoreFromTape() {
     if (!console::isYes(playState.answerLine)) return;
 
     const std::size_t objectBytes = objectPartSize();
-    const std::size_t needed = snapshotSize(static_cast<std::size_t>(objectCount()));
+    const std::size_t needed = objectBytes + snapshotTailSize;
     const auto file = console::readFile(std::string(saveFileName), needed);
     if (!file) {
         console::printLine("\nFile not found!\n");

@@ -212,12 +212,11 @@ void Session::offerResume() {
     if (!problem.empty()) io_.writeErr("gloam play: " + problem + "\n");
     if (!saved) return;
     if (options_.resume == Resume::ASK) {
+        const std::string question = "Resume your last game? (y/n) ";
         flushGame();
-        std::string prompt = std::exchange(promptLine_, {});
-        if (!io_.showsPrompt) io_.writeOut(prompt);
-        prompt = "Resume your last game? (y/n) ";
-        if (!io_.showsPrompt) io_.writeOut(prompt);
-        const std::optional<std::string> answer = io_.readLine(io_.showsPrompt ? prompt : std::string());
+        promptLine_.clear();  // the question stands in for the game's prompt until answered
+        if (!io_.showsPrompt) io_.writeOut(question);
+        const std::optional<std::string> answer = io_.readLine(io_.showsPrompt ? question : std::string());
         if (!answer || (*answer != "y" && *answer != "Y")) {
             reshowQuestion();
             return;
