@@ -14,6 +14,7 @@
 #include "database/database.h"
 #include "interpreter/interpreter.h"
 #include "language/language.h"
+#include "transcript/transcript.h"
 
 namespace harness {
 
@@ -40,6 +41,43 @@ bool load(console::InMemory& world, const std::string& database) {
     if (database::loadDatabase(database) != database::LoadResult::LOADED) return false;
     database::readHeader();
     return true;
+}
+
+const std::string& demoDatabase() {
+    static const std::string bytes = readWhole(DEMO_DATABASE);
+    return bytes;
+}
+
+std::vector<std::vector<std::string>> demoScripts() {
+    namespace fs = std::filesystem;
+    std::vector<std::vector<std::string>> scripts;
+    for (const auto& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "games/gloamdeep/transcripts")) {
+        diagnostics::Report report;
+        const auto parsed = transcript::parse(entry.path().string(), readWhole(entry.path()), report);
+        EXPECT_TRUE(parsed) << report.render();
+        if (!parsed) continue;
+        for (const transcript::Run& run : parsed->runs) {
+            std::vector<std::string> lines;
+            for (const transcript::Command& c : run.commands) lines.push_back(c.text);
+            scripts.push_back(lines);
+        }
+    }
+    return scripts;
+}
+
+std::string typed(const std::vector<std::string>& lines) {
+    std::string input;
+    for (const std::string& line : lines) (input += line) += '\n';
+    return input;
+}
+
+void startWaiting(console::InMemory& world, const std::string& database, bool trace) {
+    world.files["glo1"] = database;
+    world.waitForInput = true;
+    console::bindInMemory(world);
+    interpreter::lineTrace = trace;
+    EXPECT_TRUE(interpreter::startGame());
+    interpreter::runStates();
 }
 
 bool loadBoundDatabase() {

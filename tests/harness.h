@@ -25,6 +25,20 @@ inline console::InMemory play(const builder::Game& game, const std::string& inpu
 // a fresh in-memory world; true when it loaded.
 bool load(console::InMemory& world, const std::string& database);
 
+// The demo's database as built for `make play`, read once.
+const std::string& demoDatabase();
+
+// Every run of every demo transcript, as the lines it types.
+std::vector<std::vector<std::string>> demoScripts();
+
+// The lines joined into typed input, one line each.
+std::string typed(const std::vector<std::string>& lines);
+
+// Starts the game in a world that waits at the end of its input (any input
+// the caller has put there is read first), and plays it up to the first
+// question that has no line yet.
+void startWaiting(console::InMemory& world, const std::string& database, bool trace = false);
+
 // Loads glo1 through the bound console, as start-up does, without playing;
 // true when it loaded.
 bool loadBoundDatabase();

@@ -5,8 +5,6 @@
 // every place answers every kind of command, and that synonyms agree.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,25 +12,11 @@
 
 namespace {
 
-const std::string& demoDatabase() {
-    static const std::string bytes = [] {
-        std::ifstream in(DEMO_DATABASE, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }();
-    return bytes;
-}
+using harness::demoDatabase;
+using harness::typed;
 
 console::InMemory playDemo(const std::string& input, std::time_t now = 0) {
     return harness::play(demoDatabase(), input, {}, now);
-}
-
-// The commands joined into typed input, one line each.
-std::string typed(const std::vector<std::string>& commands) {
-    std::string input;
-    for (const auto& c : commands) input += c + "\n";
-    return input;
 }
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {

@@ -3,7 +3,6 @@
 // exactly as one continuous run does, trace and stuck count included.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,53 +10,13 @@
 #include "database/database.h"
 #include "harness.h"
 #include "interpreter/interpreter.h"
-#include "transcript/transcript.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-using harness::readWhole;
-
-// Every run of every demo transcript, as the lines it types.
-std::vector<std::vector<std::string>> demoScripts() {
-    std::vector<std::vector<std::string>> scripts;
-    for (const auto& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "games/gloamdeep/transcripts")) {
-        diagnostics::Report report;
-        const auto parsed = transcript::parse(entry.path().string(), readWhole(entry.path()), report);
-        EXPECT_TRUE(parsed) << report.render();
-        if (!parsed) continue;
-        for (const transcript::Run& run : parsed->runs) {
-            std::vector<std::string> lines;
-            for (const transcript::Command& c : run.commands) lines.push_back(c.text);
-            scripts.push_back(lines);
-        }
-    }
-    EXPECT_GE(scripts.size(), 10u);
-    return scripts;
-}
-
-std::string typed(const std::vector<std::string>& lines) {
-    std::string input;
-    for (const std::string& line : lines) input += line + "\n";
-    return input;
-}
-
-// Starts a game in a world that waits for each line, and plays it up to its
-// first question.
-void startWaiting(console::InMemory& world, const std::string& database, bool trace) {
-    world.files["glo1"] = database;
-    world.waitForInput = true;
-    console::bindInMemory(world);
-    interpreter::lineTrace = trace;
-    ASSERT_TRUE(interpreter::startGame());
-    interpreter::runStates();
-}
 
 // One line handed over per resume, then the end of input.
 console::InMemory playResumed(const std::string& database, const std::vector<std::string>& lines) {
     console::InMemory world;
-    startWaiting(world, database, true);
+    harness::startWaiting(world, database, true);
     for (const std::string& line : lines) {
         if (!console::awaitingLine()) break;  // the game ended by itself
         world.input += line + "\n";
@@ -69,9 +28,11 @@ console::InMemory playResumed(const std::string& database, const std::vector<std
 }
 
 TEST(Resume, OneLinePerResumePlaysAsOneContinuousRun) {
-    const std::string database = readWhole(DEMO_DATABASE);
-    for (const auto& lines : demoScripts()) {
-        const console::InMemory continuous = harness::play(database, typed(lines), {"trace"});
+    const std::string& database = harness::demoDatabase();
+    const auto scripts = harness::demoScripts();
+    EXPECT_GE(scripts.size(), 10u);
+    for (const auto& lines : scripts) {
+        const console::InMemory continuous = harness::play(database, harness::typed(lines), {"trace"});
         const database::PlayState ended = database::playState;
         const console::InMemory resumed = playResumed(database, lines);
         ASSERT_EQ(resumed.output, continuous.output) << "first command: " << lines.front();
@@ -91,7 +52,7 @@ TEST(Resume, TheStuckCountCarriesAcrossAResume) {
                      {builder::anyWord, builder::anyWord, {database::FLAG_SET, 40}, {database::CLEAR_FLAG, 40, database::END_TURN}}};
     const std::string database = builder::build(game).file();
     const std::vector<std::string> lines{"look", "box", "look"};
-    const console::InMemory continuous = harness::play(database, typed(lines), {"trace"});
+    const console::InMemory continuous = harness::play(database, harness::typed(lines), {"trace"});
     const database::PlayState ended = database::playState;
     const console::InMemory resumed = playResumed(database, lines);
     EXPECT_EQ(resumed.output, continuous.output);
@@ -101,10 +62,10 @@ TEST(Resume, TheStuckCountCarriesAcrossAResume) {
 }
 
 TEST(Undo, AStateRestoredAfterACommandPlaysItAgainByteForByte) {
-    const std::string database = readWhole(DEMO_DATABASE);
-    for (const auto& lines : demoScripts()) {
+    const std::string& database = harness::demoDatabase();
+    for (const auto& lines : harness::demoScripts()) {
         console::InMemory world;
-        startWaiting(world, database, false);
+        harness::startWaiting(world, database, false);
         for (const std::string& line : lines) {
             if (!console::awaitingLine()) break;
             const database::PlayState before = database::playState;

@@ -11,7 +11,6 @@
 #include "database/database.h"
 #include "harness.h"
 #include "play/play.h"
-#include "transcript/transcript.h"
 
 namespace {
 
@@ -19,10 +18,7 @@ namespace fs = std::filesystem;
 
 using harness::readWhole;
 
-const std::string& demo() {
-    static const std::string bytes = readWhole(DEMO_DATABASE);
-    return bytes;
-}
+const std::string& demo() { return harness::demoDatabase(); }
 
 // Plays in a folder of its own, typing the lines in turn; `atPrompt` sees the
 // state of play at every read.
@@ -70,30 +66,8 @@ play::SessionOptions withMeta() {
     return options;
 }
 
-std::string typed(const std::vector<std::string>& lines) {
-    std::string input;
-    for (const std::string& line : lines) input += line + "\n";
-    return input;
-}
-
-// Every run of every demo transcript, as the lines it types.
-std::vector<std::vector<std::string>> demoScripts() {
-    std::vector<std::vector<std::string>> scripts;
-    for (const auto& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "games/gloamdeep/transcripts")) {
-        diagnostics::Report report;
-        const auto parsed = transcript::parse(entry.path().string(), readWhole(entry.path()), report);
-        if (!parsed) continue;
-        for (const transcript::Run& run : parsed->runs) {
-            std::vector<std::string> lines;
-            for (const transcript::Command& c : run.commands) lines.push_back(c.text);
-            scripts.push_back(lines);
-        }
-    }
-    return scripts;
-}
-
 TEST(Session, WithItsExtrasOffItShowsWhatTheInterpreterShows) {
-    const auto scripts = demoScripts();
+    const auto scripts = harness::demoScripts();
     ASSERT_GE(scripts.size(), 10u);
     for (const auto& lines : scripts) {
         for (const bool trace : {false, true}) {
@@ -102,7 +76,7 @@ TEST(Session, WithItsExtrasOffItShowsWhatTheInterpreterShows) {
             options.clock = 0;
             const Played p = playLines(lines, options);
             const console::InMemory expected =
-                harness::play(demo(), typed(lines), trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{});
+                harness::play(demo(), harness::typed(lines), trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{});
             ASSERT_EQ(p.out, expected.output) << lines.front() << (trace ? " traced" : "");
             EXPECT_EQ(p.err, expected.errors);
             EXPECT_EQ(p.status, 0);

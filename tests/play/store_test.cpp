@@ -7,9 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,23 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-std::string demoDatabase() {
-    std::ifstream in(DEMO_DATABASE, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The demo after the typed lines, waiting for the next one.
 database::PlayState demoAfter(const std::string& input) {
     console::InMemory world;
-    world.files["glo1"] = demoDatabase();
     world.input = input;
-    world.waitForInput = true;
-    console::bindInMemory(world);
-    interpreter::lineTrace = false;
-    EXPECT_TRUE(interpreter::startGame());
-    interpreter::runStates();
+    harness::startWaiting(world, harness::demoDatabase());
     EXPECT_TRUE(console::awaitingLine());
     return database::playState;
 }

@@ -3,8 +3,6 @@
 // damaged file are refused with a reason and never half read.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "console/console.h"
@@ -15,25 +13,13 @@
 
 namespace {
 
-std::string demoDatabase() {
-    std::ifstream in(DEMO_DATABASE, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The demo a few commands in, waiting for the next one.
 struct Paused {
     console::InMemory world;
     database::PlayState state;
     Paused() {
-        world.files["glo1"] = demoDatabase();
         world.input = "read note\nn\ntake lamp\ni\n";
-        world.waitForInput = true;
-        console::bindInMemory(world);
-        interpreter::lineTrace = false;
-        EXPECT_TRUE(interpreter::startGame());
-        interpreter::runStates();
+        harness::startWaiting(world, harness::demoDatabase());
         EXPECT_TRUE(console::awaitingLine());
         state = database::playState;
     }
@@ -105,7 +91,7 @@ TEST(StateFile, RefusesWhatItCannotReadWholly) {
 }
 
 TEST(StateFile, TheIdentityIsTheGamesFile) {
-    const std::string demo = demoDatabase();
+    const std::string demo = harness::demoDatabase();
     std::string changed = demo;
     changed[100] = static_cast<char>(changed[100] ^ 1);
     EXPECT_EQ(database::identityOf(demo), database::identityOf(demo));
