@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using harness::readWhole;
-
 const std::string& demo() { return harness::demoDatabase(); }
 
 // Plays in a folder of its own, typing the lines in turn; `atPrompt` sees the
