@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 
 #include "gloam/commands.h"
@@ -75,12 +73,6 @@ void writeStandard(std::string_view bytes) {
         if (n <= 0) return;  // a reader gone away: output is dropped, as gloamdeep drops it
         done += static_cast<std::size_t>(n);
     }
-}
-
-std::optional<std::string> readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::optional<int> widthOption(const CommandLine& line, std::ostream& err) {
@@ -162,7 +154,10 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
 
     // The game's identity names its folder; a glo1 that cannot be read is
     // reported by the game itself.
-    const std::optional<std::string> bytes = options.database ? options.database : readWhole("glo1");
+    std::string unread;
+    const std::optional<std::string> bytes =
+        options.database ? options.database
+                         : diagnostics::readFile(std::string(database::databaseFileName), loader::maxInputBytes, unread);
     const std::uint64_t identity = bytes ? database::identityOf(*bytes) : 0;
     // Slots are the player's commands; the autosave is only kept at a terminal.
     if (options.meta && bytes) options.store = play::storeFor(identity);
