@@ -170,15 +170,7 @@ int Session::run() {
                 endInput();
                 continue;
             }
-            if (options_.meta && !line->empty() && (*line)[0] == '/') {
-                if (line->size() > 1 && (*line)[1] == '/') {
-                    line->erase(0, 1);
-                } else {
-                    if (!meta(*line)) return leave(true);
-                    continue;
-                }
-            }
-            give(std::move(*line));
+            if (!enter(std::move(*line))) return leave(true);
         }
         flushGame();
         // A game ended by the line just typed (a quit confirmed, a death not
@@ -186,6 +178,18 @@ int Session::run() {
         if (!options_.keepsSession || !gaveLine_ || !afterTheEnd()) break;
     }
     return leave(false);
+}
+
+bool Session::enter(std::string line) {
+    if (options_.meta && !line.empty() && line[0] == '/') {
+        if (line.size() > 1 && line[1] == '/') {
+            line.erase(0, 1);
+        } else {
+            return meta(line);
+        }
+    }
+    give(std::move(line));
+    return true;
 }
 
 int Session::leave(bool midGame) {
@@ -233,13 +237,17 @@ bool Session::afterTheEnd() {
         show("> ");
         const std::optional<std::string> line = nextLine();
         if (!line || *line == "/quit") return false;
-        if (*line == "/undo" || line->rfind("/undo ", 0) == 0 || *line == "/restart") {
-            meta(*line);
-            if (!interpreter::quitFlag) return true;
-            continue;
-        }
-        say("[Only /undo, /restart or /quit now.]");
+        enterAfterTheEnd(*line);
+        if (!interpreter::quitFlag) return true;
     }
+}
+
+void Session::enterAfterTheEnd(const std::string& line) {
+    if (line == "/undo" || line.rfind("/undo ", 0) == 0 || line == "/restart") {
+        meta(line);
+        return;
+    }
+    say("[Only /undo, /restart or /quit now.]");
 }
 
 }  // namespace play

@@ -1,5 +1,7 @@
 // The session's own state, shared by session.cpp (the loop) and meta.cpp (the
-// player's commands). Private to this folder; play.h is the module's face.
+// player's commands). Private to this folder and to the browser's front end
+// (web/), which drives a session one line at a time; play.h is the module's
+// face.
 #pragma once
 
 #include <cstdio>
@@ -28,8 +30,21 @@ public:
     console::Binding binding();
     int run();
 
-private:
+    // The pieces of run() for a front end whose lines arrive one at a time:
+    // start() plays up to the first question (false when the game cannot be
+    // loaded); enter() plays one line typed at a question, a player's
+    // command or the game's (false when it asks to leave); enterAfterTheEnd()
+    // one line typed once the game has ended, where only /undo and /restart
+    // can bring it back.
     bool start();
+    bool enter(std::string line);
+    void enterAfterTheEnd(const std::string& line);
+
+    // The session's own lines, and the game's question shown again after them.
+    void say(std::string_view text);
+    void reshowQuestion();
+
+private:
     int leave(bool midGame);
     void keepForLater();
     void offerResume();
@@ -38,8 +53,6 @@ private:
     // Output: what the game flushes, and the session's own lines.
     void flushGame();
     void show(std::string_view bytes);
-    void say(std::string_view text);
-    void reshowQuestion();
     void keep(std::string_view bytes);
 
     // Input.

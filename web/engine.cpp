@@ -1,0 +1,220 @@
+// The browser's front end: gloam play's session, driven one line at a time
+// by the page. Each call plays until the game asks for a line (or ends) and
+// returns; what the game wrote is collected for the page to show. Nothing
+// here blocks: a line typed later resumes the game where it stopped.
+//
+// The page talks to these functions through plain bytes in the module's
+// memory: the bytes a call gives back are at web_result() for
+// web_result_size() bytes.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "database/database.h"
+#include "diagnostics/diagnostics.h"
+#include "draw.h"
+#include "interpreter/interpreter.h"
+#include "language/language.h"
+#include "play/play.h"
+#include "play/session.h"
+#include "savegame/savegame.h"
+
+namespace {
+
+constexpr std::string_view help =
+    "[The player's commands:\n"
+    " /undo [N]          take back the last command, or the last N\n"
+    " /redo              put back what /undo took\n"
+    " /restart           start the game again (/undo takes that back too)\n"
+    " /save NAME         keep the game in a slot; /restore NAME goes back to it\n"
+    " /saves             list the slots\n"
+    " /transcript        download the session so far\n"
+    " /trace on|off      show the number of every state the game enters\n"
+    " /clock N           the game's clock stands at N seconds from now on\n"
+    " //TEXT             sends /TEXT to the game]";
+
+// Where the session's slots live inside the module; the page copies them to
+// and from its local storage.
+constexpr const char* stateFolder = "/state";
+
+struct Game {
+    play::SessionOptions options;
+    play::Io io;
+    std::unique_ptr<play::Session> session;
+    std::unique_ptr<console::ScopedBinding> bound;
+};
+
+std::unique_ptr<Game> game;
+// What the game wrote since the page last took it: chunks of a tag byte ('o'
+// standard output, 'e' standard error), a 4-byte length low byte first, then
+// the bytes.
+std::string events;
+std::string result;
+std::string compiledDatabase;
+std::map<std::string, std::string> pageFiles;  // GSAVE, which the page keeps
+std::uint32_t saves = 0;                   // GSAVE writes so far
+
+void addEvent(char tag, std::string_view bytes) {
+    if (bytes.empty()) return;
+    events.push_back(tag);
+    const auto n = static_cast<std::uint32_t>(bytes.size());
+    for (int shift = 0; shift < 32; shift += 8) events.push_back(static_cast<char>((n >> shift) & 0xFF));
+    events.append(bytes);
+}
+
+std::string bytesAt(const char* data, std::size_t size) { return data ? std::string(data, size) : std::string(); }
+
+// The session's hooks, with the files and the random draw of the page.
+console::Binding pageBinding(play::Session& session) {
+    console::Binding b = session.binding();
+    b.draw = [](unsigned seed) { return web::glibcFirstDraw(seed); };
+    const auto readDatabase = b.readFile;
+    b.readFile = [readDatabase](const std::string& name, std::size_t limit) -> std::optional<std::string> {
+        if (name == database::databaseFileName) return readDatabase(name, limit);
+        const auto file = pageFiles.find(name);
+        if (file == pageFiles.end()) return std::nullopt;
+        return file->second.substr(0, limit + 1);
+    };
+    b.replaceFile = [](const std::string& name, std::string_view bytes) {
+        pageFiles[name] = std::string(bytes);
+        if (name == savegame::saveFileName) ++saves;
+        return true;
+    };
+    return b;
+}
+
+bool ended() { return interpreter::quitFlag; }
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* web_result() { return result.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t web_result_size() { return result.size(); }
+
+// Gives the page what the game wrote since the last call, as web_result().
+EMSCRIPTEN_KEEPALIVE void web_take_output() {
+    result = std::move(events);
+    events.clear();
+}
+
+// The game's identity as 16 hex digits, as gloam play names its folder.
+EMSCRIPTEN_KEEPALIVE void web_game_id(const char* database, std::size_t size) {
+    result = play::gameId(database::identityOf(bytesAt(database, size)));
+}
+
+// Starts a game on a database's bytes, with GSAVE as the page keeps it and the
+// clock fixed at `clock` seconds when `fixedClock` is set. 1 when the game is
+// playing, 0 when it could not be loaded (the interpreter's message is in the
+// output).
+EMSCRIPTEN_KEEPALIVE int web_start(const char* database, std::size_t size, const char* gsave, std::size_t gsaveSize,
+                                   int fixedClock, double clock) {
+    game.reset();
+    pageFiles.clear();
+    if (gsave) pageFiles[std::string(savegame::saveFileName)] = bytesAt(gsave, gsaveSize);
+    const std::string bytes = bytesAt(database, size);
+    game = std::make_unique<Game>();
+    game->options.database = bytes;
+    game->options.meta = true;
+    if (fixedClock) game->options.clock = static_cast<std::time_t>(clock);
+    game->options.store = play::Store{std::string(stateFolder) + "/" + play::gameId(database::identityOf(bytes))};
+    game->io.readLine = [](const std::string&) { return std::nullopt; };
+    game->io.writeOut = [](std::string_view b) { addEvent('o', b); };
+    game->io.writeErr = [](std::string_view b) { addEvent('e', b); };
+    game->session = std::make_unique<play::Session>(game->options, game->io);
+    game->bound = std::make_unique<console::ScopedBinding>(pageBinding(*game->session));
+    if (!game->session->start()) {
+        game.reset();
+        return 0;
+    }
+    return 1;
+}
+
+// Plays one line typed by the player. 0: the game waits for a line; 1: it has
+// ended; 2: the line asked for the transcript, which the page downloads.
+EMSCRIPTEN_KEEPALIVE int web_enter(const char* text, std::size_t size) {
+    if (!game) return 1;
+    play::Session& session = *game->session;
+    const std::string line = bytesAt(text, size);
+    const bool own = line.size() > 0 && line[0] == '/' && (line.size() < 2 || line[1] != '/');
+    const std::string name = own ? line.substr(0, line.find(' ')) : std::string();
+    if (name == "/help") {
+        session.say(help);
+        if (!ended()) session.reshowQuestion();
+    } else if (name == "/transcript") {
+        session.say("[The transcript so far is downloaded.]");
+        if (!ended()) session.reshowQuestion();
+        return 2;
+    } else if (name == "/quit" || name == "/record") {
+        session.say(name == "/quit" ? "[The game is kept in this browser: close the page to leave.]"
+                                    : "[/record is gloam play's; /transcript downloads the session.]");
+        if (!ended()) session.reshowQuestion();
+    } else if (ended()) {
+        session.enterAfterTheEnd(line);
+    } else {
+        session.enter(line);
+    }
+    return ended() ? 1 : 0;
+}
+
+// Whether the game has ended.
+EMSCRIPTEN_KEEPALIVE int web_ended() { return ended() ? 1 : 0; }
+
+// The whole state of play as bytes (gloam play's state file), as web_result().
+EMSCRIPTEN_KEEPALIVE void web_encode_state() { result = savegame::encodeState(database::playState); }
+
+// Goes on from a state the page kept; 0, with nothing changed, when the
+// bytes are not a state of this game.
+EMSCRIPTEN_KEEPALIVE int web_resume(const char* bytes, std::size_t size) {
+    if (!game) return 0;
+    std::string problem;
+    std::optional<database::PlayState> state =
+        savegame::decodeState(bytesAt(bytes, size), database::playState.identity, problem);
+    if (!state) return 0;
+    database::playState = std::move(*state);
+    return 1;
+}
+
+// How many times the game has written GSAVE, and its bytes as web_result().
+EMSCRIPTEN_KEEPALIVE std::uint32_t web_gsave_writes() { return saves; }
+EMSCRIPTEN_KEEPALIVE int web_gsave() {
+    const auto file = pageFiles.find(std::string(savegame::saveFileName));
+    if (file == pageFiles.end()) return 0;
+    result = file->second;
+    return 1;
+}
+
+// Takes a GSAVE file the player imports, checked as restoring from tape
+// checks it: a file too short for this game gets the game's own message (as
+// web_result()) and changes nothing. 1 when it was taken.
+EMSCRIPTEN_KEEPALIVE int web_import_gsave(const char* bytes, std::size_t size) {
+    if (!game) return 0;
+    if (size < database::snapshotSize(static_cast<std::size_t>(database::objectCount()))) {
+        result = "The file GSAVE is too short!";
+        return 0;
+    }
+    pageFiles[std::string(savegame::saveFileName)] = bytesAt(bytes, size);
+    return 1;
+}
+
+// Compiles a game source: 1 when it compiled, 0 when it has errors. The
+// diagnostics, as gloam build prints them, are web_result(); the database of a
+// source that compiled is kept for web_take_compiled().
+EMSCRIPTEN_KEEPALIVE int web_compile(const char* name, const char* text, std::size_t size) {
+    diagnostics::Report report;
+    const std::optional<language::Compiled> compiled = language::compile(name, bytesAt(text, size), report);
+    result = report.render();
+    compiledDatabase = compiled ? compiled->image.file() : std::string();
+    return compiled ? 1 : 0;
+}
+
+// The database web_compile() made, as web_result().
+EMSCRIPTEN_KEEPALIVE void web_take_compiled() { result = std::move(compiledDatabase); }
+
+}  // extern "C"
