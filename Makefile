@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play test sanitize release package package-check bench fuzz map clean
+.PHONY: deps configure build play test sanitize release package package-check bench fuzz map web web-test web-bench clean
 
 # Developer and CI builds treat warnings as errors; plain CMake does not.
 DEV_FLAGS = -DGLOAMDEEP_WERROR=ON
@@ -88,5 +88,44 @@ map: configure
 	$(BUILD)/gloam map games/gloamdeep/gloamdeep.gloam -o games/gloamdeep/map.dot
 	dot -Tsvg games/gloamdeep/map.dot -o games/gloamdeep/map.svg
 
+# Play in the browser: $(WEB_BUILD)/site/ holds the page, its one script,
+# the WebAssembly module and the demo's database (a native gloam compiles
+# it). Debian's emscripten runs its optimizer under node, which finds
+# Debian's acorn module only through NODE_PATH.
+WEB_BUILD ?= build-web
+WEB_NODE_PATH = /usr/share/nodejs
+web: configure
+	scripts/install-deps web
+	cmake --build $(BUILD) -j $(JOBS) --target gloam
+	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(DEV_FLAGS) \
+	  -DGLOAMDEEP_NATIVE_GLOAM=$(abspath $(BUILD))/gloam > /dev/null
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The test and benchmark scripts' node packages, from the lock file, in the
+# build tree.
+WEB_NODE = $(WEB_BUILD)/node
+$(WEB_NODE)/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json tests/web/.npmrc
+	mkdir -p $(WEB_NODE)
+	cp tests/web/package.json tests/web/package-lock.json tests/web/.npmrc $(WEB_NODE)/
+	cd $(WEB_NODE) && npm ci --no-progress
+
+# The environment of the browser's tests and benchmark: the site, the native
+# gloamdeep and gloam they compare the page with, the clock shim that fixes
+# gloamdeep's clock, and Chromium (CHROMIUM, or the one on PATH).
+WEB_ENV = NODE_PATH=$(abspath $(WEB_NODE))/node_modules \
+	GLOAMDEEP_SITE=$(abspath $(WEB_BUILD))/site \
+	GLOAMDEEP_SCREENSHOTS=$(abspath $(WEB_BUILD))/screenshots \
+	GLOAMDEEP_BINARY=$(abspath $(BUILD))/gloamdeep GLOAM_BINARY=$(abspath $(BUILD))/gloam \
+	CLOCK_SHIM=$(abspath $(BUILD))/bench/libgloamdeep_clock_shim.so
+
+# Playwright drives the system's Chromium headless through the page.
+web-test: web $(WEB_NODE)/node_modules/.package-lock.json
+	cmake --build $(BUILD) -j $(JOBS) --target gloamdeep gloamdeep_clock_shim
+	$(WEB_ENV) node --test tests/web/*.test.js
+
+# The site's size and the page's speed (bench/web.js).
+web-bench: web $(WEB_NODE)/node_modules/.package-lock.json
+	$(WEB_ENV) node bench/web.js
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-release $(BUILD)-release-clang $(BUILD)-fuzz $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-release $(BUILD)-release-clang $(BUILD)-fuzz $(PACKAGE_BUILD) $(WEB_BUILD)

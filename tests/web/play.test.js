@@ -1,0 +1,179 @@
+// Playing in the page: the same bytes as gloamdeep, the player's commands,
+// and the game kept in the browser's storage.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const { test, before, after } = require('node:test');
+const web = require('./site.js');
+
+let server;
+let browser;
+before(async () => {
+  server = await web.serve(web.site());
+  browser = await web.launch();
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+async function fresh(query = '?clock=0', options = {}) {
+  const opened = await web.openPage(browser, server.url + query, options);
+  return opened;
+}
+
+test('the walkthrough typed into the page shows exactly what gloamdeep writes', async () => {
+  const { context, page } = await fresh('?clock=0');
+  const lines = web.commandsOf('walkthrough.transcript');
+  await web.typeAll(page, lines);
+  const native = web.playNative(lines, { clock: 0 });
+  assert.equal(await web.state(page), 'ended');
+  assert.deepEqual(await web.shown(page), native.stdout);
+  // Each command is echoed once, after the question it answers.
+  const echoed = await page.$$eval('#output .command', (list) => list.map((e) => e.textContent));
+  assert.deepEqual(echoed, lines.map((line) => line + '\n'));
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('every transcript\'s first run, and clocks that pick each random reply, give the console\'s bytes', async () => {
+  for (const transcript of fs.readdirSync(web.sourceDir + '/games/gloamdeep/transcripts').sort()) {
+    const run = web.firstRunOf(transcript);
+    const { context, page } = await fresh('?clock=' + run.clock);
+    await web.typeAll(page, run.lines);
+    await web.assertPlayedAlike(page, web.playNative(run.lines, { clock: run.clock }), transcript);
+    await context.close();
+  }
+  // A word the game does not know gets one of two messages, drawn from the
+  // generator seeded with the clock: over these clocks both are drawn.
+  const unknown = ['xyzzy'];
+  const drawn = new Set();
+  for (const clock of [0, 1, 2, 3, 4, 5, 1234567890, 2147483648, 4294967295]) {
+    const { context, page } = await fresh('?clock=' + clock);
+    await web.typeAll(page, unknown);
+    const native = web.playNative(unknown, { clock });
+    await web.assertPlayedAlike(page, native, 'clock ' + clock);
+    const reply = native.stdout.toString('latin1').match(/\?(That word is lost on Gloamdeep\.|The dusk swallows that word\.)\n/);
+    assert.ok(reply, 'clock ' + clock + ': one of the two messages');
+    drawn.add(reply[1]);
+    await context.close();
+  }
+  assert.equal(drawn.size, 2);
+});
+
+test('/undo takes back a death, at its question and after the game has ended', async () => {
+  const { context, page } = await fresh();
+  const toDeath = ['n', 'n', 'u', 'u', 'eat toadstools'];
+  await web.typeAll(page, toDeath);
+  assert.match((await web.shown(page)).toString('latin1'), /Ex-adventurer[\s\S]*another go\?$/);
+  await web.type(page, '/undo');
+  assert.match((await web.shown(page)).toString('latin1'), /\[Took back one command\.\]\n\?$/);
+  await web.type(page, 'score');
+  assert.match((await web.shown(page)).toString('latin1'), /You have taken 5 turns\n\n\?$/);
+
+  // Dying again and declining another go ends the game; /undo brings it back.
+  await web.type(page, 'eat toadstools');
+  await web.type(page, 'n');
+  assert.equal(await web.state(page), 'ended');
+  assert.match((await web.shown(page)).toString('latin1'), /BYE\n$/);
+  await web.type(page, 'look');
+  assert.match((await web.shown(page)).toString('latin1'), /\[Only \/undo, \/restart or \/quit now\.\]\n$/);
+  assert.equal(await web.state(page), 'ended');
+  await web.type(page, '/undo');
+  assert.equal(await web.state(page), 'waiting');
+  assert.match((await web.shown(page)).toString('latin1'), /\[Took back one command\.\]\nanother go\?$/);
+  await context.close();
+});
+
+test('a reload resumes the game where it stood, with the transcript so far', async () => {
+  const { context, page } = await fresh();
+  const first = ['n', 'n', 'take lantern'];
+  await web.typeAll(page, first);
+  const sofar = await web.shown(page, { keepCommands: true });
+  await page.reload();
+  await web.settled(page);
+  assert.deepEqual(await web.shown(page, { keepCommands: true }), sofar);
+  assert.equal(await web.state(page), 'waiting');
+  const rest = ['i', 'u', 'score'];
+  await web.typeAll(page, rest);
+  await web.assertPlayedAlike(page, web.playNative(first.concat(rest)));
+
+  // New game asks first; declined, nothing changes; accepted, the game starts again.
+  let answer = false;
+  page.on('dialog', (dialog) => (answer ? dialog.accept() : dialog.dismiss()));
+  const before = await web.shown(page);
+  await page.click('#new-game');
+  assert.deepEqual(await web.shown(page), before);
+  answer = true;
+  await page.click('#new-game');
+  await web.settled(page);
+  assert.deepEqual(await web.shown(page), web.playNative([]).stdout.subarray(0, (await web.shown(page)).length));
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'command');
+  await page.reload();
+  await web.settled(page);
+  assert.doesNotMatch((await web.shown(page)).toString('latin1'), /lantern/);
+  await context.close();
+});
+
+test('the player\'s commands: slots kept across a reload, the transcript downloaded, the clock', async () => {
+  const { context, page } = await fresh();
+  await web.typeAll(page, ['n', '/save cleft', 'n', '/saves']);
+  assert.match((await web.shown(page)).toString('latin1'), /\[Saved games:\n cleft: turn 2, score 0, in a narrow cleft/);
+  await page.reload();
+  await web.settled(page);
+  await web.type(page, '/restore cleft');
+  assert.match((await web.shown(page)).toString('latin1'), /\[Restored 'cleft', at turn 2\.\]\n\?$/);
+  await web.type(page, '/redo');
+  assert.match((await web.shown(page)).toString('latin1'), /\[There is nothing to redo\.\]\n\?$/);
+
+  const downloaded = page.waitForEvent('download');
+  await web.type(page, '/transcript');
+  const file = await downloaded;
+  const bytes = fs.readFileSync(await file.path());
+  assert.deepEqual(bytes, await web.shown(page, { keepCommands: true, keepErrors: true }));
+
+  await web.type(page, '/clock 3');
+  assert.match((await web.shown(page)).toString('latin1'), /\[The clock stands at 3\.\]\n\?$/);
+  await web.type(page, '/help');
+  assert.match((await web.shown(page)).toString('latin1'), /\/transcript +download the session so far/);
+  await web.type(page, '//xyzzy');
+  assert.match((await web.shown(page)).toString('latin1'), /\n\?\n?[^\n]+\n\?$/);
+  await context.close();
+});
+
+test('without local storage, or with it full, one message and play goes on', async () => {
+  for (const broken of ['missing', 'full']) {
+    const context = await browser.newContext();
+    await context.addInitScript((how) => {
+      if (how === 'missing') {
+        Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } });
+      } else {
+        Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
+      }
+    }, broken);
+    const page = await context.newPage();
+    await page.goto(server.url + '?clock=0');
+    await web.settled(page);
+    const lines = ['n', 'n', 'take lantern', 'i'];
+    await web.typeAll(page, lines);
+    await web.assertPlayedAlike(page, web.playNative(lines), broken);
+    assert.match(await page.textContent('#status'), /not keeping the game/);
+    assert.equal(await page.$$eval('#status', (s) => s.length), 1);
+    await context.close();
+  }
+});
+
+test('a question typed history comes back with Up and Down', async () => {
+  const { context, page } = await fresh();
+  await web.typeAll(page, ['n', 'look']);
+  await page.press('#command', 'ArrowUp');
+  assert.equal(await page.inputValue('#command'), 'look');
+  await page.press('#command', 'ArrowUp');
+  assert.equal(await page.inputValue('#command'), 'n');
+  await page.press('#command', 'ArrowDown');
+  assert.equal(await page.inputValue('#command'), 'look');
+  await page.press('#command', 'ArrowDown');
+  assert.equal(await page.inputValue('#command'), '');
+  await context.close();
+});
