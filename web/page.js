@@ -6,7 +6,6 @@
 (function () {
   const output = document.getElementById('output');
   const field = document.getElementById('command');
-  const form = document.getElementById('command-form');
   const status = document.getElementById('status');
   const params = new URLSearchParams(location.search);
 
@@ -113,7 +112,18 @@
       transcript.push([kind, text]);
     }
     output.appendChild(reply);
-    output.scrollTop = output.scrollHeight;
+    scrollSoon();
+  }
+
+  // Once per frame at most: scrolling asks for a layout of the whole transcript.
+  let scrollPending = false;
+  function scrollSoon() {
+    if (scrollPending) return;
+    scrollPending = true;
+    requestAnimationFrame(() => {
+      scrollPending = false;
+      output.scrollTop = output.scrollHeight;
+    });
   }
 
   // The game's output since the last call, as [kind, text] parts.
@@ -181,17 +191,54 @@
     }
   }
 
-  // After every command: the state of play, the transcript and GSAVE.
-  function autosave() {
+  // The transcript is kept in chunks of this many parts, so that a command
+  // rewrites only the last one, however long the session.
+  const chunkParts = 64;
+  let chunksKept = 0;  // chunks before this one are kept whole already
+
+  // After every command: the state of play, the transcript and GSAVE (and
+  // the slots, when a line may have changed them).
+  function autosave(slotsChanged) {
     if (!started) return;
     Module._web_encode_state();
-    store(key('session'), JSON.stringify({state: toBase64(result()), transcript: transcript}));
+    const chunks = Math.ceil(transcript.length / chunkParts);
+    for (let c = chunksKept; c < chunks; ++c) {
+      store(key('transcript.' + c), JSON.stringify(transcript.slice(c * chunkParts, (c + 1) * chunkParts)));
+    }
+    chunksKept = Math.max(0, chunks - 1);
+    store(key('session'), JSON.stringify({state: toBase64(result()), parts: transcript.length}));
     const writes = Module._web_gsave_writes();
     if (writes !== gsaveWrites && Module._web_gsave()) {
       gsaveWrites = writes;
       store(key('GSAVE'), toBase64(result()));
     }
-    keepSlots();
+    if (slotsChanged) keepSlots();
+  }
+
+  // The kept session: its state of play and its transcript, or null.
+  function keptSession() {
+    try {
+      const kept = JSON.parse(load(key('session')) || 'null');
+      if (!kept) return null;
+      let parts = [];
+      for (let c = 0; c * chunkParts < kept.parts; ++c) parts = parts.concat(JSON.parse(load(key('transcript.' + c))));
+      if (parts.length !== kept.parts) return null;
+      return {state: kept.state, transcript: parts};
+    } catch (e) {
+      return null;  // a damaged session: a fresh game
+    }
+  }
+
+  function forgetSession() {
+    const kept = (() => {
+      try {
+        return JSON.parse(load(key('session')) || 'null');
+      } catch (e) {
+        return null;
+      }
+    })();
+    store(key('session'), null);
+    for (let c = 0; kept && c * chunkParts < kept.parts; ++c) store(key('transcript.' + c), null);
   }
 
   // Starts a game on a database's bytes; resumes its kept session unless
@@ -213,13 +260,9 @@
       return;
     }
     started = true;
+    chunksKept = 0;
     putSlots();
-    let kept = null;
-    if (!fresh) {
-      try {
-        kept = JSON.parse(load(key('session')) || 'null');
-      } catch (e) { /* a damaged session: a fresh game */ }
-    }
+    const kept = fresh ? null : keptSession();
     if (kept && withBytes([fromBase64(kept.state)], (p, n) => Module._web_resume(p, n))) {
       showReply(kept.transcript);
       say('Resumed where you left off. New game starts again.');
@@ -227,7 +270,7 @@
       showReply(opening);
     }
     setState(Module._web_ended() ? 'ended' : 'waiting');
-    autosave();
+    autosave(false);
   }
 
   // ---- Commands --------------------------------------------------------------
@@ -248,18 +291,22 @@
       download('gloamdeep-transcript.txt', toBytes(text));
     }
     setState(Module._web_ended() ? 'ended' : 'waiting');
-    autosave();
+    // Only gloam play's /save writes a slot.
+    autosave(/^\/save( |$)/.test(line));
   }
 
-  form.addEventListener('submit', (event) => {
-    event.preventDefault();
-    const line = field.value;
-    field.value = '';
-    if (line !== '' && history[history.length - 1] !== line) history.push(line);
-    historyAt = history.length;
-    enter(line);
-  });
+  // Enter is handled on the field itself: a form's submission would cost the
+  // browser a walk over the page (its autofill) with every command.
   field.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.isComposing) {
+      event.preventDefault();
+      const line = field.value;
+      field.value = '';
+      if (line !== '' && history[history.length - 1] !== line) history.push(line);
+      historyAt = history.length;
+      enter(line);
+      return;
+    }
     if (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') return;
     event.preventDefault();
     historyAt = Math.max(0, Math.min(history.length, historyAt + (event.key === 'ArrowUp' ? -1 : 1)));
@@ -271,7 +318,7 @@
       field.focus();
       return;
     }
-    store(key('session'), null);
+    forgetSession();
     startGame(database, true);
     say('');
   });

@@ -132,3 +132,23 @@ test('?game= plays a database beside the page, and refuses anything but a relati
   assert.deepEqual(requests.filter((url) => !url.startsWith(server.url)), []);
   await context.close();
 });
+
+test('the site plays from a plain static server (python3 -m http.server)', async (t) => {
+  const childProcess = require('node:child_process');
+  const python = childProcess.spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1'], {
+    cwd: web.site(), stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  t.after(() => python.kill());
+  const port = await new Promise((resolve, reject) => {
+    python.on('error', reject);
+    python.stdout.on('data', (data) => {
+      const found = /port (\d+)/.exec(data.toString());
+      if (found) resolve(found[1]);
+    });
+  });
+  const { context, page } = await web.openPage(browser, 'http://127.0.0.1:' + port + '/?clock=0');
+  await web.type(page, 'n');
+  await web.assertPlayedAlike(page, web.playNative(['n']));
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
