@@ -8,6 +8,7 @@
 // web_result_size() bytes.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -122,7 +123,9 @@ EMSCRIPTEN_KEEPALIVE int web_start(const char* database, std::size_t size, const
     game = std::make_unique<Game>();
     game->options.database = bytes;
     game->options.meta = true;
-    if (fixedClock) game->options.clock = static_cast<std::time_t>(clock);
+    // time_t has 32 bits here: the value wraps, keeping the low 32 bits that
+    // seed the draws, as the console's 64-bit clock gives them.
+    if (fixedClock) game->options.clock = static_cast<std::time_t>(static_cast<std::int64_t>(std::clamp(clock, 0.0, 9.0e18)));
     game->options.store = play::Store{std::string(stateFolder) + "/" + play::gameId(database::identityOf(bytes))};
     game->io.readLine = [](const std::string&) { return std::nullopt; };
     game->io.writeOut = [](std::string_view b) { addEvent('o', b); };
