@@ -96,6 +96,16 @@ test('a dropped source is compiled by the same compiler: its errors as gloam bui
   await page.reload();
   await web.settled(page);
   await web.assertPlayedAlike(page, web.playNative(['xyzzy'], { database: compiled.database }));
+
+  // Its database, picked as a file, plays the same.
+  const picked = await web.openPage(browser, server.url + '?clock=0');
+  await web.type(picked.page, 'n');
+  await picked.page.setInputFiles('#open-game', { name: 'mine.glo1', mimeType: 'application/octet-stream', buffer: compiled.database });
+  await picked.page.waitForFunction(() => document.querySelectorAll('#output .command').length === 0);
+  await web.settled(picked.page);
+  await web.type(picked.page, 'xyzzy');
+  await web.assertPlayedAlike(picked.page, web.playNative(['xyzzy'], { database: compiled.database }));
+  await picked.context.close();
   await context.close();
 });
 

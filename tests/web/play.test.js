@@ -137,6 +137,8 @@ test('the player\'s commands: slots kept across a reload, the transcript downloa
   assert.match((await web.shown(page)).toString('latin1'), /\[The clock stands at 3\.\]\n\?$/);
   await web.type(page, '/help');
   assert.match((await web.shown(page)).toString('latin1'), /\/transcript +download the session so far/);
+  await web.type(page, '/restart');
+  assert.match((await web.shown(page)).toString('latin1'), /\[Starting again\.\]\nPLEASE WAIT FOR THE SECOND PART TO LOAD\nWELCOME TO GLOAMDEEP\n[\s\S]*You can see a folded note\n\?$/);
   await web.type(page, '//xyzzy');
   assert.match((await web.shown(page)).toString('latin1'), /\n\?\n?[^\n]+\n\?$/);
   await context.close();
