@@ -300,6 +300,7 @@
   field.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && !event.isComposing) {
       event.preventDefault();
+      if (!started) return;  // the line stays in the field until a game is playing
       const line = field.value;
       field.value = '';
       if (line !== '' && history[history.length - 1] !== line) history.push(line);
