@@ -70,7 +70,7 @@ async function main() {
       await context.addInitScript(() => {
         new MutationObserver((changes, observer) => {
           const output = document.getElementById('output');
-          if (!output || output.childNodes.length === 0) return;
+          if (!output || !output.querySelector('.reply')) return;
           window.firstReplyAt = performance.now();
           observer.disconnect();
         }).observe(document, { childList: true, subtree: true });
@@ -99,11 +99,11 @@ async function main() {
       const out = [];
       for (let i = 0; i < commands; ++i) {
         field.value = cycle[i % cycle.length];
-        const before = output.childNodes.length;
+        const before = output.getElementsByClassName('reply').length;
         const start = performance.now();
         field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
         const end = performance.now();
-        if (output.childNodes.length !== before + 1) throw new Error('no reply to ' + field.value);
+        if (output.getElementsByClassName('reply').length !== before + 1) throw new Error('no reply to ' + field.value);
         void output.scrollHeight;  // the layout the reply needs before it can be painted
         out.push([end - start, performance.now() - start]);
       }

@@ -93,9 +93,19 @@
   function say(text) { status.textContent = text; }
 
   // One reply, appended as one node so that the live region announces it once.
+  // Replies go into pages of a few dozen, each a block of its own, so that a
+  // new reply costs the browser the layout of its page, not of the whole
+  // transcript. A page goes on from the line the last one ended on (the
+  // question the new command answers), indented past it and lifted onto it.
+  const pageReplies = 50;
+  let currentPage = null;
+  let repliesInPage = 0;
+  let lastLine = '';  // what the transcript shows since its last line end
+
   function showReply(parts) {
     if (parts.length === 0) return;
     const reply = document.createElement('span');
+    reply.className = 'reply';
     for (const part of parts) {
       const kind = part[0];
       const text = part[1];
@@ -111,7 +121,27 @@
       }
       transcript.push([kind, text]);
     }
-    output.appendChild(reply);
+    if (!currentPage || repliesInPage >= pageReplies) {
+      const page = document.createElement('span');
+      page.className = 'page';
+      // A short question fits on its line at any width; a long one, rare,
+      // leaves the command to start a line of its own.
+      if (currentPage && lastLine.length > 0 && lastLine.length <= 30) {
+        page.classList.add('goes-on');
+        page.style.textIndent = lastLine.length + 'ch';
+      }
+      page.appendChild(reply);
+      output.appendChild(page);
+      currentPage = page;
+      repliesInPage = 1;
+    } else {
+      currentPage.appendChild(reply);
+      ++repliesInPage;
+    }
+    for (const part of parts) {
+      const end = part[1].lastIndexOf('\n');
+      lastLine = end < 0 ? lastLine + part[1] : part[1].slice(end + 1);
+    }
     scrollSoon();
   }
 
@@ -245,6 +275,8 @@
   // `fresh`.
   function startGame(bytes, fresh) {
     output.textContent = '';
+    currentPage = null;
+    lastLine = '';
     transcript = [];
     database = bytes;
     started = false;

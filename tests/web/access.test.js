@@ -40,10 +40,15 @@ for (const view of [
 ]) {
   test(view.width + ' pixels wide, ' + view.colorScheme + ': replies one node each, the field in view and focused, no serious fault', async () => {
     const { context, page } = await web.openPage(browser, server.url + '?clock=0', view);
+    await page.evaluate(() => {
+      new MutationObserver((records) => {
+        for (const r of records) window.added += r.addedNodes.length;
+      }).observe(document.getElementById('output'), { childList: true, subtree: true, characterData: true });
+    });
     for (const line of lines) {
-      const before = await page.$eval('#output', (o) => o.childNodes.length);
+      await page.evaluate(() => { window.added = 0; });
       await web.type(page, line);
-      assert.equal(await page.$eval('#output', (o) => o.childNodes.length), before + 1, line + ': one node');
+      assert.equal(await page.evaluate(() => window.added), 1, line + ': one node');
       assert.equal(await page.evaluate(() => document.activeElement.id), 'command', line + ': focused');
       const box = await page.locator('#command').boundingBox();
       assert.ok(box && box.y >= 0 && box.y + box.height <= view.height && box.x + box.width <= view.width,
@@ -66,7 +71,7 @@ test('the live region announces each reply once: the echo of a command is not re
   assert.equal(await page.getAttribute('#output', 'aria-live'), 'polite');
   await web.type(page, 'n');
   const last = await page.$eval('#output', (o) => {
-    const reply = o.lastChild;
+    const reply = [...o.querySelectorAll('.reply')].pop();
     const echo = reply.querySelector('.command');
     return { echoHidden: echo.getAttribute('aria-hidden'), text: reply.textContent };
   });

@@ -169,11 +169,14 @@ function settled(page) {
 
 // Types a line into the command field as a player does, and waits for its reply.
 async function type(page, line) {
-  const before = await page.$eval('#output', (o) => o.childNodes.length);
+  const before = await replies(page);
   await page.fill('#command', line);
   await page.press('#command', 'Enter');
-  await page.waitForFunction((n) => document.getElementById('output').childNodes.length > n, before);
+  await page.waitForFunction((n) => document.querySelectorAll('#output .reply').length > n, before);
 }
+
+// How many replies the output shows.
+const replies = (page) => page.$$eval('#output .reply', (list) => list.length);
 
 async function typeAll(page, lines) {
   for (const line of lines) await type(page, line);
@@ -202,5 +205,5 @@ const state = (page) => page.getAttribute('body', 'data-state');
 
 module.exports = {
   sourceDir, site, demoDatabase, serve, launch, commandsOf, firstRunOf, playNative, buildNative, assertPlayedAlike,
-  openPage, settled, type, typeAll, shown, errorsShown, state,
+  openPage, settled, type, typeAll, replies, shown, errorsShown, state,
 };
