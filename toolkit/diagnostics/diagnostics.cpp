@@ -96,19 +96,27 @@ Shown printable(std::string_view line, int column) {
     return shown;
 }
 
+// The optimal string alignment distance: a transposition of neighbours is one
+// edit, as in the commonest slip of typing ("spdae").
 std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
         }
     }
-    return row[b.size()];
+    return d[a.size()][b.size()];
+}
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
 }
 
 }  // namespace
@@ -117,14 +125,14 @@ void Report::addSource(const std::string& file, std::string text) { sources_[fil
 
 void Report::allow(const std::string& file, int line, const std::string& id) { allowed_.insert({file, line, id}); }
 
-void Report::error(const Position& where, std::string message) {
-    items_.push_back({Severity::ERROR, where, "", std::move(message)});
+void Report::error(const Position& where, std::string message, std::string suggestion) {
+    items_.push_back({Severity::ERROR, where, "", std::move(message), std::move(suggestion)});
     ++errors_;
 }
 
-void Report::warning(const Position& where, std::string id, std::string message) {
+void Report::warning(const Position& where, std::string id, std::string message, std::string suggestion) {
     if (allowed_.count({where.file, where.line, id})) return;
-    items_.push_back({Severity::WARNING, where, std::move(id), std::move(message)});
+    items_.push_back({Severity::WARNING, where, std::move(id), std::move(message), std::move(suggestion)});
     ++warnings_;
 }
 
@@ -153,19 +161,80 @@ std::string Report::render(bool warningsAsErrors) const {
     return out;
 }
 
-std::string suggestion(std::string_view name, const std::vector<std::string>& known) {
+std::string Report::renderJson(bool warningsAsErrors) const {
+    const auto number = [](int n) { return n > 0 ? std::to_string(n) : std::string("null"); };
+    const auto text = [](const std::string& t) { return t.empty() ? std::string("null") : jsonString(t); };
+    std::string out;
+    for (const Diagnostic& d : items_) {
+        const bool isError = d.severity == Severity::ERROR || warningsAsErrors;
+        const Position& p = d.where;
+        const bool placed = p.line > 0;
+        out += "{\"file\":" + jsonString(p.file);
+        out += ",\"line\":" + number(p.line);
+        out += ",\"column\":" + (placed ? number(std::max(p.column, 1)) : "null");
+        out += ",\"end_column\":" + (placed ? number(std::max(p.endColumn, std::max(p.column, 1) + 1)) : "null");
+        out += ",\"address\":" + (p.address ? jsonString(hex(*p.address)) : "null");
+        out += ",\"severity\":";
+        out += isError ? "\"error\"" : "\"warning\"";
+        out += ",\"name\":" + text(d.id);
+        out += ",\"message\":" + jsonString(d.message);
+        out += ",\"suggestion\":" + text(d.suggestion);
+        out += "}\n";
+    }
+    return out;
+}
+
+std::string nearest(std::string_view name, const std::vector<std::string>& known) {
+    const std::string lower = lowered(name);
+    for (const std::string& k : known) {
+        if (k != name && lowered(k) == lower) return k;
+    }
     const std::string* best = nullptr;
     std::size_t bestDistance = 0;
     for (const std::string& k : known) {
-        const std::size_t d = editDistance(name, k);
+        const std::size_t d = editDistance(lower, lowered(k));
         if (!best || d < bestDistance) {
             best = &k;
             bestDistance = d;
         }
     }
     // Close means at most a third of the name wrong (and at least one edit allowed).
-    if (!best || bestDistance > std::max<std::size_t>(1, name.size() / 3)) return "";
-    return " (did you mean '" + *best + "'?)";
+    if (!best || bestDistance == 0 || bestDistance > std::max<std::size_t>(1, name.size() / 3)) return "";
+    return *best;
+}
+
+std::string suggestion(std::string_view name, const std::vector<std::string>& known) {
+    return didYouMean(nearest(name, known));
+}
+
+std::string didYouMean(const std::string& name) { return name.empty() ? "" : " (did you mean '" + name + "'?)"; }
+
+std::string jsonString(std::string_view text) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out = "\"";
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += {'\\', static_cast<char>(c)};
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\u00";
+            out += {digits[c >> 4], digits[c & 15]};
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const std::size_t length = printableSequence(text.substr(i))) {
+            out += text.substr(i, length);
+            i += length;
+        } else {
+            out += "\\\\x";
+            out += {digits[c >> 4], digits[c & 15]};
+            ++i;
+        }
+    }
+    return out += '"';
 }
 
 std::string grouped(std::size_t n) {

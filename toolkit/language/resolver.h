@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -96,6 +97,7 @@ struct Numbered {
     std::vector<VocabularyText> vocabulary;
     std::map<std::string, std::size_t> inlineMessages;  // text -> entity in messages
     std::map<const Step*, std::size_t> inlineOf;        // a message action's inline text -> entity
+    std::set<std::string> skippedNames;                 // see Tree
 };
 
 Numbered number(const Tree& tree, Problems& problems);
@@ -107,9 +109,11 @@ public:
     References(Problems& problems, Numbered& names) : problems_(problems), n_(names) {}
 
     std::optional<int> numberRef(const Ref& r);
-    std::optional<int> named(Names& names, const Ref& r);
-    // A word of a rule or an exit: a word name, a number or '*'.
-    std::optional<int> wordRef(const Ref& r, bool starAllowed);
+    // A name of the kind; `step` is the condition or action it is an operand of.
+    std::optional<int> named(Names& names, const Ref& r, const Step* step = nullptr);
+    // A word of a rule (`rule` its declaration) or an exit: a word name, a
+    // number or '*'.
+    std::optional<int> wordRef(const Ref& r, bool starAllowed, const Declaration* rule = nullptr);
     int wordNumber(const WordInfo& w) const;
     std::optional<int> mask(const Operand& op);
     // One operand of the given kind, as its byte.
@@ -120,6 +124,14 @@ public:
 
 private:
     std::optional<int> textMessage(const Ref& r, const Step& step);
+    // "an object" when a name of another kind than `expected` is this one.
+    std::string otherKind(const std::string& name, const std::string& expected) const;
+    // The nearest name of another kind, for a name near none of its own:
+    // {"an object", "spade"}, or empty strings.
+    std::pair<std::string, std::string> nearOther(const std::string& name, const std::string& expected) const;
+    // The vocabulary text that reads as the name in any case, if any.
+    const VocabularyText* textNamed(const std::string& name) const;
+    std::string wordName(const VocabularyText& v) const;
     void error(const Position& p, const std::string& m) { problems_.error(p, m); }
 
     Problems& problems_;
