@@ -187,7 +187,7 @@ std::string Report::renderJson(bool warningsAsErrors) const {
 std::string nearest(std::string_view name, const std::vector<std::string>& known) {
     const std::string lower = lowered(name);
     for (const std::string& k : known) {
-        if (k != name && lowered(k) == lower) return k;
+        if (lowered(k) == lower) return k;
     }
     const std::string* best = nullptr;
     std::size_t bestDistance = 0;
@@ -199,7 +199,7 @@ std::string nearest(std::string_view name, const std::vector<std::string>& known
         }
     }
     // Close means at most a third of the name wrong (and at least one edit allowed).
-    if (!best || bestDistance == 0 || bestDistance > std::max<std::size_t>(1, name.size() / 3)) return "";
+    if (!best || bestDistance > std::max<std::size_t>(1, name.size() / 3)) return "";
     return *best;
 }
 

@@ -25,12 +25,13 @@ void Problems::syntaxError(const Position& where, std::string message, std::stri
     if (where.line > 0) faultyLines.insert(where.line);
 }
 
-void Problems::error(const Position& where, std::string message, std::string suggestion) {
-    if (where.line > 0 && faultyLines.count(where.line)) return;
-    gameError(where, std::move(message), std::move(suggestion));
+void Problems::gameError(const Position& where, std::string message, std::string suggestion) {
+    ++errors;
+    heldGameErrors.push_back({diagnostics::Severity::ERROR, where, "", std::move(message), std::move(suggestion)});
 }
 
-void Problems::gameError(const Position& where, std::string message, std::string suggestion) {
+void Problems::error(const Position& where, std::string message, std::string suggestion) {
+    if (where.line > 0 && faultyLines.count(where.line)) return;
     ++errors;
     diagnostics::Diagnostic d{diagnostics::Severity::ERROR, where, "", std::move(message), std::move(suggestion)};
     if (heldErrors.size() < limit) {
@@ -67,7 +68,12 @@ void Problems::flush() {
             report.warning(d.where, std::move(d.id), std::move(d.message));
         }
     }
-    if (firstDropped) report.error(*firstDropped, "too many errors; giving up");
+    if (firstDropped) {
+        report.error(*firstDropped, "too many errors; giving up");
+    } else {
+        for (diagnostics::Diagnostic& d : heldGameErrors) report.error(d.where, std::move(d.message), std::move(d.suggestion));
+    }
+    heldGameErrors.clear();
     heldErrors.clear();
     heldWarnings.clear();
     firstDropped.reset();

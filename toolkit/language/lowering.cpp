@@ -179,8 +179,9 @@ private:
         return problems_.at(1, 1);
     }
 
-    // The interpreter's own messages that the game lacks. A declared name
-    // close to a missing one is likely meant as it.
+    // The interpreter's own messages that the game lacks, as one error. A
+    // declared name close to a missing one is likely meant as it: that one
+    // is named where it stands.
     void missingMessages() {
         static constexpr const char* when[] = {"at each end of turn in the dark", "after message 0 in the dark",
                                                "after message 0 in the dark",     "after message 0 in the dark",
@@ -190,27 +191,47 @@ private:
         std::set<int> messageNumbers;
         for (const Entity& e : n_.messages.entities) messageNumbers.insert(e.number);
         std::set<const Entity*> claimed;
+        std::vector<std::size_t> missing;
         for (std::size_t i = 0; i < std::size(fixedMessages); ++i) {
             const FixedName& f = fixedMessages[i];
             const std::string name(f.name);
             if (messageNumbers.count(f.number) || n_.skippedNames.count(name)) continue;
-            const std::string what = "message '" + name + "' (number " + std::to_string(f.number) + "), which the "
-                                     "interpreter prints " + when[i] + ",";
             const Entity* near = nullptr;
             for (const Entity& e : n_.messages.entities) {
-                if (!e.name.empty() && !claimed.count(&e) && diagnostics::nearest(e.name, {name}) == name) near = &e;
+                const bool fixed = std::any_of(std::begin(fixedMessages), std::end(fixedMessages),
+                                               [&e](const FixedName& g) { return g.name == e.name; });
+                if (!fixed && !claimed.count(&e) && diagnostics::nearest(e.name, {name}) == name) near = &e;
             }
-            if (near) {
-                claimed.insert(near);
-                problems_.gameError(near->where, what + " is missing, and this one is not it" + diagnostics::didYouMean(name),
-                                name);
+            if (!near) {
+                missing.push_back(i);
                 continue;
             }
-            const bool besideOthers = messageNumbers.size() > 0;
-            problems_.gameError(whereToAdd(DeclKind::MESSAGE), what + " is missing: declare it" +
-                                                               (besideOthers ? " beside the other messages" : "") +
-                                                               ": message " + name + " \"TEXT\"");
+            claimed.insert(near);
+            problems_.gameError(near->where,
+                                "message '" + name + "' (number " + std::to_string(f.number) + "), which the " +
+                                    "interpreter prints " + when[i] + ", is missing, and this one is not it" +
+                                    diagnostics::didYouMean(name),
+                                name);
         }
+        if (missing.empty()) return;
+        const FixedName& first = fixedMessages[missing[0]];
+        std::string what;
+        if (missing.size() == 1) {
+            what = "message '" + std::string(first.name) + "' (number " + std::to_string(first.number) +
+                   "), which the interpreter prints " + when[missing[0]] + ", is missing";
+        } else {
+            what = "messages";
+            for (std::size_t k = 0; k < missing.size(); ++k) {
+                const FixedName& f = fixedMessages[missing[k]];
+                what += std::string(k == 0 ? " '" : k + 1 == missing.size() ? " and '" : ", '") + std::string(f.name) +
+                        "' (" + std::to_string(f.number) + ")";
+            }
+            what += ", which the interpreter prints itself, are missing";
+        }
+        problems_.gameError(whereToAdd(DeclKind::MESSAGE),
+                            what + ": declare " + (missing.size() == 1 ? "it" : "each") +
+                                (messageNumbers.empty() ? "" : " beside the other messages") + ", for example: message " +
+                                std::string(first.name) + " \"TEXT\"");
     }
 
     void assemble() {

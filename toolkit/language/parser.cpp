@@ -537,9 +537,11 @@ private:
             }
             const std::string meant = diagnostics::nearest(lower(t.text), known);
             problems_.syntaxError(s.where, "unknown " + kind + " '" + t.text + "'" + diagnostics::didYouMean(meant), meant);
-            // A misspelt declaration ends the rule as one would have.
+            // A misspelt declaration ends the rule as one would have ('message'
+            // is an action as well, and keeps the rule going).
             const std::vector<std::string> declarations = keywordNames();
-            if (!meant.empty() && std::find(declarations.begin(), declarations.end(), meant) != declarations.end()) {
+            if (!meant.empty() && std::find(declarations.begin(), declarations.end(), meant) != declarations.end() &&
+                !database::actionNamed(upper(meant))) {
                 skip(r);
             }
             return;

@@ -29,6 +29,7 @@ struct Problems {
     int errors = 0;  // all found, shown or not
     std::vector<diagnostics::Diagnostic> heldErrors = {};  // at most `limit`
     std::vector<diagnostics::Diagnostic> heldWarnings = {};
+    std::vector<diagnostics::Diagnostic> heldGameErrors = {};  // after all others, as problems of the whole game
     std::optional<Position> firstDropped = {};
     std::set<int> faultyLines = {};  // lines with a syntax error: nothing more is said of them
 
