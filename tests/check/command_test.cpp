@@ -77,7 +77,11 @@ TEST_F(CheckCommand, WarningsCountAsErrorsOnlyWhenAsked) {
     EXPECT_EQ(summary(), path + ": 0 errors, 1 warning");
     EXPECT_EQ(run({"--werror", path}), 1);
     EXPECT_NE(err_.str().find(": error: message 5"), std::string::npos) << err_.str();
-    EXPECT_EQ(summary(), path + ": 0 errors, 1 warning");
+    EXPECT_EQ(summary(), path + ": 1 error (a warning, counted as an error by --werror), 0 warnings");
+    game.messages[6] = "Nor this.";
+    const std::string two = write("two", build(game).file());
+    EXPECT_EQ(run({"--werror", two}), 1);
+    EXPECT_EQ(summary(), two + ": 2 errors (2 of them warnings, counted as errors by --werror), 0 warnings");
 }
 
 TEST_F(CheckCommand, StructuralFaultsAreErrors) {

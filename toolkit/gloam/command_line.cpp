@@ -106,8 +106,12 @@ void writeDiagnostics(const diagnostics::Report& report, const std::string& file
     err << report.render(werror);
     if (!summary && report.items().empty()) return;
     const int promoted = werror ? report.warnings() : 0;
-    err << file << ": " << counted(report.errors() + promoted, "error");
-    if (promoted > 0) err << " (" << promoted << " of them " << (promoted == 1 ? "a warning" : "warnings") << ", by --werror)";
+    const int errors = report.errors() + promoted;
+    err << file << ": " << counted(errors, "error");
+    if (promoted > 0) {
+        err << " (" << (errors == 1 ? "a warning" : std::to_string(promoted) + " of them " + (promoted == 1 ? "a warning" : "warnings"))
+            << ", counted as " << (promoted == 1 ? "an error" : "errors") << " by --werror)";
+    }
     err << ", " << counted(report.warnings() - promoted, "warning") << '\n';
 }
 
