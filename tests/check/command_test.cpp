@@ -16,7 +16,8 @@ namespace {
 
 using namespace fixture;
 
-// The lantern game with two messages nothing prints, one of them allowed.
+// The lantern game with two messages nothing prints, one of them allowed;
+// its commands other than "take lamp" get the bare "You can't ", allowed too.
 constexpr const char* source = R"(direction north "N"
 direction south "S"
 word take "TAKE"
@@ -36,7 +37,7 @@ location stair "on a stair._"
   south -> cellar
 object lamp "a lamp" at stair
   noun "LAMP"
-on take lamp
+on take lamp  # allow no-default-reply
   get lamp
   stop
 every turn

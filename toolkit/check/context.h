@@ -84,7 +84,8 @@ void forEachUse(const Context& c, const std::function<void(const Use&)>& f);
 // The checks, each adding its warnings in a fixed order.
 void checkPlaces(Context& c);    // reachability, missing locations, exits
 void checkParts(Context& c);     // unused and missing messages, objects, words
-void checkRules(Context& c);     // rules that never fire, a status table that never ends the turn
+void checkRules(Context& c);     // rules that never fire, a status table that never ends the turn,
+                                 // no reply for every command, a score that is not out of 250
 void checkFlags(Context& c);     // set/tested balance, unsaved flags, the interpreter's own flags
 
 }  // namespace check
