@@ -139,4 +139,21 @@ TEST(CheckSource, WarningsPointAtTheDeclarations) {
                                                "26:6 flag-never-tested"}));
 }
 
+// A problem of the whole game has a line too: the first declaration's,
+// where "# allow" silences it.
+TEST(CheckSource, WholeGameWarningsStandAtTheFirstDeclaration) {
+    const std::string game = std::string(source).replace(std::string(source).find("flag capacity = 3\n"), 18, "");
+    for (const std::string allow : {"", "  # allow capacity-zero"}) {
+        diagnostics::Report report;
+        const std::string text = "# The lantern game, with nothing to carry.\n" +
+                                 game.substr(0, game.find('\n')) + allow + game.substr(game.find('\n'));
+        const std::optional<language::Compiled> compiled = language::compile("game.gloam", text, report);
+        ASSERT_TRUE(compiled) << report.render();
+        check::playProblems(compiled->game, compiled->symbols, report);
+        const std::string rendered = report.render();
+        const std::string expected = "game.gloam:2:1: warning: flag 20 'capacity' starts at 0 and no rule changes it";
+        EXPECT_EQ(rendered.find(expected) != std::string::npos, allow.empty()) << rendered;
+    }
+}
+
 }  // namespace

@@ -173,7 +173,7 @@ const Case cases[] = {
     {"a word near only a name of another kind",
      "object spade \"a spade\"\non base_word spdae\n",
      "game.gloam:2:14: error: unknown word 'spdae'; 'spade' is near, but it is an object without nouns: a noun line "
-     "(noun \"SPADE\") under it makes a word of that name\n    on base_word spdae\n                 ^\n"},
+     "(noun \"spade\") under it makes a word of that name\n    on base_word spdae\n                 ^\n"},
     {"a location near only a name of another kind",
      "location cottage \"x\"\non base_word\n  if present cotage\n",
      "game.gloam:3:14: error: unknown object 'cotage'; 'cottage' is near, but it is a location\n"
@@ -195,7 +195,7 @@ const Case cases[] = {
      "OBJECT lit'\n      if flag_set lit\n                  ^\n"},
     {"an object without nouns where a word belongs",
      "object spade \"a spade\"\non base_word spade\n",
-     "game.gloam:2:14: error: 'spade' is an object, not a word: a noun line (noun \"SPADE\") under the object makes "
+     "game.gloam:2:14: error: 'spade' is an object, not a word: a noun line (noun \"spade\") under the object makes "
      "a word of that name\n    on base_word spade\n                 ^\n"},
     {"a word where an object belongs",
      "on base_word\n  get base_word\n",

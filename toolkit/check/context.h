@@ -31,6 +31,9 @@ struct Context {
     const builder::Symbols& symbols;
     diagnostics::Report& report;
     std::string file;           // for problems of the whole game
+    // Where those are placed: a source's first declaration, so that they too
+    // have a line (and "# allow" there silences them); a database's file.
+    diagnostics::Position start;
     std::set<int> vocabulary;   // the word numbers the parser can produce
     std::vector<RuleView> rules;  // the responses, then the statuses
     int warned;                   // play warnings added to the report

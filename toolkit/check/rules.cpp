@@ -271,11 +271,11 @@ void checkTurnEnds(Context& c) {
         return;
     }
     if (!any) {
-        warn(c, {c.file}, "turn-never-ends",
+        warn(c, c.start, "turn-never-ends",
              "the status table is empty: nothing ends the turn, so no command is read and play hangs");
         return;
     }
-    warn(c, {c.file}, "turn-never-ends",
+    warn(c, c.start, "turn-never-ends",
          "no entry of the status table is sure to end the turn (one for any words, with no condition "
          "that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
          "table starts over and play hangs");
@@ -293,7 +293,7 @@ void checkDefaultReply(Context& c) {
         if (r.verb != builder::anyWord || r.noun != builder::anyWord || r.conditions.end != End::LIST_END) continue;
         if (std::all_of(r.conditions.steps.begin(), r.conditions.steps.end(), alwaysPasses)) return;
     }
-    warn(c, last ? placeOf(c, *last) : diagnostics::Position{c.file}, "no-default-reply",
+    warn(c, last ? placeOf(c, *last) : c.start, "no-default-reply",
          "no rule answers every command: one that no exit or rule takes gets the interpreter's bare \"You can't \" "
          "(\"You can't go in that direction\" for a direction); end the rules with one for any words, such as 'on *' "
          "with 'message \"You cannot do that.\"' and 'stop'");

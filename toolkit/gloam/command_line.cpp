@@ -109,8 +109,9 @@ void writeDiagnostics(const diagnostics::Report& report, const std::string& file
     const int errors = report.errors() + promoted;
     err << file << ": " << counted(errors, "error");
     if (promoted > 0) {
-        err << " (" << (errors == 1 ? "a warning" : std::to_string(promoted) + " of them " + (promoted == 1 ? "a warning" : "warnings"))
-            << ", counted as " << (promoted == 1 ? "an error" : "errors") << " by --werror)";
+        const std::string which = promoted == 1 ? "a warning" : "warnings";
+        err << " (" << (errors == 1 ? which : std::to_string(promoted) + " of them " + which) << ", counted as "
+            << (promoted == 1 ? "an error" : "errors") << " by --werror)";
     }
     err << ", " << counted(report.warnings() - promoted, "warning") << '\n';
 }

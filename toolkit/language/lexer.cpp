@@ -71,7 +71,9 @@ void Problems::flush() {
     if (firstDropped) {
         report.error(*firstDropped, "too many errors; giving up");
     } else {
-        for (diagnostics::Diagnostic& d : heldGameErrors) report.error(d.where, std::move(d.message), std::move(d.suggestion));
+        for (diagnostics::Diagnostic& d : heldGameErrors) {
+            report.error(d.where, std::move(d.message), std::move(d.suggestion));
+        }
     }
     heldGameErrors.clear();
     heldErrors.clear();

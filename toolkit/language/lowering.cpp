@@ -228,25 +228,27 @@ private:
             }
             what += ", which the interpreter prints itself, are missing";
         }
-        problems_.gameError(whereToAdd(DeclKind::MESSAGE),
-                            what + ": declare " + (missing.size() == 1 ? "it" : "each") +
-                                (messageNumbers.empty() ? "" : " beside the other messages") + ", for example: message " +
-                                std::string(first.name) + " \"TEXT\"");
+        const std::string where = messageNumbers.empty() ? "" : " beside the other messages";
+        problems_.gameError(whereToAdd(DeclKind::MESSAGE), what + ": declare " + (missing.size() == 1 ? "it" : "each") +
+                                                               where + ", for example: message " +
+                                                               std::string(first.name) + " \"TEXT\"");
     }
 
     void assemble() {
         if (n_.locations.entities.empty()) {
-            problems_.gameError(whereToAdd(DeclKind::LOCATION), "a game needs at least one location: declare one, for example "
-                                                  "'location start \"in a small room._\"'");
+            problems_.gameError(whereToAdd(DeclKind::LOCATION),
+                                "a game needs at least one location: declare one, for example "
+                                "'location start \"in a small room._\"'");
         }
         if (n_.objects.entities.empty()) {
-            problems_.gameError(whereToAdd(DeclKind::OBJECT), "a game needs at least one object: declare one, for example "
-                                                "'object stone \"a smooth stone\" at start'");
+            problems_.gameError(whereToAdd(DeclKind::OBJECT),
+                                "a game needs at least one object: declare one, for example "
+                                "'object stone \"a smooth stone\" at start'");
         }
         if (n_.vocabulary.empty()) {
-            problems_.gameError(whereToAdd(DeclKind::WORD), "a game needs at least one word with a text: the parser reads the first "
-                                              "vocabulary entry before any end test; declare one, for example "
-                                              "'word look \"look\"'");
+            problems_.gameError(whereToAdd(DeclKind::WORD),
+                                "a game needs at least one word with a text: the parser reads the first vocabulary "
+                                "entry before any end test; declare one, for example 'word look \"look\"'");
         }
         missingMessages();
 

@@ -126,8 +126,8 @@ public:
         reported_ = true;
         // A misspelt word of the line's own ("trun" for "turn") is named.
         const std::string nearest = isName() ? diagnostics::nearest(lower(peek()->text), meant) : "";
-        problems_.syntaxError(here(), message + (done() ? "" : ", found " + shown(*peek())) + diagnostics::didYouMean(nearest),
-                              nearest);
+        problems_.syntaxError(
+            here(), message + (done() ? "" : ", found " + shown(*peek())) + diagnostics::didYouMean(nearest), nearest);
         return false;
     }
 
@@ -450,7 +450,9 @@ private:
             r.take();
             d.everyTurn = true;
             if (r.done()) return true;
-            if (!r.isWord() || lower(r.peek()->text) != "on") return r.fail("expected 'on' or the end of the line", {"on"});
+            if (!r.isWord() || lower(r.peek()->text) != "on") {
+                return r.fail("expected 'on' or the end of the line", {"on"});
+            }
             r.take();
         }
         if (!wordRef(d.verb, r)) return false;

@@ -76,7 +76,9 @@ const VocabularyText* References::textNamed(const std::string& name) const {
 }
 
 std::string References::wordName(const VocabularyText& v) const {
-    const Names& names = v.kind == WordKind::DIRECTION ? n_.directions : v.kind == WordKind::WORD ? n_.words : n_.objects;
+    const Names& names = v.kind == WordKind::DIRECTION ? n_.directions
+                         : v.kind == WordKind::WORD    ? n_.words
+                                                       : n_.objects;
     return names.entities[v.entity].name;
 }
 
@@ -92,7 +94,8 @@ std::optional<int> References::named(Names& names, const Ref& r, const Step* ste
     if (const std::string other = otherKind(r.text, names.kind); !other.empty()) {
         std::string hint;
         if (step && step->condition && (step->name == "AT" || step->name == "NOT_AT") && other == "an object") {
-            hint = ": 'if " + std::string(step->name == "AT" ? "present " : "absent ") + r.text + "' tests whether it is here";
+            hint = ": 'if " + std::string(step->name == "AT" ? "present " : "absent ") + r.text +
+                   "' tests whether it is here";
         } else if (names.kind == "flag" && other == "an attribute") {
             hint = ": an object's attribute is tested with 'attr_any OBJECT " + r.text + "'";
         }
@@ -140,9 +143,10 @@ std::optional<int> References::wordRef(const Ref& r, bool starAllowed, const Dec
             example = "'" + std::string(rule->everyTurn ? "every turn on " : "on ") + side(rule->verb) +
                       (noNoun ? "" : " " + side(rule->noun)) + "'";
         }
-        const std::string what = v->kind == WordKind::NOUN ? "a noun of object '" + word + "', whose word has the object's name"
-                                                           : "a text of " + std::string(v->kind == WordKind::WORD ? "word" : "direction") +
-                                                                 " '" + word + "'";
+        const std::string what =
+            v->kind == WordKind::NOUN
+                ? "a noun of object '" + word + "', whose word has the object's name"
+                : "a text of " + std::string(v->kind == WordKind::WORD ? "word" : "direction") + " '" + word + "'";
         problems_.error(r.where, "unknown word '" + r.text + "': " + quotedText(v->text) + " is " + what + ": write " +
                                      example, word);
         return std::nullopt;
@@ -151,7 +155,7 @@ std::optional<int> References::wordRef(const Ref& r, bool starAllowed, const Dec
     for (const auto& [name, info] : n_.wordNames) names.push_back(name);
     const std::string meant = diagnostics::nearest(r.text, names);
     if (const std::string other = otherKind(r.text, "word"); !other.empty()) {
-        const std::string hint = other == "an object" ? ": a noun line (noun \"" + upper(r.text) +
+        const std::string hint = other == "an object" ? ": a noun line (noun \"" + r.text +
                                                             "\") under the object makes a word of that name"
                                                       : "";
         problems_.error(r.where, "'" + r.text + "' is " + other + ", not a word" + hint + diagnostics::didYouMean(meant),
@@ -159,7 +163,7 @@ std::optional<int> References::wordRef(const Ref& r, bool starAllowed, const Dec
         return std::nullopt;
     }
     if (const auto [kind, other] = nearOther(r.text, "word"); meant.empty() && !other.empty()) {
-        const std::string hint = kind == "an object" ? " without nouns: a noun line (noun \"" + upper(other) +
+        const std::string hint = kind == "an object" ? " without nouns: a noun line (noun \"" + other +
                                                            "\") under it makes a word of that name"
                                                      : "";
         problems_.error(r.where, "unknown word '" + r.text + "'; '" + other + "' is near, but it is " + kind + hint,
