@@ -97,20 +97,20 @@ Shown printable(std::string_view line, int column) {
 }
 
 // The optimal string alignment distance: a transposition of neighbours is one
-// edit, as in the commonest slip of typing ("spdae").
+// edit, as in the commonest slip of typing ("spdae"). Three rows suffice.
 std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-            }
+            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], before[j - 2] + 1);
         }
+        std::swap(before, previous);
+        std::swap(previous, row);
     }
-    return d[a.size()][b.size()];
+    return previous[b.size()];
 }
 
 std::string lowered(std::string_view s) {
@@ -185,22 +185,28 @@ std::string Report::renderJson(bool warningsAsErrors) const {
 }
 
 std::string nearest(std::string_view name, const std::vector<std::string>& known) {
+    // Nobody misspells a name this long expecting help, and measuring it
+    // against every name would cost more than it could give.
+    constexpr std::size_t longest = 64;
+    if (name.size() > longest) return "";
     const std::string lower = lowered(name);
     for (const std::string& k : known) {
         if (lowered(k) == lower) return k;
     }
+    // Close means at most a third of the name wrong (and at least one edit
+    // allowed); a name whose length differs by more is not measured.
+    const std::size_t allowed = std::max<std::size_t>(1, name.size() / 3);
     const std::string* best = nullptr;
-    std::size_t bestDistance = 0;
+    std::size_t bestDistance = allowed + 1;
     for (const std::string& k : known) {
+        if ((k.size() > name.size() ? k.size() - name.size() : name.size() - k.size()) > allowed) continue;
         const std::size_t d = editDistance(lower, lowered(k));
-        if (!best || d < bestDistance) {
+        if (d < bestDistance) {
             best = &k;
             bestDistance = d;
         }
     }
-    // Close means at most a third of the name wrong (and at least one edit allowed).
-    if (!best || bestDistance > std::max<std::size_t>(1, name.size() / 3)) return "";
-    return *best;
+    return best ? *best : "";
 }
 
 std::string suggestion(std::string_view name, const std::vector<std::string>& known) {

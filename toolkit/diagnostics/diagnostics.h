@@ -70,7 +70,7 @@ private:
 // The known name nearest to a misspelt one, or an empty string when none is
 // close: one that differs only in case first, then the fewest edits (a
 // letter changed, added, dropped, or two neighbours swapped), at most a
-// third of the name.
+// third of the name (none for a name over 64 bytes).
 std::string nearest(std::string_view name, const std::vector<std::string>& known);
 // " (did you mean 'x'?)" for the nearest known name, or an empty string.
 std::string suggestion(std::string_view name, const std::vector<std::string>& known);

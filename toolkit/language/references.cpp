@@ -90,6 +90,10 @@ std::optional<int> References::named(Names& names, const Ref& r, const Step* ste
     }
     if (Entity* e = names.find(r.text)) return e->number;
     if (n_.skippedNames.count(r.text)) return std::nullopt;  // its declaration is already in error
+    if (!suggesting()) {
+        error(r.where, "unknown " + names.kind + " '" + r.text + "'");
+        return std::nullopt;
+    }
     const std::string meant = diagnostics::nearest(r.text, names.known());
     if (const std::string other = otherKind(r.text, names.kind); !other.empty()) {
         std::string hint;
@@ -132,6 +136,10 @@ std::optional<int> References::wordRef(const Ref& r, bool starAllowed, const Dec
     const auto known = n_.wordNames.find(r.text);
     if (known != n_.wordNames.end()) return wordNumber(known->second);
     if (n_.skippedNames.count(r.text)) return std::nullopt;  // its declaration is already in error
+    if (!suggesting()) {
+        error(r.where, "unknown word '" + r.text + "'");
+        return std::nullopt;
+    }
     // A text the player types, written where the word's name belongs.
     if (const VocabularyText* v = textNamed(r.text)) {
         const std::string word = wordName(*v);

@@ -133,6 +133,9 @@ private:
     const VocabularyText* textNamed(const std::string& name) const;
     std::string wordName(const VocabularyText& v) const;
     void error(const Position& p, const std::string& m) { problems_.error(p, m); }
+    // Past a thousand errors no better wording is sought: a source of
+    // garbage would spend long on it, and only the earliest hundred show.
+    bool suggesting() const { return problems_.errors < 1000; }
 
     Problems& problems_;
     Numbered& n_;
