@@ -1,6 +1,7 @@
 // Lowering: a numbered tree to the builder's game: every exit, place, mask
 // and rule as bytes, each operand checked against its kind.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -183,17 +184,11 @@ private:
     // declared name close to a missing one is likely meant as it: that one
     // is named where it stands.
     void missingMessages() {
-        static constexpr const char* when[] = {"at each end of turn in the dark", "after message 0 in the dark",
-                                               "after message 0 in the dark",     "after message 0 in the dark",
-                                               "at the start of every game",
-                                               "for a command whose first word the game does not know",
-                                               "for a command whose first word the game does not know"};
         std::set<int> messageNumbers;
         for (const Entity& e : n_.messages.entities) messageNumbers.insert(e.number);
         std::set<const Entity*> claimed;
-        std::vector<std::size_t> missing;
-        for (std::size_t i = 0; i < std::size(fixedMessages); ++i) {
-            const FixedName& f = fixedMessages[i];
+        std::vector<const FixedName*> missing;
+        for (const FixedName& f : fixedMessages) {
             const std::string name(f.name);
             if (messageNumbers.count(f.number) || n_.skippedNames.count(name)) continue;
             const Entity* near = nullptr;
@@ -203,26 +198,26 @@ private:
                 if (!fixed && !claimed.count(&e) && diagnostics::nearest(e.name, {name}) == name) near = &e;
             }
             if (!near) {
-                missing.push_back(i);
+                missing.push_back(&f);
                 continue;
             }
             claimed.insert(near);
             problems_.gameError(near->where,
                                 "message '" + name + "' (number " + std::to_string(f.number) + "), which the " +
-                                    "interpreter prints " + when[i] + ", is missing, and this one is not it" +
+                                    "interpreter prints " + std::string(f.when) + ", is missing, and this one is not it" +
                                     diagnostics::didYouMean(name),
                                 name);
         }
         if (missing.empty()) return;
-        const FixedName& first = fixedMessages[missing[0]];
+        const FixedName& first = *missing[0];
         std::string what;
         if (missing.size() == 1) {
             what = "message '" + std::string(first.name) + "' (number " + std::to_string(first.number) +
-                   "), which the interpreter prints " + when[missing[0]] + ", is missing";
+                   "), which the interpreter prints " + std::string(first.when) + ", is missing";
         } else {
             what = "messages";
             for (std::size_t k = 0; k < missing.size(); ++k) {
-                const FixedName& f = fixedMessages[missing[k]];
+                const FixedName& f = *missing[k];
                 what += std::string(k == 0 ? " '" : k + 1 == missing.size() ? " and '" : ", '") + std::string(f.name) +
                         "' (" + std::to_string(f.number) + ")";
             }

@@ -83,11 +83,19 @@ struct VocabularyText {
 struct FixedName {
     std::string_view name;
     int number;
+    std::string_view when = {};  // when the interpreter prints a message of its own
 };
 
 // The interpreter's own messages, by the names the language gives them.
-inline constexpr FixedName fixedMessages[] = {{"in_the_dark", 0}, {"dark_1", 1},     {"dark_2", 2},    {"dark_3", 3},
-                                              {"opening", 14},    {"unknown_1", 21}, {"unknown_2", 22}};
+inline constexpr FixedName fixedMessages[] = {
+    {"in_the_dark", 0, "at each end of turn in the dark"},
+    {"dark_1", 1, "after message 0 in the dark"},
+    {"dark_2", 2, "after message 0 in the dark"},
+    {"dark_3", 3, "after message 0 in the dark"},
+    {"opening", 14, "at the start of every game"},
+    {"unknown_1", 21, "for a command whose first word the game does not know"},
+    {"unknown_2", 22, "for a command whose first word the game does not know"},
+};
 
 // The names of a source, numbered.
 struct Numbered {
