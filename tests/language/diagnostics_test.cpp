@@ -166,7 +166,9 @@ const Case cases[] = {
      "game.gloam:1:1: error: the image holds 4 bytes; a database is 13,056 bytes\n    image\n    ^\n"
      "game.gloam:3:3: error: expected the image line for 2A01, found 2A10\n      2A10: 00 00\n      ^\n"
      "game.gloam:5:1: error: a source with an image holds nothing else\n    location base_room \"in a room._\"\n    ^\n"},
-    // Names written for another kind, and texts for names.
+    // Names written for another kind, and texts for names. The first ones,
+    // and the misspelt keyword and the unterminated text below, are what a
+    // new author met in a first game.
     {"a transposition is one edit: 'spdae' for 'spade'",
      "object spade \"a spade\"\non base_word\n  if present spdae\n",
      "game.gloam:3:14: error: unknown object 'spdae' (did you mean 'spade'?)\n      if present spdae\n                 ^\n"},
@@ -201,9 +203,9 @@ const Case cases[] = {
      "on base_word\n  get base_word\n",
      "game.gloam:2:7: error: 'base_word' is a word, not an object\n      get base_word\n          ^\n"},
     {"an object's noun text where its word belongs",
-     "object oilcan \"an oilcan\"\n  noun \"OIL\" \"CAN\"\non base_word oil\n",
-     "game.gloam:3:14: error: unknown word 'oil': \"OIL\" is a noun of object 'oilcan', whose word has the object's "
-     "name: write 'on base_word oilcan'\n    on base_word oil\n                 ^\n"},
+     "word take \"TAKE\"\nobject oilcan \"an oilcan\"\n  noun \"OIL\" \"CAN\"\non take oil\n",
+     "game.gloam:4:9: error: unknown word 'oil': \"OIL\" is a noun of object 'oilcan', whose word has the object's "
+     "name: write 'on take oilcan'\n    on take oil\n            ^\n"},
     {"an object's noun text where the object belongs",
      "object oilcan \"an oilcan\"\n  noun \"OIL\"\non base_word\n  get oil\n",
      "game.gloam:4:7: error: unknown object 'oil': \"OIL\" is a noun of object 'oilcan' (did you mean 'oilcan'?)\n"
@@ -215,7 +217,17 @@ const Case cases[] = {
     {"a word misspelt in an exit",
      "location hall \"x\"\n  base_wrod -> hall\n",
      "game.gloam:2:3: error: unknown word 'base_wrod' (did you mean 'base_word'?)\n      base_wrod -> hall\n      ^\n"},
+    {"a flag of the interpreter's own, misspelt",
+     "on base_word\n  if flag_set capcity\n",
+     "game.gloam:2:15: error: unknown flag 'capcity' (did you mean 'capacity'?)\n      if flag_set capcity\n"
+     "                  ^\n"},
+    {"a message misspelt",
+     "message hint \"Try the lamp.\"\non base_word\n  message hitn\n",
+     "game.gloam:3:11: error: unknown message 'hitn' (did you mean 'hint'?)\n      message hitn\n              ^\n"},
     // The words of a line's own, misspelt.
+    {"'if' misspelt",
+     "on base_word\n  fi present base_thing\n",
+     "game.gloam:2:3: error: unknown action 'fi' (did you mean 'if'?)\n      fi present base_thing\n      ^\n"},
     {"'turn' misspelt",
      "every trun\n  end_turn\n",
      "game.gloam:1:7: error: expected 'turn' after 'every', found 'trun' (did you mean 'turn'?)\n    every trun\n"
