@@ -129,8 +129,8 @@ protected:
 };
 
 TEST_F(DiagnosticsFormat, EachDiagnosticIsOneObjectOfItsOwnLine) {
-    // The name of the file holds a byte that begins no character.
-    const std::string path = folder_.write("odd\xff.gloam",
+    // The name of the file holds a byte that begins no character, and a control.
+    const std::string path = folder_.write("odd\xff\x01.gloam",
                                            "location hall \"in a hall._\"\n"
                                            "object spade \"a spade\" at hall\n"
                                            "word take \"take\"\n"
@@ -139,7 +139,8 @@ TEST_F(DiagnosticsFormat, EachDiagnosticIsOneObjectOfItsOwnLine) {
                                            "message m \"a\\qb\"\n" +
                                                messages);
     EXPECT_EQ(check({path, "--diagnostics-format", "json"}), 1);
-    const std::string escaped = path.substr(0, path.find('\xff')) + "\\xff.gloam";
+    EXPECT_NE(err_.str().find("odd\\\\xff\\u0001.gloam"), std::string::npos) << err_.str();
+    const std::string escaped = path.substr(0, path.find('\xff')) + "\\xff\x01.gloam";  // as read back
     const std::vector<Object> found = objects(err_.str());
     ASSERT_EQ(found.size(), 2u) << err_.str();
     EXPECT_EQ(found[0], (Object{{"file", text(escaped)},
