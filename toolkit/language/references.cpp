@@ -144,19 +144,21 @@ std::optional<int> References::wordRef(const Ref& r, bool starAllowed, const Dec
     if (const VocabularyText* v = textNamed(r.text)) {
         const std::string word = wordName(*v);
         // The rule's header as it should read, or the word alone in an exit.
-        std::string example = "'" + word + "'";
+        // Built by appending: g++ 12 at -O3 takes "x" + a temporary for an
+        // overlapping copy (-Wrestrict).
+        std::string example = word;
         if (rule) {
             const auto side = [&](const Ref& x) { return &x == &r ? word : x.kind == Ref::STAR ? "*" : x.text; };
             const bool noNoun = rule->noun.kind == Ref::STAR && rule->noun.where.line == 0;
-            example = "'" + std::string(rule->everyTurn ? "every turn on " : "on ") + side(rule->verb) +
-                      (noNoun ? "" : " " + side(rule->noun)) + "'";
+            example = rule->everyTurn ? "every turn on " : "on ";
+            example += side(rule->verb);
+            if (!noNoun) example.append(" ").append(side(rule->noun));
         }
-        const std::string what =
-            v->kind == WordKind::NOUN
-                ? "a noun of object '" + word + "', whose word has the object's name"
-                : "a text of " + std::string(v->kind == WordKind::WORD ? "word" : "direction") + " '" + word + "'";
-        problems_.error(r.where, "unknown word '" + r.text + "': " + quotedText(v->text) + " is " + what + ": write " +
-                                     example, word);
+        std::string what = v->kind == WordKind::NOUN ? "a noun of object '" : "a text of ";
+        if (v->kind != WordKind::NOUN) what.append(v->kind == WordKind::WORD ? "word '" : "direction '");
+        what.append(word).append(v->kind == WordKind::NOUN ? "', whose word has the object's name" : "'");
+        problems_.error(r.where, "unknown word '" + r.text + "': " + quotedText(v->text) + " is " + what + ": write '" +
+                                     example + "'", word);
         return std::nullopt;
     }
     std::vector<std::string> names;
