@@ -82,7 +82,7 @@ TEST_F(CheckCommand, WarningsCountAsErrorsOnlyWhenAsked) {
     game.messages[6] = "Nor this.";
     const std::string two = write("two", build(game).file());
     EXPECT_EQ(run({"--werror", two}), 1);
-    EXPECT_EQ(summary(), two + ": 2 errors (2 of them warnings, counted as errors by --werror), 0 warnings");
+    EXPECT_EQ(summary(), two + ": 2 errors (all of them warnings, counted as errors by --werror), 0 warnings");
 }
 
 TEST_F(CheckCommand, StructuralFaultsAreErrors) {

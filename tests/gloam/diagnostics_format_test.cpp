@@ -220,13 +220,20 @@ TEST_F(DiagnosticsFormat, TheSummaryCountsWarningsAsErrorsUnderWerror) {
     EXPECT_EQ(build({path, "-o", database}), 0);
     EXPECT_EQ(lastLine(), path + ": 0 errors, 2 warnings");
     EXPECT_EQ(build({path, "-o", database, "--werror"}), 1);
-    EXPECT_EQ(lastLine(), path + ": 2 errors (2 of them warnings, counted as errors by --werror), 0 warnings");
+    EXPECT_EQ(lastLine(), path + ": 2 errors (all of them warnings, counted as errors by --werror), 0 warnings");
     EXPECT_NE(err_.str().find(":5:6: error: flag 'late' is number 30"), std::string::npos) << err_.str();
     // The checker adds that the flag is never set and that nothing can be carried.
     EXPECT_EQ(check({path}), 0);
     EXPECT_EQ(lastLine(), path + ": 0 errors, 4 warnings");
     EXPECT_EQ(check({path, "--werror"}), 1);
-    EXPECT_EQ(lastLine(), path + ": 4 errors (4 of them warnings, counted as errors by --werror), 0 warnings");
+    EXPECT_EQ(lastLine(), path + ": 4 errors (all of them warnings, counted as errors by --werror), 0 warnings");
+
+    // An error of its own beside them.
+    const std::string broken = folder_.write("broken.gloam", harness::readWhole(path) + "on take lamp\n  get lantern\n");
+    EXPECT_EQ(build({broken, "-o", database, "--werror"}), 1);
+    EXPECT_EQ(lastLine(), broken + ": 3 errors (2 of them warnings, counted as errors by --werror), 0 warnings");
+    EXPECT_EQ(build({broken, "-o", database}), 1);
+    EXPECT_EQ(lastLine(), broken + ": 1 error, 2 warnings");
 
     const std::string clean = folder_.write("clean.gloam",
                                             "location hall \"in a hall._\"\nobject lamp \"a lamp\" at hall\n"

@@ -110,7 +110,8 @@ void writeDiagnostics(const diagnostics::Report& report, const std::string& file
     err << file << ": " << counted(errors, "error");
     if (promoted > 0) {
         const std::string which = promoted == 1 ? "a warning" : "warnings";
-        err << " (" << (errors == 1 ? which : std::to_string(promoted) + " of them " + which) << ", counted as "
+        const std::string many = promoted == errors ? "all of them " : std::to_string(promoted) + " of them ";
+        err << " (" << (errors == 1 ? which : many + which) << ", counted as "
             << (promoted == 1 ? "an error" : "errors") << " by --werror)";
     }
     err << ", " << counted(report.warnings() - promoted, "warning") << '\n';
