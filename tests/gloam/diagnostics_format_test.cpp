@@ -196,6 +196,17 @@ TEST_F(DiagnosticsFormat, WarningsKeepTheirNamesAndBecomeErrorsUnderWerror) {
         EXPECT_EQ(o.at("line"), null);
         EXPECT_EQ(o.at("column"), null);
     }
+    // A fault of its bytes: the object table's pointer, now outside the image.
+    std::string bytes = harness::readWhole(database);
+    bytes[0] = bytes[1] = '\0';
+    folder_.write("glo1", bytes);
+    EXPECT_EQ(check({database, "--diagnostics-format", "json"}), 1);
+    found = objects(err_.str());
+    ASSERT_FALSE(found.empty()) << err_.str();
+    EXPECT_EQ(found[0].at("severity"), text("error"));
+    EXPECT_EQ(found[0].at("line"), null);
+    EXPECT_EQ(found[0].at("address").kind, Value::STRING);
+    EXPECT_EQ(found[0].at("address").text.rfind("0x", 0), 0u) << found[0].at("address").text;
 }
 
 // The summary counts what it showed: a warning shown as an error is counted
