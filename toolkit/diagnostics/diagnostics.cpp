@@ -105,7 +105,9 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
         row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], before[j - 2] + 1);
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                row[j] = std::min(row[j], before[j - 2] + 1);
+            }
         }
         std::swap(before, previous);
         std::swap(previous, row);
@@ -130,9 +132,9 @@ void Report::error(const Position& where, std::string message, std::string sugge
     ++errors_;
 }
 
-void Report::warning(const Position& where, std::string id, std::string message, std::string suggestion) {
+void Report::warning(const Position& where, std::string id, std::string message) {
     if (allowed_.count({where.file, where.line, id})) return;
-    items_.push_back({Severity::WARNING, where, std::move(id), std::move(message), std::move(suggestion)});
+    items_.push_back({Severity::WARNING, where, std::move(id), std::move(message), {}});
     ++warnings_;
 }
 

@@ -44,7 +44,7 @@ public:
     void allow(const std::string& file, int line, const std::string& id);
 
     void error(const Position& where, std::string message, std::string suggestion = {});
-    void warning(const Position& where, std::string id, std::string message, std::string suggestion = {});
+    void warning(const Position& where, std::string id, std::string message);
 
     bool hasErrors() const { return errors_ > 0; }
     int errors() const { return errors_; }
