@@ -35,9 +35,9 @@ _gloam() {
     # Each command's options, and the files its operands are.
     local options operands
     case ${COMP_WORDS[1]} in
-    build)  options='-o --budget --werror --help'; operands='*.gloam' ;;
+    build)  options='-o --budget --werror --diagnostics-format --help'; operands='*.gloam' ;;
     dump)   options='-o --help'; operands= ;;
-    check)  options='--werror --help'; operands= ;;
+    check)  options='--werror --diagnostics-format --help'; operands= ;;
     map)    options='-o --help'; operands= ;;
     test)   options='--clock --help'; operands='*.transcript' ;;
     record) options='-o --clock --help'; operands= ;;
@@ -54,6 +54,10 @@ _gloam() {
         ;;
     --clock | --width)
         return 0  # a number
+        ;;
+    --diagnostics-format)
+        COMPREPLY=($(compgen -W 'text json' -- "$cur"))
+        return 0
         ;;
     esac
 

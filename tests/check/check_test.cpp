@@ -58,14 +58,14 @@ TEST(Check, Places) {
         {"set_location from a reached place reaches",
          [](Game& g) {
              g.locations.push_back({"in a vault._", {}});
-             g.responses.push_back({13, 128, {AT, 1}, {SET_LOCATION, 2, DESCRIBE}});
+             addResponse(g, {13, 128, {AT, 1}, {SET_LOCATION, 2, DESCRIBE}});
          },
          {}},
         {"set_location from an unreached place does not",
          [](Game& g) {
              g.locations.push_back({"in a vault._", {}});
              g.locations.push_back({"in a crypt._", {{1, 2}}});
-             g.responses.push_back({13, 128, {AT, 2}, {SET_LOCATION, 3, DESCRIBE}});
+             addResponse(g, {13, 128, {AT, 2}, {SET_LOCATION, 3, DESCRIBE}});
          },
          {"[unreachable-location] location 2 'place_2' cannot be reached: no exit or set_location leads there "
           "from location 0",
@@ -75,7 +75,7 @@ TEST(Check, Places) {
          [](Game& g) {
              g.locations.push_back({"in a vault._", {}});
              g.words.push_back({130, "VAULT"});
-             g.responses.push_back({13, anyWord, {}, {NOUN_OBJECT, SET_LOCATION, DESCRIBE}});
+             addResponse(g, {13, anyWord, {}, {NOUN_OBJECT, SET_LOCATION, DESCRIBE}});
          },
          {}},
         {"exits that lead nowhere, are never taken, or use no word",
@@ -91,7 +91,7 @@ TEST(Check, Places) {
           "[unknown-word] location 1 'stair': the exit by word 5 is never taken: no word of the vocabulary has "
           "that number"}},
         {"set_location to a place without an entry",
-         [](Game& g) { g.responses.push_back({13, 128, {}, {SET_LOCATION, 9, DESCRIBE}}); },
+         [](Game& g) { addResponse(g, {13, 128, {}, {SET_LOCATION, 9, DESCRIBE}}); },
          {"[missing-location] response 4 'response_4': set_location 9 moves the player to a location that has "
           "no entry"}},
     });
@@ -106,7 +106,7 @@ TEST(Check, MessagesObjectsAndWords) {
          [](Game& g) {
              g.messages[5] = "Read by noun.";
              g.words.push_back({133, "SCROLL"});
-             g.responses.push_back({13, anyWord, {}, {NOUN_OBJECT, ActionCode::MESSAGE, STOP}});
+             addResponse(g, {13, anyWord, {}, {NOUN_OBJECT, ActionCode::MESSAGE, STOP}});
          },
          {}},
         {"with noun_is, only the nouns from 128 reach noun_object: word 5 would give message 133",
@@ -115,8 +115,7 @@ TEST(Check, MessagesObjectsAndWords) {
              g.messages[133] = "Read by noun.";
              g.words.push_back({5, "UP"});
              g.locations[0].exits.push_back({5, 0});
-             g.responses.push_back(
-                 {13, anyWord, {NOUN_IS, PRESENT}, {NOUN_OBJECT, ActionCode::MESSAGE, STOP}});
+             addResponse(g, {13, anyWord, {NOUN_IS, PRESENT}, {NOUN_OBJECT, ActionCode::MESSAGE, STOP}});
          },
          {"[unused-message] message 133 'message_133' is never used"}},
         {"a message number without an entry, and the interpreter's own missing",
@@ -135,7 +134,7 @@ TEST(Check, MessagesObjectsAndWords) {
          [](Game& g) {
              g.objects.push_back({0, 0, "a pebble"});
              g.words.push_back({129, "PEBBLE"});
-             g.responses.push_back({13, 129, {}, {ActionCode::MESSAGE, 4, STOP}});
+             addResponse(g, {13, 129, {}, {ActionCode::MESSAGE, 4, STOP}});
          },
          {}},
         {"an object's noun with no rule using nouns or naming it",
@@ -149,17 +148,17 @@ TEST(Check, MessagesObjectsAndWords) {
          [](Game& g) {
              g.objects.push_back({0, 0, "a pebble"});
              g.words.push_back({129, "PEBBLE"});
-             g.responses.push_back({13, anyWord, {NOUN_IS, PRESENT}, {ActionCode::MESSAGE, 4, STOP}});
+             addResponse(g, {13, anyWord, {NOUN_IS, PRESENT}, {ActionCode::MESSAGE, 4, STOP}});
          },
          {}},
         {"objects beyond the table",
-         [](Game& g) { g.responses.push_back({13, 128, {PRESENT, 9}, {SWAP, 0, STOP}}); },
+         [](Game& g) { addResponse(g, {13, 128, {PRESENT, 9}, {SWAP, 0, STOP}}); },
          {"[missing-object] response 4 'response_4': condition present 9 names an object that has no entry",
           "[missing-object] response 4 'response_4': swap 0 exchanges it with object 1, which has no entry"}},
         {"a word nothing uses, and a header word the vocabulary lacks",
          [](Game& g) {
              g.words.push_back({14, "XYZZY"});
-             g.responses.push_back({40, anyWord, {}, {ActionCode::MESSAGE, 4}});
+             addResponse(g, {40, anyWord, {}, {ActionCode::MESSAGE, 4}});
          },
          {"[unknown-word] response 4 'response_4' never matches: no word of the vocabulary has the number 40",
           "[unused-word] word 14 'word_14' is never used: no rule or exit names it"}},
@@ -241,7 +240,7 @@ TEST(Check, TheStatusTableMustEndTheTurn) {
         {"an empty table",
          [](Game& g) {
              g.statuses.clear();
-             g.responses.push_back({13, 128, {AT, 1, FLAG_CLEAR, 9}, {SET_FLAG, 9, STOP}});
+             addResponse(g, {13, 128, {AT, 1, FLAG_CLEAR, 9}, {SET_FLAG, 9, STOP}});
          },
          {"[turn-never-ends] the status table is empty: nothing ends the turn, so no command is read and play "
           "hangs"}},
@@ -294,13 +293,69 @@ TEST(Check, TheStatusTableMustEndTheTurn) {
     });
 }
 
+// The texts the interpreter prints in every game: the bare "You can't " and
+// the score report's "out of 250".
+TEST(Check, WhatEveryGameShares) {
+    const std::string bare =
+        "[no-default-reply] no rule answers every command: one that no exit or rule takes gets the interpreter's "
+        "bare \"You can't \" (\"You can't go in that direction\" for a direction); end the rules with one for any "
+        "words, such as 'on *' with 'message \"You cannot do that.\"' and 'stop'";
+    const auto score = [](int total) {
+        return "[score-total] the gain actions give " + std::to_string(total) +
+               " points in all, but the interpreter's score report always says \"out of 250\": make them add up to "
+               "250, or report the score with a message of the game's own instead of show_score";
+    };
+    runCases({
+        {"no entry for any command", [](Game& g) { g.responses.pop_back(); }, {bare}},
+        {"one for any command that can fail",
+         [](Game& g) { g.responses.back().conditions = {FLAG_SET, 9}; },
+         {bare}},
+        {"one for any noun of one verb only",
+         [](Game& g) { g.responses.back().verb = 13; },
+         {bare}},
+        {"one whose conditions always pass",
+         [](Game& g) { g.responses.back().conditions = {CHANCE, 101, PASS, 0}; },
+         {}},
+        {"one that goes on with the scan still answers",
+         [](Game& g) { g.responses.back().actions = {ActionCode::MESSAGE, 4}; },
+         {}},
+        {"an answer in the status table does not count",
+         [](Game& g) {
+             g.responses.pop_back();
+             g.statuses.insert(g.statuses.begin(), {anyWord, anyWord, {FLAG_SET, 9}, {ActionCode::MESSAGE, 4}});
+         },
+         {bare}},
+        {"points that add up to 100, shown by show_score",
+         [](Game& g) {
+             addResponse(g, {13, 128, {AT, 0}, {GAIN, 60, STOP}});
+             addResponse(g, {13, 128, {AT, 1}, {GAIN, 40, SHOW_SCORE, STOP}});
+         },
+         {score(100)}},
+        {"points over 250, shown at a death",
+         [](Game& g) { addResponse(g, {13, 128, {}, {GAIN, 200, GAIN, 100, DIE}}); },
+         {score(300)}},
+        {"points that add up to 250",
+         [](Game& g) {
+             addResponse(g, {13, 128, {AT, 0}, {GAIN, 200, STOP}});
+             addResponse(g, {13, 128, {AT, 1}, {GAIN, 50, SHOW_SCORE, STOP}});
+         },
+         {}},
+        {"points nothing reports",
+         [](Game& g) { addResponse(g, {13, 128, {}, {GAIN, 10, STOP}}); },
+         {}},
+        {"a score report with no points to gain",
+         [](Game& g) { addResponse(g, {13, 128, {}, {SHOW_SCORE, STOP}}); },
+         {}},
+    });
+}
+
 TEST(Check, Flags) {
     runCases({
         {"set but never tested; tested but never set; a start value nothing tests",
          [](Game& g) {
              g.flags[12] = 3;
              g.statuses[0].actions.insert(g.statuses[0].actions.end(), {INC_FLAG, 10});
-             g.responses.push_back({13, 128, {FLAG_SET, 11}, {ActionCode::MESSAGE, 4}});
+             addResponse(g, {13, 128, {FLAG_SET, 11}, {ActionCode::MESSAGE, 4}});
          },
          {"[flag-never-tested] flag 10 is set but never tested",
           "[flag-never-set] flag 11 is tested but never set: it is always 0",
@@ -309,14 +364,14 @@ TEST(Check, Flags) {
          [](Game& g) {
              g.words.push_back({138, "BELL"});
              g.statuses[0].actions.insert(g.statuses[0].actions.end(), {SET_FLAG, 10});
-             g.responses.push_back({13, anyWord, {NOUN_IS, FLAG_SET}, {ActionCode::MESSAGE, 4}});
+             addResponse(g, {13, anyWord, {NOUN_IS, FLAG_SET}, {ActionCode::MESSAGE, 4}});
          },
          {}},
         {"flags from 21 up",
          [](Game& g) {
              g.flags[40] = 9;  // nothing names it: it may be other data beyond the saved flags
              g.statuses[0].actions.insert(g.statuses[0].actions.end(), {SET_FLAG, 30});
-             g.responses.push_back({13, 128, {FLAG_SET, 30}, {ActionCode::MESSAGE, 4}});
+             addResponse(g, {13, 128, {FLAG_SET, 30}, {ActionCode::MESSAGE, 4}});
          },
          {"[flag-not-saved] flag 30 is not kept by a saved game or a restart, which hold only flags 0 to 20"}},
     });
@@ -361,7 +416,7 @@ TEST(Check, TheInterpretersOwnFlags) {
 TEST(Check, WarningsArePlacedAtTheirPart) {
     Game game = soundGame();
     game.messages[5] = "Nobody reads this.";
-    game.responses.push_back({13, 128, {}, {SET_LOCATION, 9, DESCRIBE}});
+    addResponse(game, {13, 128, {}, {SET_LOCATION, 9, DESCRIBE}});
     const Symbols symbols = symbolsFor(game);
     diagnostics::Report report;
     check::playProblems(game, symbols, report);

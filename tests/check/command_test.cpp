@@ -16,7 +16,8 @@ namespace {
 
 using namespace fixture;
 
-// The lantern game with two messages nothing prints, one of them allowed.
+// The lantern game with two messages nothing prints, one of them allowed;
+// its commands other than "take lamp" get the bare "You can't ", allowed too.
 constexpr const char* source = R"(direction north "N"
 direction south "S"
 word take "TAKE"
@@ -36,7 +37,7 @@ location stair "on a stair._"
   south -> cellar
 object lamp "a lamp" at stair
   noun "LAMP"
-on take lamp
+on take lamp  # allow no-default-reply
   get lamp
   stop
 every turn
@@ -77,7 +78,11 @@ TEST_F(CheckCommand, WarningsCountAsErrorsOnlyWhenAsked) {
     EXPECT_EQ(summary(), path + ": 0 errors, 1 warning");
     EXPECT_EQ(run({"--werror", path}), 1);
     EXPECT_NE(err_.str().find(": error: message 5"), std::string::npos) << err_.str();
-    EXPECT_EQ(summary(), path + ": 0 errors, 1 warning");
+    EXPECT_EQ(summary(), path + ": 1 error (a warning, counted as an error by --werror), 0 warnings");
+    game.messages[6] = "Nor this.";
+    const std::string two = write("two", build(game).file());
+    EXPECT_EQ(run({"--werror", two}), 1);
+    EXPECT_EQ(summary(), two + ": 2 errors (all of them warnings, counted as errors by --werror), 0 warnings");
 }
 
 TEST_F(CheckCommand, StructuralFaultsAreErrors) {
@@ -132,6 +137,23 @@ TEST(CheckSource, WarningsPointAtTheDeclarations) {
     }
     EXPECT_EQ(found, (std::vector<std::string>{"13:9 unused-message", "25:6 unused-word", "27:1 shadowed-rule",
                                                "26:6 flag-never-tested"}));
+}
+
+// A problem of the whole game has a line too: the first declaration's,
+// where "# allow" silences it.
+TEST(CheckSource, WholeGameWarningsStandAtTheFirstDeclaration) {
+    const std::string game = std::string(source).replace(std::string(source).find("flag capacity = 3\n"), 18, "");
+    for (const std::string allow : {"", "  # allow capacity-zero"}) {
+        diagnostics::Report report;
+        const std::string text = "# The lantern game, with nothing to carry.\n" +
+                                 game.substr(0, game.find('\n')) + allow + game.substr(game.find('\n'));
+        const std::optional<language::Compiled> compiled = language::compile("game.gloam", text, report);
+        ASSERT_TRUE(compiled) << report.render();
+        check::playProblems(compiled->game, compiled->symbols, report);
+        const std::string rendered = report.render();
+        const std::string expected = "game.gloam:2:1: warning: flag 20 'capacity' starts at 0 and no rule changes it";
+        EXPECT_EQ(rendered.find(expected) != std::string::npos, allow.empty()) << rendered;
+    }
 }
 
 }  // namespace

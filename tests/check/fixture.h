@@ -17,7 +17,8 @@ using namespace database;
 // Words: north 0, south 1, take 10, drop 11, look 12, use 13, lantern 128.
 // Locations: cellar 0 (north to stair), stair 1 (south to cellar).
 // Object 0, the lantern, lies on the stair. Flag 9, door_open, is set once
-// the player stands on the stair; flag 20, the capacity, is 3.
+// the player stands on the stair; flag 20, the capacity, is 3. The last
+// response answers any command that no other takes, silently.
 inline Game soundGame() {
     Game game;
     game.objects = {{1, 0, "a brass lantern"}};
@@ -33,6 +34,7 @@ inline Game soundGame() {
         {12, anyWord, {}, {DESCRIBE}},
         // Goes on with the scan, so that tests can add "use" rules after it.
         {13, anyWord, {FLAG_SET, 9}, {ActionCode::MESSAGE, 4}},
+        {anyWord, anyWord, {}, {STOP}},
     };
     game.statuses = {
         {anyWord, anyWord, {AT, 1, FLAG_CLEAR, 9}, {ActionCode::MESSAGE, 4, SET_FLAG, 9}},
@@ -40,6 +42,10 @@ inline Game soundGame() {
     };
     return game;
 }
+
+// Adds a response before the sound game's last one, which answers every
+// command: the new one is response 4, 5, ... as it would be without it.
+inline void addResponse(Game& game, const Rule& rule) { game.responses.insert(game.responses.end() - 1, rule); }
 
 // Names every part of the game; parts beyond the sound game's get "NAME_N"
 // style names only where a test gives them. Lines count up from 1 in the

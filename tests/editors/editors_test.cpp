@@ -227,7 +227,8 @@ TEST(Completion, BashOffersCommandsOptionsAndFiles) {
         {{"gloam", "b"}, {"build"}},
         {{"gloam", "re"}, {"record"}},
         {{"gloam", ""}, {"build", "dump", "check", "map", "test", "record", "play", "--help"}},
-        {{"gloam", "build", "--"}, {"--budget", "--werror", "--help"}},
+        {{"gloam", "build", "--"}, {"--budget", "--werror", "--diagnostics-format", "--help"}},
+        {{"gloam", "check", "--diagnostics-format", ""}, {"text", "json"}},
         {{"gloam", "play", "--re"}, {"--replay", "--resume"}},
         {{"gloam", "play", "--no"}, {"--no-wrap"}},
         // Sources for build, any file where a database may stand.

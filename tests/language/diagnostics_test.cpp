@@ -166,6 +166,109 @@ const Case cases[] = {
      "game.gloam:1:1: error: the image holds 4 bytes; a database is 13,056 bytes\n    image\n    ^\n"
      "game.gloam:3:3: error: expected the image line for 2A01, found 2A10\n      2A10: 00 00\n      ^\n"
      "game.gloam:5:1: error: a source with an image holds nothing else\n    location base_room \"in a room._\"\n    ^\n"},
+    // Names written for another kind, and texts for names. The first ones,
+    // and the misspelt keyword and the unterminated text below, are what a
+    // new author met in a first game.
+    {"a transposition is one edit: 'spdae' for 'spade'",
+     "object spade \"a spade\"\non base_word\n  if present spdae\n",
+     "game.gloam:3:14: error: unknown object 'spdae' (did you mean 'spade'?)\n      if present spdae\n                 ^\n"},
+    {"a word near only a name of another kind",
+     "object spade \"a spade\"\non base_word spdae\n",
+     "game.gloam:2:14: error: unknown word 'spdae'; 'spade' is near, but it is an object without nouns: a noun line "
+     "(noun \"spade\") under it makes a word of that name\n    on base_word spdae\n                 ^\n"},
+    {"a location near only a name of another kind",
+     "location cottage \"x\"\non base_word\n  if present cotage\n",
+     "game.gloam:3:14: error: unknown object 'cotage'; 'cottage' is near, but it is a location\n"
+     "      if present cotage\n                 ^\n"},
+    {"an object where a location belongs, in 'at'",
+     "object matches \"some matches\"\non base_word\n  if at matches\n",
+     "game.gloam:3:9: error: 'matches' is an object, not a location: 'if present matches' tests whether it is here\n"
+     "      if at matches\n            ^\n"},
+    {"an object where a location belongs, in 'not_at'",
+     "object matches \"some matches\"\non base_word\n  if not_at matches\n",
+     "game.gloam:3:13: error: 'matches' is an object, not a location: 'if absent matches' tests whether it is here\n"
+     "      if not_at matches\n                ^\n"},
+    {"a flag where a location belongs",
+     "flag door\non base_word\n  set_location door\n",
+     "game.gloam:3:16: error: 'door' is a flag, not a location\n      set_location door\n                   ^\n"},
+    {"an attribute where a flag belongs",
+     "attribute lit\non base_word\n  if flag_set lit\n",
+     "game.gloam:3:15: error: 'lit' is an attribute, not a flag: an object's attribute is tested with 'attr_any "
+     "OBJECT lit'\n      if flag_set lit\n                  ^\n"},
+    {"an object without nouns where a word belongs",
+     "object spade \"a spade\"\non base_word spade\n",
+     "game.gloam:2:14: error: 'spade' is an object, not a word: a noun line (noun \"spade\") under the object makes "
+     "a word of that name\n    on base_word spade\n                 ^\n"},
+    {"a word where an object belongs",
+     "on base_word\n  get base_word\n",
+     "game.gloam:2:7: error: 'base_word' is a word, not an object\n      get base_word\n          ^\n"},
+    {"an object's noun text where its word belongs",
+     "word take \"TAKE\"\nobject oilcan \"an oilcan\"\n  noun \"OIL\" \"CAN\"\non take oil\n",
+     "game.gloam:4:9: error: unknown word 'oil': \"OIL\" is a noun of object 'oilcan', whose word has the object's "
+     "name: write 'on take oilcan'\n    on take oil\n            ^\n"},
+    {"an object's noun text where the object belongs",
+     "object oilcan \"an oilcan\"\n  noun \"OIL\"\non base_word\n  get oil\n",
+     "game.gloam:4:7: error: unknown object 'oil': \"OIL\" is a noun of object 'oilcan' (did you mean 'oilcan'?)\n"
+     "      get oil\n          ^\n"},
+    {"a word's synonym where the word belongs",
+     "word take \"TAKE\" \"GET\"\nevery turn on get\n  end_turn\n",
+     "game.gloam:2:15: error: unknown word 'get': \"GET\" is a text of word 'take': write 'every turn on take'\n"
+     "    every turn on get\n                  ^\n"},
+    {"a word misspelt in an exit",
+     "location hall \"x\"\n  base_wrod -> hall\n",
+     "game.gloam:2:3: error: unknown word 'base_wrod' (did you mean 'base_word'?)\n      base_wrod -> hall\n      ^\n"},
+    {"a flag of the interpreter's own, misspelt",
+     "on base_word\n  if flag_set capcity\n",
+     "game.gloam:2:15: error: unknown flag 'capcity' (did you mean 'capacity'?)\n      if flag_set capcity\n"
+     "                  ^\n"},
+    {"a message misspelt",
+     "message hint \"Try the lamp.\"\non base_word\n  message hitn\n",
+     "game.gloam:3:11: error: unknown message 'hitn' (did you mean 'hint'?)\n      message hitn\n              ^\n"},
+    // The words of a line's own, misspelt.
+    {"'if' misspelt",
+     "on base_word\n  fi present base_thing\n",
+     "game.gloam:2:3: error: unknown action 'fi' (did you mean 'if'?)\n      fi present base_thing\n      ^\n"},
+    {"'turn' misspelt",
+     "every trun\n  end_turn\n",
+     "game.gloam:1:7: error: expected 'turn' after 'every', found 'trun' (did you mean 'turn'?)\n    every trun\n"
+     "          ^\n"},
+    {"a start place misspelt",
+     "object box \"a box\" carryed\n",
+     "game.gloam:1:20: error: expected the object's start place: 'at LOCATION', 'carried', 'worn' or 'nowhere', "
+     "found 'carryed' (did you mean 'carried'?)\n    object box \"a box\" carryed\n                       ^\n"},
+    {"an object's line misspelt leaves the object's other lines",
+     "attribute lit\nobject box \"a box\"\n  nuon \"BOX\"\n  attributes lti\n",
+     "game.gloam:3:3: error: unknown keyword 'nuon' (did you mean 'noun'?)\n      nuon \"BOX\"\n      ^\n"
+     "game.gloam:4:14: error: unknown attribute 'lti' (did you mean 'lit'?)\n      attributes lti\n                 ^\n"},
+    {"an action misspelt keeps the rule going",
+     "on base_word\n  messgae base_thing\n  gett base_thing\n",
+     "game.gloam:2:3: error: unknown action 'messgae' (did you mean 'message'?)\n      messgae base_thing\n      ^\n"
+     "game.gloam:3:3: error: unknown action 'gett' (did you mean 'get'?)\n      gett base_thing\n      ^\n"},
+    // A misspelt keyword is one error: the lines under it, and the uses of
+    // the name it would have declared, say nothing more.
+    {"a misspelt keyword and the lines under it",
+     "locaton cottage \"in a cottage._\"\n  \"and more text\"\n  base_word -> cottage\n  on -> cottage\n"
+     "on base_word\n  if at cottage\n  set_location cottage\n",
+     "game.gloam:1:1: error: unknown keyword 'locaton' (did you mean 'location'?)\n"
+     "    locaton cottage \"in a cottage._\"\n    ^\n"},
+    {"a misspelt keyword in a rule ends it",
+     "on base_word\n  say_ok\n  locaton cellar \"x\"\n  stop\n  message \"in the cellar\"\nevery turn\n  if at cellar\n  end_turn\n",
+     "game.gloam:3:3: error: unknown action 'locaton' (did you mean 'location'?)\n      locaton cellar \"x\"\n      ^\n"},
+    {"a word of no keyword skips its lines too",
+     "place hall \"x\"\n  base_word -> hall\n",
+     "game.gloam:1:1: error: unknown keyword 'place'\n    place hall \"x\"\n    ^\n"},
+    {"the actions after a message declared in a rule, said once",
+     "on base_word\n  message m \"x\"\n  say_ok\n  stop\n",
+     "game.gloam:3:3: error: unknown keyword 'say_ok': the message declared on line 2 ended the rule (the action is "
+     "'message NAME' or 'message \"TEXT\"')\n      say_ok\n      ^\n"},
+    // One error a line: what follows an error of the line is not said.
+    {"a bad byte after a name",
+     "on base_word\n  if present lamp \x01\n",
+     "game.gloam:2:19: error: unexpected byte 0x01\n      if present lamp \\x01\n                      ^\n"},
+    {"an unknown escape, then a bad byte",
+     "message m \"a\\qb\" \x02\n",
+     "game.gloam:1:13: error: unknown escape in a text (use \\\", \\\\ or \\xHH)\n    message m \"a\\qb\" \\x02\n"
+     "                ^\n"},
     {"flag not saved, and silenced",
      "flag late @30\nflag quiet @31 # allow flag-not-saved\n",
      "game.gloam:1:6: warning: flag 'late' is number 30: a saved game and \"another go\" keep only flags 0 to 20 [flag-not-saved]\n    flag late @30\n         ^\n"},
@@ -219,26 +322,45 @@ TEST(Diagnostics, WholeGameProblems) {
         bool withBase;
         std::string expected;
     } wholeCases[] = {
-        {"the interpreter's own messages missing",
+        {"the interpreter's own messages missing, where to add them",
          "location room \"x\"\nobject box \"y\"\nword look \"LOOK\"\nmessage opening \"hi\"\n", false,
-         "game.gloam: error: message 'in_the_dark' (number 0) is missing: the interpreter prints it itself\n"
-         "game.gloam: error: message 'dark_1' (number 1) is missing: the interpreter prints it itself\n"
-         "game.gloam: error: message 'dark_2' (number 2) is missing: the interpreter prints it itself\n"
-         "game.gloam: error: message 'dark_3' (number 3) is missing: the interpreter prints it itself\n"
-         "game.gloam: error: message 'unknown_1' (number 21) is missing: the interpreter prints it itself\n"
-         "game.gloam: error: message 'unknown_2' (number 22) is missing: the interpreter prints it itself\n"},
+         "game.gloam:4:1: error: messages 'in_the_dark' (0), 'dark_1' (1), 'dark_2' (2), 'dark_3' (3), 'unknown_1' "
+         "(21) and 'unknown_2' (22), which the interpreter prints itself, are missing: declare each beside the other "
+         "messages, for example: message in_the_dark \"TEXT\"\n"
+         "    message opening \"hi\"\n    ^\n"},
+        {"one own message missing, and one misspelt",
+         "location room \"x\"\nobject box \"y\"\nword look \"LOOK\"\nmessage in_the_dark \"dark\"\n"
+         "message dark_1 \"d1\"\nmessage dark_2 \"d2\"\nmessage dark_3 \"d3\"\nmessage openning \"hi\"\n"
+         "message unknown_1 \"what?\"\n", false,
+         "game.gloam:8:9: error: message 'opening' (number 14), which the interpreter prints at the start of every "
+         "game, is missing, and this one is not it (did you mean 'opening'?)\n"
+         "    message openning \"hi\"\n            ^\n"
+         "game.gloam:9:1: error: message 'unknown_2' (number 22), which the interpreter prints for a command whose "
+         "first word the game does not know, is missing: declare it beside the other messages, for example: message "
+         "unknown_2 \"TEXT\"\n"
+         "    message unknown_1 \"what?\"\n    ^\n"},
+        {"an unterminated text still declares its message",
+         "location room \"x\"\nobject box \"y\"\nword look \"LOOK\"\nmessage in_the_dark \"dark\"\n"
+         "message dark_1 \"d1\"\nmessage dark_2 \"d2\"\nmessage dark_3 \"d3\"\nmessage opening \"hi\"\n"
+         "message unknown_1 \"what?\"\nmessage unknown_2 \"eh?\n", false,
+         "game.gloam:10:19: error: unterminated text: a text ends with '\"' on the line it starts\n"
+         "    message unknown_2 \"eh?\n                      ^\n"},
+        {"a misspelt keyword's message is not missing as well",
+         "location room \"x\"\nobject box \"y\"\nword look \"LOOK\"\nmessage in_the_dark \"dark\"\n"
+         "message dark_1 \"d1\"\nmessage dark_2 \"d2\"\nmessage dark_3 \"d3\"\nmesage opening \"hi\"\n"
+         "message unknown_1 \"what?\"\nmessage unknown_2 \"eh?\"\n", false,
+         "game.gloam:8:1: error: unknown keyword 'mesage' (did you mean 'message'?)\n"
+         "    mesage opening \"hi\"\n    ^\n"},
         {"nothing at all", "# empty\n", false,
-         "game.gloam: error: a game needs at least one location\n"
-         "game.gloam: error: a game needs at least one object\n"
-         "game.gloam: error: a game needs at least one word with a text: the parser reads the first vocabulary "
-         "entry before any end test\n"
-         "game.gloam: error: message 'in_the_dark' (number 0) is missing: the interpreter prints it itself\n"
-         "game.gloam: error: message 'dark_1' (number 1) is missing: the interpreter prints it itself\n"
-         "game.gloam: error: message 'dark_2' (number 2) is missing: the interpreter prints it itself\n"
-         "game.gloam: error: message 'dark_3' (number 3) is missing: the interpreter prints it itself\n"
-         "game.gloam: error: message 'opening' (number 14) is missing: the interpreter prints it itself\n"
-         "game.gloam: error: message 'unknown_1' (number 21) is missing: the interpreter prints it itself\n"
-         "game.gloam: error: message 'unknown_2' (number 22) is missing: the interpreter prints it itself\n"},
+         "game.gloam:1:1: error: a game needs at least one location: declare one, for example 'location start \"in a "
+         "small room._\"'\n    # empty\n    ^\n"
+         "game.gloam:1:1: error: a game needs at least one object: declare one, for example 'object stone \"a smooth "
+         "stone\" at start'\n    # empty\n    ^\n"
+         "game.gloam:1:1: error: a game needs at least one word with a text: the parser reads the first vocabulary "
+         "entry before any end test; declare one, for example 'word look \"look\"'\n    # empty\n    ^\n"
+         "game.gloam:1:1: error: messages 'in_the_dark' (0), 'dark_1' (1), 'dark_2' (2), 'dark_3' (3), 'opening' "
+         "(14), 'unknown_1' (21) and 'unknown_2' (22), which the interpreter prints itself, are missing: declare "
+         "each, for example: message in_the_dark \"TEXT\"\n    # empty\n    ^\n"},
         {"66 objects (65 and the base's)", manyObjects, true,
          "game.gloam:67:8: error: too many objects: a game holds at most 65\n"
          "    object base_thing \"a thing\"\n"
@@ -282,7 +404,9 @@ TEST(Diagnostics, AllProblemsOfAFileInLineOrder) {
 
 TEST(Diagnostics, GivesUpAfterAHundredErrors) {
     std::string source;
-    for (int n = 0; n < 300; ++n) source += "bogus" + std::to_string(n) + "\n";
+    // A declaration without its name on every line: an unknown keyword
+    // would have the lines under it skipped.
+    for (int n = 0; n < 300; ++n) source += "location " + std::to_string(n) + "\n";
     diagnostics::Report report;
     EXPECT_FALSE(language::compile("game.gloam", source, report));
     ASSERT_EQ(report.errors(), 101);

@@ -73,7 +73,7 @@ TEST(Layout, AGameTooLargeSaysByHowMuch) {
     // Each message more costs 2 bytes of table and its text record (202 or 203 bytes).
     const fixture::Result over = fixture::compile(bigGame(10, 40 + static_cast<int>(free / 200) + 5));
     EXPECT_FALSE(over.compiled);
-    EXPECT_NE(over.diagnostics.find("game.gloam: error: the game does not fit in the database image: it needs "),
+    EXPECT_NE(over.diagnostics.find("game.gloam:1:1: error: the game does not fit in the database image: it needs "),
               std::string::npos)
         << over.diagnostics;
     EXPECT_NE(over.diagnostics.find("the largest parts are texts ("), std::string::npos) << over.diagnostics;

@@ -6,6 +6,29 @@ namespace check {
 
 namespace {
 
+// The start of the earliest line of a source that declares a part, or the
+// file alone.
+diagnostics::Position startOf(const builder::Symbols& symbols, const std::string& file) {
+    diagnostics::Position start{file};
+    const auto consider = [&start](const builder::Part& part) {
+        const diagnostics::Position& p = part.where;
+        if (p.line > 0 && (start.line == 0 || p.line < start.line || (p.line == start.line && p.column < start.column))) {
+            start = p;
+        }
+    };
+    for (const auto* kind : {&symbols.locations, &symbols.objects, &symbols.words, &symbols.flags,
+                             &symbols.messages, &symbols.attributes}) {
+        for (const auto& [number, part] : *kind) consider(part);
+    }
+    for (const auto* rules : {&symbols.responses, &symbols.statuses}) {
+        for (const builder::Part& part : *rules) consider(part);
+    }
+    if (start.file.empty()) start.file = file;
+    if (start.line > 0) start.column = 1;
+    start.endColumn = 0;
+    return start;
+}
+
 // The file the game came from, for problems that belong to no one part.
 std::string fileOf(const builder::Symbols& symbols) {
     for (const auto* kind : {&symbols.locations, &symbols.objects, &symbols.words, &symbols.flags,
@@ -57,7 +80,8 @@ std::string header(const Context& c, const RuleView& r) {
 }  // namespace
 
 Context makeContext(const builder::Game& game, const builder::Symbols& symbols, diagnostics::Report& report) {
-    Context c{game, symbols, report, fileOf(symbols), {}, {}, 0, 0};
+    Context c{game, symbols, report, fileOf(symbols), {}, {}, {}, 0, 0};
+    c.start = startOf(symbols, c.file);
     for (std::size_t i = 0; i < game.words.size(); ++i) {
         // A 255 ends the vocabulary; only the first entry is read before any end test.
         const int number = lists::byteOf(game.words[i].number);
@@ -78,8 +102,9 @@ std::string describe(const std::string& kind, const std::map<int, builder::Part>
 
 diagnostics::Position placeOf(const Context& c, const std::map<int, builder::Part>& names, int n) {
     const auto part = names.find(n);
-    if (part == names.end()) return {c.file};
+    if (part == names.end()) return c.start;
     diagnostics::Position where = part->second.where;
+    if (where.line == 0 && !where.address) return c.start;
     if (where.file.empty()) where.file = c.file;
     return where;
 }
@@ -115,7 +140,7 @@ std::string describeRule(const Context& c, const RuleView& r) {
 diagnostics::Position placeOf(const Context& c, const RuleView& r) {
     const std::vector<builder::Part>& names = r.status ? c.symbols.statuses : c.symbols.responses;
     const auto i = static_cast<std::size_t>(r.index);
-    if (i >= names.size()) return {c.file};
+    if (i >= names.size()) return c.start;
     diagnostics::Position where = names[i].where;
     if (where.file.empty()) where.file = c.file;
     return where;
@@ -165,7 +190,7 @@ void playProblems(const builder::Game& game, const builder::Symbols& symbols, di
     checkRules(c);
     checkFlags(c);
     if (c.unlisted > 0) {
-        c.report.warning({c.file}, "more-warnings",
+        c.report.warning(c.start, "more-warnings",
                          std::to_string(c.unlisted) + " more play warnings are not listed (the first " +
                              std::to_string(maxWarnings) + " are)");
     }

@@ -39,6 +39,12 @@ namespace check {
 //                         pass: one for any words, with no condition that can
 //                         fail, whose actions reach end_turn with no get, drop,
 //                         wear or remove before it (a refusal restarts the scan)
+//   no-default-reply      no response entry for any words whose conditions
+//                         always pass: some commands get the bare "You can't "
+//                         (placed at the last response entry)
+//   score-total           the gain operands do not add up to the 250 that the
+//                         score report prints, while show_score or die can
+//                         show it (placed at the first entry with a gain)
 //   flag-never-tested     a flag set (or starting non-zero) that nothing tests
 //   flag-never-set        a flag tested that nothing sets: always 0
 //   flag-not-saved        a flag of 21 or above that a rule names

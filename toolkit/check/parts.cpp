@@ -31,7 +31,7 @@ void checkMessages(Context& c) {
     for (const OwnMessage& m : ownMessages) {
         used[static_cast<std::size_t>(m.number)] = true;
         if (static_cast<std::size_t>(m.number) < count) continue;
-        warn(c, {c.file}, "missing-message",
+        warn(c, c.start, "missing-message",
                          "message " + std::to_string(m.number) + ", which the interpreter prints " + m.when +
                              ", has no entry");
     }

@@ -7,6 +7,7 @@
 // too. "Whenever j would" needs care: i is tested before the entries between
 // them run, so each condition of i must follow from one of j's and test
 // nothing those entries can change.
+#include <algorithm>
 #include <bitset>
 #include <map>
 #include <set>
@@ -270,14 +271,53 @@ void checkTurnEnds(Context& c) {
         return;
     }
     if (!any) {
-        warn(c, {c.file}, "turn-never-ends",
+        warn(c, c.start, "turn-never-ends",
              "the status table is empty: nothing ends the turn, so no command is read and play hangs");
         return;
     }
-    warn(c, {c.file}, "turn-never-ends",
+    warn(c, c.start, "turn-never-ends",
          "no entry of the status table is sure to end the turn (one for any words, with no condition "
          "that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
          "table starts over and play hangs");
+}
+
+// A response scan in which no entry passes ends with the interpreter's own
+// "You can't " (and "go in that direction" for the words 0 to 8), a line a
+// game cannot change. Only an entry for any words that always passes keeps
+// every command from it.
+void checkDefaultReply(Context& c) {
+    const RuleView* last = nullptr;
+    for (const RuleView& r : c.rules) {
+        if (r.status) continue;
+        last = &r;
+        if (r.verb != builder::anyWord || r.noun != builder::anyWord || r.conditions.end != End::LIST_END) continue;
+        if (std::all_of(r.conditions.steps.begin(), r.conditions.steps.end(), alwaysPasses)) return;
+    }
+    warn(c, last ? placeOf(c, *last) : c.start, "no-default-reply",
+         "no rule answers every command: one that no exit or rule takes gets the interpreter's bare \"You can't \" "
+         "(\"You can't go in that direction\" for a direction); end the rules with one for any words, such as 'on *' "
+         "with 'message \"You cannot do that.\"' and 'stop'");
+}
+
+// The score report says "out of 250" whatever the game gives; it is seen
+// after show_score and at every death.
+void checkScoreTotal(Context& c) {
+    int total = 0;
+    const RuleView* first = nullptr;
+    bool reported = false;
+    for (const RuleView& r : c.rules) {
+        for (const Step& s : r.actions.steps) {
+            if (s.code == ActionCode::SHOW_SCORE || s.code == ActionCode::DIE) reported = true;
+            if (s.code != ActionCode::GAIN || s.byNoun) continue;
+            total += s.x;
+            if (!first) first = &r;
+        }
+    }
+    if (!first || !reported || total == 250) return;
+    warn(c, placeOf(c, *first), "score-total",
+         "the gain actions give " + std::to_string(total) + " points in all, but the interpreter's score report "
+         "always says \"out of 250\": make them add up to 250, or report the score with a message of the game's "
+         "own instead of show_score");
 }
 
 }  // namespace
@@ -286,6 +326,8 @@ void checkRules(Context& c) {
     checkShadowed(c, false);
     checkShadowed(c, true);
     checkTurnEnds(c);
+    checkDefaultReply(c);
+    checkScoreTotal(c);
 }
 
 }  // namespace check

@@ -96,19 +96,29 @@ Shown printable(std::string_view line, int column) {
     return shown;
 }
 
+// The optimal string alignment distance: a transposition of neighbours is one
+// edit, as in the commonest slip of typing ("spdae"). Three rows suffice.
 std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
         row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
+            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                row[j] = std::min(row[j], before[j - 2] + 1);
+            }
         }
+        std::swap(before, previous);
+        std::swap(previous, row);
     }
-    return row[b.size()];
+    return previous[b.size()];
+}
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
 }
 
 }  // namespace
@@ -117,14 +127,14 @@ void Report::addSource(const std::string& file, std::string text) { sources_[fil
 
 void Report::allow(const std::string& file, int line, const std::string& id) { allowed_.insert({file, line, id}); }
 
-void Report::error(const Position& where, std::string message) {
-    items_.push_back({Severity::ERROR, where, "", std::move(message)});
+void Report::error(const Position& where, std::string message, std::string suggestion) {
+    items_.push_back({Severity::ERROR, where, "", std::move(message), std::move(suggestion)});
     ++errors_;
 }
 
 void Report::warning(const Position& where, std::string id, std::string message) {
     if (allowed_.count({where.file, where.line, id})) return;
-    items_.push_back({Severity::WARNING, where, std::move(id), std::move(message)});
+    items_.push_back({Severity::WARNING, where, std::move(id), std::move(message), {}});
     ++warnings_;
 }
 
@@ -153,19 +163,86 @@ std::string Report::render(bool warningsAsErrors) const {
     return out;
 }
 
-std::string suggestion(std::string_view name, const std::vector<std::string>& known) {
-    const std::string* best = nullptr;
-    std::size_t bestDistance = 0;
+std::string Report::renderJson(bool warningsAsErrors) const {
+    const auto number = [](int n) { return n > 0 ? std::to_string(n) : std::string("null"); };
+    const auto text = [](const std::string& t) { return t.empty() ? std::string("null") : jsonString(t); };
+    std::string out;
+    for (const Diagnostic& d : items_) {
+        const bool isError = d.severity == Severity::ERROR || warningsAsErrors;
+        const Position& p = d.where;
+        const bool placed = p.line > 0;
+        out += "{\"file\":" + jsonString(p.file);
+        out += ",\"line\":" + number(p.line);
+        out += ",\"column\":" + (placed ? number(std::max(p.column, 1)) : "null");
+        out += ",\"end_column\":" + (placed ? number(std::max(p.endColumn, std::max(p.column, 1) + 1)) : "null");
+        out += ",\"address\":" + (p.address ? jsonString(hex(*p.address)) : "null");
+        out += ",\"severity\":";
+        out += isError ? "\"error\"" : "\"warning\"";
+        out += ",\"name\":" + text(d.id);
+        out += ",\"message\":" + jsonString(d.message);
+        out += ",\"suggestion\":" + text(d.suggestion);
+        out += "}\n";
+    }
+    return out;
+}
+
+std::string nearest(std::string_view name, const std::vector<std::string>& known) {
+    // Nobody misspells a name this long expecting help, and measuring it
+    // against every name would cost more than it could give.
+    constexpr std::size_t longest = 64;
+    if (name.size() > longest) return "";
+    const std::string lower = lowered(name);
     for (const std::string& k : known) {
-        const std::size_t d = editDistance(name, k);
-        if (!best || d < bestDistance) {
+        if (lowered(k) == lower) return k;
+    }
+    // Close means at most a third of the name wrong (and at least one edit
+    // allowed); a name whose length differs by more is not measured.
+    const std::size_t allowed = std::max<std::size_t>(1, name.size() / 3);
+    const std::string* best = nullptr;
+    std::size_t bestDistance = allowed + 1;
+    for (const std::string& k : known) {
+        if ((k.size() > name.size() ? k.size() - name.size() : name.size() - k.size()) > allowed) continue;
+        const std::size_t d = editDistance(lower, lowered(k));
+        if (d < bestDistance) {
             best = &k;
             bestDistance = d;
         }
     }
-    // Close means at most a third of the name wrong (and at least one edit allowed).
-    if (!best || bestDistance > std::max<std::size_t>(1, name.size() / 3)) return "";
-    return " (did you mean '" + *best + "'?)";
+    return best ? *best : "";
+}
+
+std::string suggestion(std::string_view name, const std::vector<std::string>& known) {
+    return didYouMean(nearest(name, known));
+}
+
+std::string didYouMean(const std::string& name) { return name.empty() ? "" : " (did you mean '" + name + "'?)"; }
+
+std::string jsonString(std::string_view text) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out = "\"";
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += {'\\', static_cast<char>(c)};
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\u00";
+            out += {digits[c >> 4], digits[c & 15]};
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const std::size_t length = printableSequence(text.substr(i))) {
+            out += text.substr(i, length);
+            i += length;
+        } else {
+            out += "\\\\x";
+            out += {digits[c >> 4], digits[c & 15]};
+            ++i;
+        }
+    }
+    return out += '"';
 }
 
 std::string grouped(std::size_t n) {

@@ -17,13 +17,15 @@ namespace diagnostics {
 
 enum class Severity { WARNING, ERROR };
 
-// A place in a source (line and column from 1) or in an image (address);
-// neither for a problem of a whole file.
+// A place in a source (line and column from 1, counted in bytes) or in an
+// image (address); neither for a problem of a whole file. `endColumn` is the
+// column just past what is meant (0 when only its start is known).
 struct Position {
     std::string file;
     int line = 0;
     int column = 0;
     std::optional<std::uint16_t> address = std::nullopt;
+    int endColumn = 0;
 };
 
 struct Diagnostic {
@@ -31,6 +33,7 @@ struct Diagnostic {
     Position where;
     std::string id;  // a warning's name, for "# allow NAME"; empty for errors
     std::string message;
+    std::string suggestion = {};  // the name or text meant, when the message proposes one
 };
 
 class Report {
@@ -40,7 +43,7 @@ public:
     // A warning with this id at this file and line is dropped.
     void allow(const std::string& file, int line, const std::string& id);
 
-    void error(const Position& where, std::string message);
+    void error(const Position& where, std::string message, std::string suggestion = {});
     void warning(const Position& where, std::string id, std::string message);
 
     bool hasErrors() const { return errors_ > 0; }
@@ -51,6 +54,10 @@ public:
     // Every diagnostic in the order found, each with its source line and caret
     // when it has one; warnings read as errors when asked.
     std::string render(bool warningsAsErrors = false) const;
+    // The same diagnostics for editors and CI: one JSON object a line, with
+    // "file", "line", "column", "end_column" (null where the place has none),
+    // "address", "severity", "name", "message" and "suggestion".
+    std::string renderJson(bool warningsAsErrors = false) const;
 
 private:
     std::vector<Diagnostic> items_;
@@ -60,9 +67,19 @@ private:
     int warnings_ = 0;
 };
 
-// " (did you mean 'x'?)" for the known name nearest to a misspelt one, or an
-// empty string when none is close.
+// The known name nearest to a misspelt one, or an empty string when none is
+// close: one that differs only in case first, then the fewest edits (a
+// letter changed, added, dropped, or two neighbours swapped), at most a
+// third of the name (none for a name over 64 bytes).
+std::string nearest(std::string_view name, const std::vector<std::string>& known);
+// " (did you mean 'x'?)" for the nearest known name, or an empty string.
 std::string suggestion(std::string_view name, const std::vector<std::string>& known);
+// " (did you mean 'x'?)" for a name already chosen, or an empty string.
+std::string didYouMean(const std::string& name);
+
+// A text as a JSON string, quoted: bytes that are no UTF-8 read "\\xNN", as
+// under a message.
+std::string jsonString(std::string_view text);
 
 // 13056 -> "13,056", as sizes are written in every message.
 std::string grouped(std::size_t n);

@@ -12,7 +12,7 @@ namespace gloam {
 namespace {
 
 constexpr const char* buildHelp =
-    "usage: gloam build GAME.gloam [-o FILE] [--budget] [--werror]\n"
+    "usage: gloam build GAME.gloam [-o FILE] [--budget] [--werror] [--diagnostics-format FORMAT]\n"
     "\n"
     "Compiles a game source into the 13,056-byte database that gloamdeep plays.\n"
     "The same source always gives the same bytes.\n"
@@ -23,18 +23,27 @@ constexpr const char* buildHelp =
     "  --budget   print how the image is spent: each table's address range, bytes\n"
     "             and share of the 13,056, the free bytes and the objects out of 65\n"
     "  --werror   treat warnings as errors\n"
+    "  --diagnostics-format FORMAT\n"
+    "             text (the default) or json: one JSON object a line for each\n"
+    "             diagnostic, for editors and CI\n"
     "  --help     show this help\n";
 
 }  // namespace
 
 int buildCommand(const Args& args, std::ostream& out, std::ostream& err) {
-    const Syntax syntax{"build", buildHelp, {{"-o", "a file name"}, {"--budget"}, {"--werror"}}, 1, 1,
-                        "no source given", "one source at a time"};
+    const Syntax syntax{"build", buildHelp,
+                        {{"-o", "a file name"},
+                         {"--budget"},
+                         {"--werror"},
+                         {"--diagnostics-format", "a format, text or json"}},
+                        1, 1, "no source given", "one source at a time"};
     int status = 0;
     const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
     if (!line) return status;
     const std::string& source = line->operands[0];
     const bool werror = line->has("--werror");
+    bool json = false;
+    if (!readDiagnosticsFormat(*line, "build", json, err)) return 2;
     const std::optional<std::string> output = outputFile(*line, "build", err, "glo1");
     if (!output) return 1;
     // A database's bytes would only garble a terminal.
@@ -53,7 +62,7 @@ int buildCommand(const Args& args, std::ostream& out, std::ostream& err) {
     }
     builder::Budget unfitted;
     const std::optional<language::Compiled> compiled = language::compile(source, *text, report, &unfitted);
-    err << report.render(werror);
+    writeDiagnostics(report, source, json, werror, false, err);
     // A game that does not fit shows where its room goes.
     if (!compiled && unfitted.over > 0 && line->has("--budget")) out << builder::describe(unfitted);
     if (!compiled || (werror && report.warnings() > 0)) return 1;

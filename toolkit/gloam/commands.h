@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "diagnostics/diagnostics.h"
+
 namespace gloam {
 
 using Args = std::vector<std::string>;
@@ -68,6 +70,18 @@ bool readClock(const CommandLine& line, std::string_view command, std::time_t& c
 // no file at all, is standard output.
 std::optional<std::string> outputFile(const CommandLine& line, std::string_view command, std::ostream& err,
                                       std::string fallback = {});
+
+// How `build` and `check` write their diagnostics: "--diagnostics-format
+// text" (the default: each with its source line and caret, then a summary
+// line when there is anything to sum up) or "json" (one object a line, and
+// nothing else). False, after saying why, for any other format.
+bool readDiagnosticsFormat(const CommandLine& line, std::string_view command, bool& json, std::ostream& err);
+
+// Writes the diagnostics of a run on `file` as the command line asks; with
+// --werror the warnings are shown and counted as errors. `summary` asks for
+// the summary line even when there is nothing to report.
+void writeDiagnostics(const diagnostics::Report& report, const std::string& file, bool json, bool werror,
+                      bool summary, std::ostream& err);
 
 // Writes a command's result to the file, or to `out` when no file or "-" is
 // named; returns the exit status (1 after saying why the file could not be

@@ -66,14 +66,17 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
         compiled.image.budget = budgetOf(compiled.image);
         return compiled;
     }
+    // A problem of the whole layout is placed where the game starts.
+    const diagnostics::Position start =
+        tree.declarations.empty() ? problems.at(1, 1) : tree.declarations.front().where;
     try {
         compiled.image = builder::build(resolved.game);
     } catch (const builder::DoesNotFit& e) {
-        report.error({file}, e.what());
+        report.error(start, e.what());
         if (unfitted) *unfitted = e.budget;
         return std::nullopt;
     } catch (const std::exception& e) {
-        report.error({file}, e.what());
+        report.error(start, e.what());
         return std::nullopt;
     }
     compiled.game = std::move(resolved.game);

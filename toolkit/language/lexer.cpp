@@ -19,9 +19,21 @@ bool earlier(const diagnostics::Diagnostic& a, const diagnostics::Diagnostic& b)
 
 }  // namespace
 
-void Problems::error(const Position& where, std::string message) {
+void Problems::syntaxError(const Position& where, std::string message, std::string suggestion) {
+    if (where.line > 0 && faultyLines.count(where.line)) return;
+    error(where, std::move(message), std::move(suggestion));
+    if (where.line > 0) faultyLines.insert(where.line);
+}
+
+void Problems::gameError(const Position& where, std::string message, std::string suggestion) {
     ++errors;
-    diagnostics::Diagnostic d{diagnostics::Severity::ERROR, where, "", std::move(message)};
+    heldGameErrors.push_back({diagnostics::Severity::ERROR, where, "", std::move(message), std::move(suggestion)});
+}
+
+void Problems::error(const Position& where, std::string message, std::string suggestion) {
+    if (where.line > 0 && faultyLines.count(where.line)) return;
+    ++errors;
+    diagnostics::Diagnostic d{diagnostics::Severity::ERROR, where, "", std::move(message), std::move(suggestion)};
     if (heldErrors.size() < limit) {
         heldErrors.push_back(std::move(d));
         return;
@@ -35,7 +47,7 @@ void Problems::error(const Position& where, std::string message) {
 
 void Problems::warning(const Position& where, std::string id, std::string message) {
     if (!pastLimit(where.line)) {
-        heldWarnings.push_back({diagnostics::Severity::WARNING, where, std::move(id), std::move(message)});
+        heldWarnings.push_back({diagnostics::Severity::WARNING, where, std::move(id), std::move(message), {}});
     }
 }
 
@@ -51,12 +63,19 @@ void Problems::flush() {
         // Nothing after the first error left out is shown.
         if (firstDropped && orderOf(d.where) > orderOf(*firstDropped)) continue;
         if (d.severity == diagnostics::Severity::ERROR) {
-            report.error(d.where, std::move(d.message));
+            report.error(d.where, std::move(d.message), std::move(d.suggestion));
         } else {
             report.warning(d.where, std::move(d.id), std::move(d.message));
         }
     }
-    if (firstDropped) report.error(*firstDropped, "too many errors; giving up");
+    if (firstDropped) {
+        report.error(*firstDropped, "too many errors; giving up");
+    } else {
+        for (diagnostics::Diagnostic& d : heldGameErrors) {
+            report.error(d.where, std::move(d.message), std::move(d.suggestion));
+        }
+    }
+    heldGameErrors.clear();
     heldErrors.clear();
     heldWarnings.clear();
     firstDropped.reset();
@@ -93,13 +112,20 @@ void readComment(std::string_view comment, const std::string& file, int line, di
     }
 }
 
-// Lexes one line (without its line end). Stops at the line's first error.
+// Lexes one line (without its line end). After an error it goes on, so that
+// the line still declares what it can (an unterminated text runs to the
+// line's end, a bad escape or byte is left out), but only the first error
+// of the line is reported.
 void lexLine(std::string_view text, int number, Problems& problems, std::vector<Line>& lines) {
     Line line;
     line.number = number;
     std::size_t i = 0;
-    auto fail = [&](std::size_t column, const std::string& message) {
-        problems.error(problems.at(number, static_cast<int>(column) + 1), message);
+    auto fail = [&](std::size_t column, std::size_t length, const std::string& message) {
+        problems.syntaxError(problems.at(number, static_cast<int>(column) + 1, static_cast<int>(column + length) + 1),
+                             message);
+    };
+    auto token = [&](TokenKind kind, std::string bytes, std::size_t start) {
+        line.tokens.push_back({kind, std::move(bytes), int(start) + 1, int(i) + 1});
     };
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -111,12 +137,11 @@ void lexLine(std::string_view text, int number, Problems& problems, std::vector<
         } else if (isWordByte(c)) {
             const std::size_t start = i;
             while (i < text.size() && isWordByte(static_cast<unsigned char>(text[i]))) ++i;
-            line.tokens.push_back({TokenKind::WORD, std::string(text.substr(start, i - start)), int(start) + 1});
+            token(TokenKind::WORD, std::string(text.substr(start, i - start)), start);
         } else if (c == '"') {
             const std::size_t start = i++;
             std::string bytes;
             bool closed = false;
-            bool bad = false;
             while (i < text.size()) {
                 const char d = text[i];
                 if (d == '"') {
@@ -129,7 +154,10 @@ void lexLine(std::string_view text, int number, Problems& problems, std::vector<
                     ++i;
                     continue;
                 }
-                if (i + 1 == text.size()) break;  // a backslash ending the line: unterminated
+                if (i + 1 == text.size()) {  // a backslash ending the line: unterminated
+                    ++i;
+                    break;
+                }
                 const char e = text[i + 1];
                 if (e == '"' || e == '\\') {
                     bytes += e;
@@ -140,31 +168,25 @@ void lexLine(std::string_view text, int number, Problems& problems, std::vector<
                                                hexDigit(static_cast<unsigned char>(text[i + 3])));
                     i += 4;
                 } else if (e == 'x') {
-                    fail(i, "'\\x' in a text takes two hexadecimal digits (\\x00 to \\xFF)");
-                    bad = true;
-                    break;
+                    fail(i, 2, "'\\x' in a text takes two hexadecimal digits (\\x00 to \\xFF)");
+                    i += 2;
                 } else {
-                    fail(i, "unknown escape in a text (use \\\", \\\\ or \\xHH)");
-                    bad = true;
-                    break;
+                    fail(i, 2, "unknown escape in a text (use \\\", \\\\ or \\xHH)");
+                    i += 2;
                 }
             }
-            if (bad) return;
-            if (!closed) {
-                fail(start, "unterminated text: a text ends with '\"' on the line it starts");
-                return;
-            }
-            line.tokens.push_back({TokenKind::TEXT, std::move(bytes), int(start) + 1});
+            if (!closed) fail(start, i - start, "unterminated text: a text ends with '\"' on the line it starts");
+            token(TokenKind::TEXT, std::move(bytes), start);
         } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '>') {
-            line.tokens.push_back({TokenKind::SYMBOL, "->", int(i) + 1});
             i += 2;
+            token(TokenKind::SYMBOL, "->", i - 2);
         } else if (c == '@' || c == '=' || c == '|' || c == '*' || c == ':') {
-            line.tokens.push_back({TokenKind::SYMBOL, std::string(1, char(c)), int(i) + 1});
             ++i;
+            token(TokenKind::SYMBOL, std::string(1, char(c)), i - 1);
         } else {
-            fail(i, c >= 33 && c < 127 ? std::string("unexpected character '") + char(c) + "'"
-                                       : "unexpected byte " + byteName(c));
-            return;
+            fail(i, 1, c >= 33 && c < 127 ? std::string("unexpected character '") + char(c) + "'"
+                                          : "unexpected byte " + byteName(c));
+            ++i;
         }
     }
     if (!line.tokens.empty()) lines.push_back(std::move(line));

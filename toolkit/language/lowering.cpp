@@ -1,6 +1,7 @@
 // Lowering: a numbered tree to the builder's game: every exit, place, mask
 // and rule as bytes, each operand checked against its kind.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -18,6 +19,7 @@ public:
     Lowering(Problems& problems, Numbered& names) : problems_(problems), n_(names), refs_(problems, names) {}
 
     Resolved run(const Tree& tree) {
+        tree_ = &tree;
         for (const Declaration& d : tree.declarations) {
             if (problems_.pastLimit(d.where.line)) break;
             if (d.kind == DeclKind::RULE) rule(d);
@@ -35,6 +37,7 @@ private:
     References refs_;
     builder::Game game_;
     builder::Symbols symbols_;
+    const Tree* tree_ = nullptr;
 
     void error(const Position& p, const std::string& m) { problems_.error(p, m); }
 
@@ -108,8 +111,8 @@ private:
 
     void rule(const Declaration& d) {
         builder::Rule r;
-        const std::optional<int> verb = refs_.wordRef(d.verb, true);
-        const std::optional<int> noun = refs_.wordRef(d.noun, true);
+        const std::optional<int> verb = refs_.wordRef(d.verb, true, &d);
+        const std::optional<int> noun = refs_.wordRef(d.noun, true, &d);
         if (verb && noun && *verb == 0 && *noun == 0) {
             error(d.where, "a rule for words 0 and 0 would end its table; one of them must be another word");
         }
@@ -164,22 +167,85 @@ private:
         }
     }
 
-    void assemble() {
-        const Position file{problems_.file};
-        if (n_.locations.entities.empty()) error(file, "a game needs at least one location");
-        if (n_.objects.entities.empty()) error(file, "a game needs at least one object");
-        if (n_.vocabulary.empty()) {
-            error(file, "a game needs at least one word with a text: the parser reads the first vocabulary entry "
-                        "before any end test");
+    // Where something the game lacks belongs: after the last declaration of
+    // its kind, or at the first declaration of the source (its first line
+    // when it has none).
+    Position whereToAdd(DeclKind kind) const {
+        const Declaration* last = nullptr;
+        for (const Declaration& d : tree_->declarations) {
+            if (d.kind == kind) last = &d;
         }
+        if (last) return last->where;
+        if (!tree_->declarations.empty()) return tree_->declarations.front().where;
+        return problems_.at(1, 1);
+    }
+
+    // The interpreter's own messages that the game lacks, as one error. A
+    // declared name close to a missing one is likely meant as it: that one
+    // is named where it stands.
+    void missingMessages() {
         std::set<int> messageNumbers;
         for (const Entity& e : n_.messages.entities) messageNumbers.insert(e.number);
+        std::set<const Entity*> claimed;
+        std::vector<const FixedName*> missing;
         for (const FixedName& f : fixedMessages) {
-            if (!messageNumbers.count(f.number)) {
-                error(file, "message '" + std::string(f.name) + "' (number " + std::to_string(f.number) +
-                                ") is missing: the interpreter prints it itself");
+            const std::string name(f.name);
+            if (messageNumbers.count(f.number) || n_.skippedNames.count(name)) continue;
+            const Entity* near = nullptr;
+            for (const Entity& e : n_.messages.entities) {
+                const bool fixed = std::any_of(std::begin(fixedMessages), std::end(fixedMessages),
+                                               [&e](const FixedName& g) { return g.name == e.name; });
+                if (!fixed && !claimed.count(&e) && diagnostics::nearest(e.name, {name}) == name) near = &e;
             }
+            if (!near) {
+                missing.push_back(&f);
+                continue;
+            }
+            claimed.insert(near);
+            problems_.gameError(near->where,
+                                "message '" + name + "' (number " + std::to_string(f.number) + "), which the " +
+                                    "interpreter prints " + std::string(f.when) + ", is missing, and this one is not it" +
+                                    diagnostics::didYouMean(name),
+                                name);
         }
+        if (missing.empty()) return;
+        const FixedName& first = *missing[0];
+        std::string what;
+        if (missing.size() == 1) {
+            what = "message '" + std::string(first.name) + "' (number " + std::to_string(first.number) +
+                   "), which the interpreter prints " + std::string(first.when) + ", is missing";
+        } else {
+            what = "messages";
+            for (std::size_t k = 0; k < missing.size(); ++k) {
+                const FixedName& f = *missing[k];
+                what += std::string(k == 0 ? " '" : k + 1 == missing.size() ? " and '" : ", '") + std::string(f.name) +
+                        "' (" + std::to_string(f.number) + ")";
+            }
+            what += ", which the interpreter prints itself, are missing";
+        }
+        const std::string where = messageNumbers.empty() ? "" : " beside the other messages";
+        problems_.gameError(whereToAdd(DeclKind::MESSAGE), what + ": declare " + (missing.size() == 1 ? "it" : "each") +
+                                                               where + ", for example: message " +
+                                                               std::string(first.name) + " \"TEXT\"");
+    }
+
+    void assemble() {
+        if (n_.locations.entities.empty()) {
+            problems_.gameError(whereToAdd(DeclKind::LOCATION),
+                                "a game needs at least one location: declare one, for example "
+                                "'location start \"in a small room._\"'");
+        }
+        if (n_.objects.entities.empty()) {
+            problems_.gameError(whereToAdd(DeclKind::OBJECT),
+                                "a game needs at least one object: declare one, for example "
+                                "'object stone \"a smooth stone\" at start'");
+        }
+        if (n_.vocabulary.empty()) {
+            problems_.gameError(whereToAdd(DeclKind::WORD),
+                                "a game needs at least one word with a text: the parser reads the first vocabulary "
+                                "entry before any end test; declare one, for example 'word look \"look\"'");
+        }
+        missingMessages();
 
         game_.locations.assign(static_cast<std::size_t>(countOf(n_.locations)), {});
         for (const Entity& e : n_.locations.entities) {

@@ -52,6 +52,7 @@ public:
     explicit Numbering(Problems& problems) : problems_(problems) {}
 
     Numbered run(const Tree& tree) {
+        n_.skippedNames = tree.skippedNames;
         collect(tree);
         number();
         return std::move(n_);

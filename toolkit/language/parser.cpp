@@ -99,7 +99,7 @@ public:
         return next_ + ahead < line_.tokens.size() ? &line_.tokens[next_ + ahead] : nullptr;
     }
     const Token& take() { return line_.tokens[next_++]; }
-    Position where(const Token& t) const { return problems_.at(line_.number, t.column); }
+    Position where(const Token& t) const { return problems_.at(line_.number, t.column, t.end); }
     Position here() const {
         if (const Token* t = peek()) return where(*t);
         const Token& last = line_.tokens.back();
@@ -121,16 +121,19 @@ public:
 
     // Reports an error at the next token (or the line's end); false always,
     // for `return fail(...)`.
-    bool fail(const std::string& message) {
+    bool fail(const std::string& message, const std::vector<std::string>& meant = {}) {
         if (reported_) return false;  // one error per line
         reported_ = true;
-        problems_.error(here(), message + (done() ? "" : ", found " + shown(*peek())));
+        // A misspelt word of the line's own ("trun" for "turn") is named.
+        const std::string nearest = isName() ? diagnostics::nearest(lower(peek()->text), meant) : "";
+        problems_.syntaxError(
+            here(), message + (done() ? "" : ", found " + shown(*peek())) + diagnostics::didYouMean(nearest), nearest);
         return false;
     }
 
     bool expectEnd(const std::string& after) {
         if (done()) return true;
-        problems_.error(here(), "expected the end of the line after " + after + ", found " + shown(*peek()));
+        problems_.syntaxError(here(), "expected the end of the line after " + after + ", found " + shown(*peek()));
         return false;
     }
 
@@ -148,7 +151,7 @@ public:
             r.kind = Ref::NUMBER;
             r.number = numberValue(t->text);
             if (r.number < 0) {
-                problems_.error(r.where, "malformed number '" + t->text + "'");
+                problems_.syntaxError(r.where, "malformed number '" + t->text + "'");
                 reported_ = true;
                 return std::nullopt;
             }
@@ -173,7 +176,7 @@ public:
         d.pinText = n.text;
         d.pinWhere = where(at);
         if (*d.pin < 0) {
-            problems_.error(where(n), "malformed number '" + n.text + "'");
+            problems_.syntaxError(where(n), "malformed number '" + n.text + "'");
             return false;
         }
         return true;
@@ -243,6 +246,9 @@ private:
     Problems& problems_;
     Tree tree_;
     Continues continues_ = Continues::NOTHING;
+    // After an unknown keyword the lines up to the next declaration belong
+    // to nothing known: they are skipped without a word.
+    bool skipping_ = false;
 
     Declaration* current() { return tree_.declarations.empty() ? nullptr : &tree_.declarations.back(); }
 
@@ -252,26 +258,30 @@ private:
         if (first.kind == TokenKind::TEXT && std::all_of(line.tokens.begin(), line.tokens.end(), [](const Token& t) {
                 return t.kind == TokenKind::TEXT;
             })) {
-            continueTexts(r);
+            if (!skipping_) continueTexts(r);
             return;
         }
         const std::optional<DeclKind> keyword = keywordOf(first);
         Declaration* body = current();
-        const bool inRule = body && body->kind == DeclKind::RULE;
+        // What is skipped may have been a rule or a location: its message
+        // actions and exits are skipped with it.
+        const bool inRule = skipping_ || (body && body->kind == DeclKind::RULE);
         // In a rule, "message NAME" and "message TEXT" are the action; a
         // declaration has a pin or a name followed by its text.
         const bool messageAction = inRule && keyword == DeclKind::MESSAGE && !r.isSymbol("@", 1) &&
                                    !(r.isName(1) && (r.isSymbol("@", 2) || r.isText(2)));
         // A word named like a keyword still makes an exit: "on -> hall".
-        const bool exitFirst = body && body->kind == DeclKind::LOCATION && r.isSymbol("->", 1);
+        const bool exitFirst = (skipping_ || (body && body->kind == DeclKind::LOCATION)) && r.isSymbol("->", 1);
         if (keyword && !messageAction && !exitFirst &&
             !(body && body->kind == DeclKind::IMAGE && hexValue(first.text, 4) >= 0)) {
             finishImage();
             continues_ = Continues::NOTHING;
+            skipping_ = false;
             declaration(*keyword, r);
             return;
         }
         continues_ = Continues::NOTHING;
+        if (skipping_) return;
         if (!body) {
             unknownKeyword(r, keywordNames());
             return;
@@ -283,9 +293,10 @@ private:
         case DeclKind::IMAGE: imageLine(*body, r); break;
         default:
             if (endedRule(*body, first)) {
-                problems_.error(r.where(first), "unknown keyword " + shown(first) + ": the message declared on " +
+                problems_.syntaxError(r.where(first), "unknown keyword " + shown(first) + ": the message declared on " +
                                                     "line " + std::to_string(body->where.line) +
                                                     " ended the rule (the action is 'message NAME' or 'message \"TEXT\"')");
+                skipping_ = true;
                 return;
             }
             unknownKeyword(r, keywordNames());
@@ -304,13 +315,26 @@ private:
         return database::actionNamed(code) || database::conditionNamed(code);
     }
 
+    // A line that starts with no keyword its place knows. Unless the word
+    // meant is one of the body's own (`known` beyond the declarations), the
+    // lines under it are skipped, and the name it would have declared
+    // raises no further error.
     void unknownKeyword(LineReader& r, const std::vector<std::string>& known) {
         const Token& t = r.take();
         if (t.kind != TokenKind::WORD) {
-            problems_.error(r.where(t), "expected a declaration, found " + shown(t));
+            problems_.syntaxError(r.where(t), "expected a declaration, found " + shown(t));
+            skip(r);
             return;
         }
-        problems_.error(r.where(t), "unknown keyword " + shown(t) + diagnostics::suggestion(lower(t.text), known));
+        const std::string meant = diagnostics::nearest(lower(t.text), known);
+        problems_.syntaxError(r.where(t), "unknown keyword " + shown(t) + diagnostics::didYouMean(meant), meant);
+        const std::vector<std::string> declarations = keywordNames();
+        if (meant.empty() || std::find(declarations.begin(), declarations.end(), meant) != declarations.end()) skip(r);
+    }
+
+    void skip(LineReader& r) {
+        skipping_ = true;
+        if (r.isName()) tree_.skippedNames.insert(r.peek()->text);
     }
 
     void continueTexts(LineReader& r) {
@@ -331,7 +355,7 @@ private:
             return;
         case Continues::NOTHING: break;
         }
-        problems_.error(items[0].where, "a text on its own line continues nothing: it must follow a text");
+        problems_.syntaxError(items[0].where, "a text on its own line continues nothing: it must follow a text");
     }
 
     void declaration(DeclKind kind, LineReader& r) {
@@ -404,7 +428,9 @@ private:
             r.take();
             d.place = word == inLine::carried ? Place::CARRIED : word == inLine::worn ? Place::WORN : Place::NOWHERE;
         } else {
-            return r.fail("expected the object's start place: 'at LOCATION', 'carried', 'worn' or 'nowhere'");
+            return r.fail("expected the object's start place: 'at LOCATION', 'carried', 'worn' or 'nowhere'",
+                          {std::string(inLine::at), std::string(inLine::carried), std::string(inLine::worn),
+                           std::string(inLine::nowhere)});
         }
         return r.expectEnd("the object's start place");
     }
@@ -418,11 +444,15 @@ private:
 
     bool ruleHeader(Declaration& d, const std::string& keyword, LineReader& r) {
         if (keyword == "every") {
-            if (!r.isWord() || lower(r.peek()->text) != inLine::turn) return r.fail("expected 'turn' after 'every'");
+            if (!r.isWord() || lower(r.peek()->text) != inLine::turn) {
+                return r.fail("expected 'turn' after 'every'", {std::string(inLine::turn)});
+            }
             r.take();
             d.everyTurn = true;
             if (r.done()) return true;
-            if (!r.isWord() || lower(r.peek()->text) != "on") return r.fail("expected 'on' or the end of the line");
+            if (!r.isWord() || lower(r.peek()->text) != "on") {
+                return r.fail("expected 'on' or the end of the line", {"on"});
+            }
             r.take();
         }
         if (!wordRef(d.verb, r)) return false;
@@ -466,7 +496,7 @@ private:
                 r.fail("expected a mask of attribute names and numbers");
                 return;
             }
-            if (d.attributes) problems_.error(mask->where, "the object's attributes are already given");
+            if (d.attributes) problems_.syntaxError(mask->where, "the object's attributes are already given");
             d.attributes = mask;
             r.expectEnd("the attributes");
         } else {
@@ -487,7 +517,7 @@ private:
         const Token& t = r.take();
         s.where = r.where(t);
         if (t.kind != TokenKind::WORD || isNumber(t.text)) {
-            problems_.error(s.where, std::string("expected ") + (s.condition ? "a condition" : "an action") +
+            problems_.syntaxError(s.where, std::string("expected ") + (s.condition ? "a condition" : "an action") +
                                          ", found " + shown(t));
             return;
         }
@@ -495,10 +525,10 @@ private:
         if (lower(t.text) == inLine::raw) {
             s.raw = true;
         } else if (!s.condition && database::conditionNamed(code)) {
-            problems_.error(s.where, "'" + t.text + "' is a condition: write 'if " + t.text + "'");
+            problems_.syntaxError(s.where, "'" + t.text + "' is a condition: write 'if " + t.text + "'");
             return;
         } else if (s.condition && database::actionNamed(code)) {
-            problems_.error(s.where, "'" + t.text + "' is an action, not a condition");
+            problems_.syntaxError(s.where, "'" + t.text + "' is an action, not a condition");
             return;
         } else if (!(s.condition ? database::conditionNamed(code) : database::actionNamed(code))) {
             const std::string kind = s.condition ? "condition" : "action";
@@ -507,8 +537,15 @@ private:
                 known.emplace_back(inLine::condition);
                 for (const std::string& k : keywordNames()) known.push_back(k);
             }
-            problems_.error(s.where, "unknown " + kind + " '" + t.text + "'" +
-                                         diagnostics::suggestion(lower(t.text), known));
+            const std::string meant = diagnostics::nearest(lower(t.text), known);
+            problems_.syntaxError(s.where, "unknown " + kind + " '" + t.text + "'" + diagnostics::didYouMean(meant), meant);
+            // A misspelt declaration ends the rule as one would have ('message'
+            // is an action as well, and keeps the rule going).
+            const std::vector<std::string> declarations = keywordNames();
+            if (!meant.empty() && std::find(declarations.begin(), declarations.end(), meant) != declarations.end() &&
+                !database::actionNamed(upper(meant))) {
+                skip(r);
+            }
             return;
         }
         s.name = code;
@@ -536,7 +573,7 @@ private:
         const Token& a = r.take();
         const long address = hexValue(a.text, 4);
         if (address < 0 || !r.isSymbol(":")) {
-            problems_.error(r.where(a), "expected an image line 'ADDRESS: BYTES' in hexadecimal, found " + shown(a));
+            problems_.syntaxError(r.where(a), "expected an image line 'ADDRESS: BYTES' in hexadecimal, found " + shown(a));
             return;
         }
         r.take();
@@ -544,7 +581,7 @@ private:
         if (address != expected) {
             char buffer[64];
             std::snprintf(buffer, sizeof buffer, "expected the image line for %04lX, found %04lX", expected, address);
-            problems_.error(r.where(a), buffer);
+            problems_.syntaxError(r.where(a), buffer);
             // Follow the address written, so that one gap or overlap is one
             // error (the image's size is checked at its end).
             d.imageSkew += address - expected;
@@ -553,14 +590,14 @@ private:
             const Token& b = r.take();
             const long value = b.kind == TokenKind::WORD ? hexValue(b.text, 2) : -1;
             if (value < 0) {
-                problems_.error(r.where(b), "expected a byte in hexadecimal, found " + shown(b));
+                problems_.syntaxError(r.where(b), "expected a byte in hexadecimal, found " + shown(b));
                 return;
             }
             if (d.bytes.size() < database::databaseFileSize) {
                 d.bytes.push_back(static_cast<std::uint8_t>(value));
             } else if (d.imageBytesWanted == 0) {
                 d.imageBytesWanted = 1;
-                problems_.error(r.where(b), "the image holds more than 13,056 bytes");
+                problems_.syntaxError(r.where(b), "the image holds more than 13,056 bytes");
             }
         }
     }
@@ -570,7 +607,7 @@ private:
         if (!d || d->kind != DeclKind::IMAGE || d->imageBytesWanted != 0) return;
         d->imageBytesWanted = 1;  // checked once
         if (d->bytes.size() != database::databaseFileSize) {
-            problems_.error(d->where, "the image holds " + diagnostics::grouped(d->bytes.size()) +
+            problems_.syntaxError(d->where, "the image holds " + diagnostics::grouped(d->bytes.size()) +
                                           (d->bytes.size() == 1 ? " byte" : " bytes") + "; a database is 13,056 bytes");
         }
     }

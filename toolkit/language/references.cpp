@@ -8,17 +8,12 @@ namespace {
 
 using Kind = database::Operand;
 
-// "Did you mean": the author's names are case-sensitive, so a name that
-// differs only in case is the likeliest meaning.
-std::string suggest(const std::string& name, const std::vector<std::string>& known) {
-    for (const std::string& k : known) {
-        if (k.size() == name.size() && lower(k) == lower(name)) return " (did you mean '" + k + "'?)";
-    }
-    return diagnostics::suggestion(name, known);
-}
-
 std::string article(const std::string& word) {
     return (std::string("aeiou").find(word[0]) != std::string::npos ? "an " : "a ") + word;
+}
+
+std::string quotedText(const std::string& bytes) {
+    return "\"" + (bytes.size() > 40 ? bytes.substr(0, 40) + "..." : bytes) + "\"";
 }
 
 }  // namespace
@@ -54,18 +49,80 @@ std::optional<int> References::numberRef(const Ref& r) {
     return static_cast<int>(r.number);
 }
 
-std::optional<int> References::named(Names& names, const Ref& r) {
+std::string References::otherKind(const std::string& name, const std::string& expected) const {
+    for (const Names* names : {&n_.objects, &n_.locations, &n_.flags, &n_.messages, &n_.attributes, &n_.words,
+                               &n_.directions}) {
+        if (names->kind != expected && names->index.count(name)) return article(names->kind);
+    }
+    return "";
+}
+
+std::pair<std::string, std::string> References::nearOther(const std::string& name, const std::string& expected) const {
+    for (const Names* names : {&n_.objects, &n_.locations, &n_.flags, &n_.messages, &n_.attributes, &n_.words,
+                               &n_.directions}) {
+        if (names->kind == expected || (expected == "word" && names->kind == "direction")) continue;
+        if (const std::string meant = diagnostics::nearest(name, names->known()); !meant.empty()) {
+            return {article(names->kind), meant};
+        }
+    }
+    return {};
+}
+
+const VocabularyText* References::textNamed(const std::string& name) const {
+    for (const VocabularyText& v : n_.vocabulary) {
+        if (lower(v.text) == lower(name)) return &v;
+    }
+    return nullptr;
+}
+
+std::string References::wordName(const VocabularyText& v) const {
+    const Names& names = v.kind == WordKind::DIRECTION ? n_.directions
+                         : v.kind == WordKind::WORD    ? n_.words
+                                                       : n_.objects;
+    return names.entities[v.entity].name;
+}
+
+std::optional<int> References::named(Names& names, const Ref& r, const Step* step) {
     if (r.kind == Ref::NUMBER) return numberRef(r);
     if (r.kind != Ref::NAME) {
         error(r.where, "expected " + article(names.kind) + ", found " + shown(r));
         return std::nullopt;
     }
     if (Entity* e = names.find(r.text)) return e->number;
-    error(r.where, "unknown " + names.kind + " '" + r.text + "'" + suggest(r.text, names.known()));
+    if (n_.skippedNames.count(r.text)) return std::nullopt;  // its declaration is already in error
+    if (!suggesting()) {
+        error(r.where, "unknown " + names.kind + " '" + r.text + "'");
+        return std::nullopt;
+    }
+    const std::string meant = diagnostics::nearest(r.text, names.known());
+    if (const std::string other = otherKind(r.text, names.kind); !other.empty()) {
+        std::string hint;
+        if (step && step->condition && (step->name == "AT" || step->name == "NOT_AT") && other == "an object") {
+            hint = ": 'if " + std::string(step->name == "AT" ? "present " : "absent ") + r.text +
+                   "' tests whether it is here";
+        } else if (names.kind == "flag" && other == "an attribute") {
+            hint = ": an object's attribute is tested with 'attr_any OBJECT " + r.text + "'";
+        }
+        problems_.error(r.where, "'" + r.text + "' is " + other + ", not " + article(names.kind) + hint +
+                                     diagnostics::didYouMean(meant), meant);
+        return std::nullopt;
+    }
+    if (const VocabularyText* v = textNamed(r.text); v && v->kind == WordKind::NOUN && names.kind == "object") {
+        const std::string object = wordName(*v);
+        problems_.error(r.where, "unknown object '" + r.text + "': " + quotedText(v->text) + " is a noun of object '" +
+                                     object + "'" + diagnostics::didYouMean(object), object);
+        return std::nullopt;
+    }
+    if (const auto [kind, other] = nearOther(r.text, names.kind); meant.empty() && !other.empty()) {
+        problems_.error(r.where, "unknown " + names.kind + " '" + r.text + "'; '" + other + "' is near, but it is " +
+                                     kind, other);
+        return std::nullopt;
+    }
+    problems_.error(r.where, "unknown " + names.kind + " '" + r.text + "'" + diagnostics::didYouMean(meant), meant);
     return std::nullopt;
 }
 
-std::optional<int> References::wordRef(const Ref& r, bool starAllowed) {
+std::optional<int> References::wordRef(const Ref& r, bool starAllowed, const Declaration* rule) {
     if (r.kind == Ref::STAR) {
         if (starAllowed) return builder::anyWord;
         error(r.where, "an exit needs a word, not '*'");
@@ -77,13 +134,54 @@ std::optional<int> References::wordRef(const Ref& r, bool starAllowed) {
         return std::nullopt;
     }
     const auto known = n_.wordNames.find(r.text);
-    if (known == n_.wordNames.end()) {
-        std::vector<std::string> names;
-        for (const auto& [name, info] : n_.wordNames) names.push_back(name);
-        error(r.where, "unknown word '" + r.text + "'" + suggest(r.text, names));
+    if (known != n_.wordNames.end()) return wordNumber(known->second);
+    if (n_.skippedNames.count(r.text)) return std::nullopt;  // its declaration is already in error
+    if (!suggesting()) {
+        error(r.where, "unknown word '" + r.text + "'");
         return std::nullopt;
     }
-    return wordNumber(known->second);
+    // A text the player types, written where the word's name belongs.
+    if (const VocabularyText* v = textNamed(r.text)) {
+        const std::string word = wordName(*v);
+        // The rule's header as it should read, or the word alone in an exit.
+        // Built by appending: g++ 12 at -O3 takes "x" + a temporary for an
+        // overlapping copy (-Wrestrict).
+        std::string example = word;
+        if (rule) {
+            const auto side = [&](const Ref& x) { return &x == &r ? word : x.kind == Ref::STAR ? "*" : x.text; };
+            const bool noNoun = rule->noun.kind == Ref::STAR && rule->noun.where.line == 0;
+            example = rule->everyTurn ? "every turn on " : "on ";
+            example += side(rule->verb);
+            if (!noNoun) example.append(" ").append(side(rule->noun));
+        }
+        std::string what = v->kind == WordKind::NOUN ? "a noun of object '" : "a text of ";
+        if (v->kind != WordKind::NOUN) what.append(v->kind == WordKind::WORD ? "word '" : "direction '");
+        what.append(word).append(v->kind == WordKind::NOUN ? "', whose word has the object's name" : "'");
+        problems_.error(r.where, "unknown word '" + r.text + "': " + quotedText(v->text) + " is " + what + ": write '" +
+                                     example + "'", word);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, info] : n_.wordNames) names.push_back(name);
+    const std::string meant = diagnostics::nearest(r.text, names);
+    if (const std::string other = otherKind(r.text, "word"); !other.empty()) {
+        const std::string hint = other == "an object" ? ": a noun line (noun \"" + r.text +
+                                                            "\") under the object makes a word of that name"
+                                                      : "";
+        problems_.error(r.where, "'" + r.text + "' is " + other + ", not a word" + hint + diagnostics::didYouMean(meant),
+                        meant);
+        return std::nullopt;
+    }
+    if (const auto [kind, other] = nearOther(r.text, "word"); meant.empty() && !other.empty()) {
+        const std::string hint = kind == "an object" ? " without nouns: a noun line (noun \"" + other +
+                                                           "\") under it makes a word of that name"
+                                                     : "";
+        problems_.error(r.where, "unknown word '" + r.text + "'; '" + other + "' is near, but it is " + kind + hint,
+                        other);
+        return std::nullopt;
+    }
+    problems_.error(r.where, "unknown word '" + r.text + "'" + diagnostics::didYouMean(meant), meant);
+    return std::nullopt;
 }
 
 int References::wordNumber(const WordInfo& w) const {
@@ -102,8 +200,7 @@ std::optional<int> References::mask(const Operand& op) {
         if (r.kind == Ref::NAME) {
             Entity* e = n_.attributes.find(r.text);
             if (!e) {
-                error(r.where, "unknown attribute '" + r.text + "'" +
-                                   suggest(r.text, n_.attributes.known()));
+                named(n_.attributes, r);
                 ok = false;
                 continue;
             }
@@ -128,12 +225,12 @@ std::optional<int> References::operand(Kind kind, const Operand& op, const Step&
     }
     const Ref& r = op.parts[0];
     switch (kind) {
-    case Kind::LOCATION: return named(n_.locations, r);
-    case Kind::OBJECT: return named(n_.objects, r);
-    case Kind::FLAG: return named(n_.flags, r);
+    case Kind::LOCATION: return named(n_.locations, r, &step);
+    case Kind::OBJECT: return named(n_.objects, r, &step);
+    case Kind::FLAG: return named(n_.flags, r, &step);
     case Kind::MESSAGE:
         if (r.kind == Ref::TEXT) return textMessage(r, step);
-        return named(n_.messages, r);
+        return named(n_.messages, r, &step);
     case Kind::CONDITION:
     case Kind::ACTION: {
         if (r.kind == Ref::NUMBER) return numberRef(r);
@@ -155,7 +252,8 @@ std::optional<int> References::operand(Kind kind, const Operand& op, const Step&
         for (const database::CodeInfo& c : condition ? database::conditionCodes() : database::actionCodes()) {
             names.push_back(lower(std::string(c.name)));
         }
-        error(r.where, "unknown " + kindName(kind) + " '" + r.text + "'" + diagnostics::suggestion(lower(r.text), names));
+        const std::string meant = diagnostics::nearest(lower(r.text), names);
+        problems_.error(r.where, "unknown " + kindName(kind) + " '" + r.text + "'" + diagnostics::didYouMean(meant), meant);
         return std::nullopt;
     }
     default:

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,11 +83,19 @@ struct VocabularyText {
 struct FixedName {
     std::string_view name;
     int number;
+    std::string_view when = {};  // when the interpreter prints a message of its own
 };
 
 // The interpreter's own messages, by the names the language gives them.
-inline constexpr FixedName fixedMessages[] = {{"in_the_dark", 0}, {"dark_1", 1},     {"dark_2", 2},    {"dark_3", 3},
-                                              {"opening", 14},    {"unknown_1", 21}, {"unknown_2", 22}};
+inline constexpr FixedName fixedMessages[] = {
+    {"in_the_dark", 0, "at each end of turn in the dark"},
+    {"dark_1", 1, "after message 0 in the dark"},
+    {"dark_2", 2, "after message 0 in the dark"},
+    {"dark_3", 3, "after message 0 in the dark"},
+    {"opening", 14, "at the start of every game"},
+    {"unknown_1", 21, "for a command whose first word the game does not know"},
+    {"unknown_2", 22, "for a command whose first word the game does not know"},
+};
 
 // The names of a source, numbered.
 struct Numbered {
@@ -96,6 +105,7 @@ struct Numbered {
     std::vector<VocabularyText> vocabulary;
     std::map<std::string, std::size_t> inlineMessages;  // text -> entity in messages
     std::map<const Step*, std::size_t> inlineOf;        // a message action's inline text -> entity
+    std::set<std::string> skippedNames;                 // see Tree
 };
 
 Numbered number(const Tree& tree, Problems& problems);
@@ -107,9 +117,11 @@ public:
     References(Problems& problems, Numbered& names) : problems_(problems), n_(names) {}
 
     std::optional<int> numberRef(const Ref& r);
-    std::optional<int> named(Names& names, const Ref& r);
-    // A word of a rule or an exit: a word name, a number or '*'.
-    std::optional<int> wordRef(const Ref& r, bool starAllowed);
+    // A name of the kind; `step` is the condition or action it is an operand of.
+    std::optional<int> named(Names& names, const Ref& r, const Step* step = nullptr);
+    // A word of a rule (`rule` its declaration) or an exit: a word name, a
+    // number or '*'.
+    std::optional<int> wordRef(const Ref& r, bool starAllowed, const Declaration* rule = nullptr);
     int wordNumber(const WordInfo& w) const;
     std::optional<int> mask(const Operand& op);
     // One operand of the given kind, as its byte.
@@ -120,7 +132,18 @@ public:
 
 private:
     std::optional<int> textMessage(const Ref& r, const Step& step);
+    // "an object" when a name of another kind than `expected` is this one.
+    std::string otherKind(const std::string& name, const std::string& expected) const;
+    // The nearest name of another kind, for a name near none of its own:
+    // {"an object", "spade"}, or empty strings.
+    std::pair<std::string, std::string> nearOther(const std::string& name, const std::string& expected) const;
+    // The vocabulary text that reads as the name in any case, if any.
+    const VocabularyText* textNamed(const std::string& name) const;
+    std::string wordName(const VocabularyText& v) const;
     void error(const Position& p, const std::string& m) { problems_.error(p, m); }
+    // Past a thousand errors no better wording is sought: a source of
+    // garbage would spend long on it, and only the earliest hundred show.
+    bool suggesting() const { return problems_.errors < 1000; }
 
     Problems& problems_;
     Numbered& n_;

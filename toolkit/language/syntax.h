@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,19 @@ struct Problems {
     int errors = 0;  // all found, shown or not
     std::vector<diagnostics::Diagnostic> heldErrors = {};  // at most `limit`
     std::vector<diagnostics::Diagnostic> heldWarnings = {};
+    std::vector<diagnostics::Diagnostic> heldGameErrors = {};  // after all others, as problems of the whole game
     std::optional<Position> firstDropped = {};
+    std::set<int> faultyLines = {};  // lines with a syntax error: nothing more is said of them
 
-    Position at(int line, int column) const { return {file, line, column}; }
-    void error(const Position& where, std::string message);
+    Position at(int line, int column, int endColumn = 0) const { return {file, line, column, std::nullopt, endColumn}; }
+    // An error of a later stage is dropped on a line already in error: it
+    // would only follow from that one.
+    void error(const Position& where, std::string message, std::string suggestion = {});
+    // A problem of the whole game placed where the author would mend it: it
+    // is said whatever that line holds.
+    void gameError(const Position& where, std::string message, std::string suggestion = {});
+    // The first syntax error of a line is reported; the line is then faulty.
+    void syntaxError(const Position& where, std::string message, std::string suggestion = {});
     void warning(const Position& where, std::string id, std::string message);
     // Whether nothing found from this line on can still be shown: the
     // stages, which walk the source in order, stop there.
@@ -53,6 +63,7 @@ struct Token {
     TokenKind kind;
     std::string text;
     int column = 1;
+    int end = 0;  // the column just past the token in the source
 };
 
 // The tokens of one source line that holds any (blank and comment lines are
@@ -136,6 +147,9 @@ struct Declaration {
 
 struct Tree {
     std::vector<Declaration> declarations;
+    // The names after an unknown keyword, whose lines were skipped: a use of
+    // one is no further error.
+    std::set<std::string> skippedNames;
 };
 
 // Builds the tree from the lines; syntax errors go to the problems and the

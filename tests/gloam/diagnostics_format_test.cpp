@@ -1,0 +1,264 @@
+// `--diagnostics-format json` of build and check, read back as JSON, and the
+// summary under --werror.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gloam/commands.h"
+#include "harness.h"
+
+namespace {
+
+// A JSON value as these lines hold them: a string, a whole number or null.
+struct Value {
+    enum { STRING, NUMBER, NONE } kind = NONE;
+    std::string text;
+    long number = 0;
+    bool operator==(const Value&) const = default;
+};
+void PrintTo(const Value& v, std::ostream* os) {
+    *os << (v.kind == Value::STRING ? "\"" + v.text + "\"" : v.kind == Value::NUMBER ? std::to_string(v.number) : "null");
+}
+Value text(std::string s) { return {Value::STRING, std::move(s), 0}; }
+Value number(long n) { return {Value::NUMBER, "", n}; }
+const Value null{};
+
+using Object = std::map<std::string, Value>;
+
+// Reads one line holding a flat JSON object; nothing when it is not one (a
+// raw control byte in a string, an escape JSON lacks, bytes after the end).
+class Reader {
+public:
+    explicit Reader(std::string_view line) : s_(line) {}
+
+    std::optional<Object> object() {
+        Object o;
+        if (!take('{')) return std::nullopt;
+        do {
+            std::optional<std::string> key = string();
+            if (!key || !take(':')) return std::nullopt;
+            std::optional<Value> v = value();
+            if (!v || o.count(*key)) return std::nullopt;
+            o[*key] = *v;
+        } while (take(','));
+        if (!take('}') || i_ != s_.size()) return std::nullopt;
+        return o;
+    }
+
+private:
+    bool take(char c) {
+        if (i_ < s_.size() && s_[i_] == c) return ++i_, true;
+        return false;
+    }
+    std::optional<Value> value() {
+        if (s_.substr(i_, 4) == "null") return i_ += 4, null;
+        if (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+            long n = 0;
+            while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') n = 10 * n + (s_[i_++] - '0');
+            return number(n);
+        }
+        std::optional<std::string> t = string();
+        if (!t) return std::nullopt;
+        return text(*t);
+    }
+    std::optional<std::string> string() {
+        if (!take('"')) return std::nullopt;
+        std::string out;
+        while (i_ < s_.size() && s_[i_] != '"') {
+            const char c = s_[i_++];
+            if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (i_ == s_.size()) return std::nullopt;
+            const char e = s_[i_++];
+            if (e == '"' || e == '\\' || e == '/') {
+                out += e;
+            } else if (e == 'n') {
+                out += '\n';
+            } else if (e == 'u' && i_ + 4 <= s_.size() && s_.substr(i_, 2) == "00") {
+                out += static_cast<char>(std::stoi(std::string(s_.substr(i_ + 2, 2)), nullptr, 16));
+                i_ += 4;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (!take('"')) return std::nullopt;
+        return out;
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+std::vector<Object> objects(const std::string& lines) {
+    std::vector<Object> out;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        std::optional<Object> o = Reader(line).object();
+        EXPECT_TRUE(o) << "not a JSON object: " << line;
+        if (o) out.push_back(*o);
+    }
+    return out;
+}
+
+// A small game with an error or a warning wherever a snippet asks.
+const std::string messages =
+    "message in_the_dark \"dark\"\nmessage dark_1 \"d1\"\nmessage dark_2 \"d2\"\nmessage dark_3 \"d3\"\n"
+    "message opening \"hello\"\nmessage unknown_1 \"what?\"\nmessage unknown_2 \"eh?\"\n";
+
+class DiagnosticsFormat : public ::testing::Test {
+protected:
+    int check(const gloam::Args& args) {
+        out_.str("");
+        err_.str("");
+        return gloam::checkCommand(args, out_, err_);
+    }
+    int build(const gloam::Args& args) {
+        out_.str("");
+        err_.str("");
+        return gloam::buildCommand(args, out_, err_);
+    }
+    harness::Folder folder_;
+    std::ostringstream out_, err_;
+};
+
+TEST_F(DiagnosticsFormat, EachDiagnosticIsOneObjectOfItsOwnLine) {
+    // The name of the file holds a byte that begins no character, and a control.
+    const std::string path = folder_.write("odd\xff\x01.gloam",
+                                           "location hall \"in a hall._\"\n"
+                                           "object spade \"a spade\" at hall\n"
+                                           "word take \"take\"\n"
+                                           "on take\n"
+                                           "  if present spdae\n"
+                                           "message m \"a\\qb\"\n" +
+                                               messages);
+    EXPECT_EQ(check({path, "--diagnostics-format", "json"}), 1);
+    EXPECT_NE(err_.str().find("odd\\\\xff\\u0001.gloam"), std::string::npos) << err_.str();
+    const std::string escaped = path.substr(0, path.find('\xff')) + "\\xff\x01.gloam";  // as read back
+    const std::vector<Object> found = objects(err_.str());
+    ASSERT_EQ(found.size(), 2u) << err_.str();
+    EXPECT_EQ(found[0], (Object{{"file", text(escaped)},
+                                {"line", number(5)},
+                                {"column", number(14)},
+                                {"end_column", number(19)},
+                                {"address", null},
+                                {"severity", text("error")},
+                                {"name", null},
+                                {"message", text("unknown object 'spdae' (did you mean 'spade'?)")},
+                                {"suggestion", text("spade")}}));
+    EXPECT_EQ(found[1].at("line"), number(6));
+    EXPECT_EQ(found[1].at("column"), number(13));
+    EXPECT_EQ(found[1].at("end_column"), number(15));
+    EXPECT_EQ(found[1].at("message"), text("unknown escape in a text (use \\\", \\\\ or \\xHH)"));
+    EXPECT_EQ(found[1].at("suggestion"), null);
+    // Nothing but the objects: no summary line.
+    EXPECT_EQ(err_.str().find(": 2 errors"), std::string::npos);
+
+    EXPECT_EQ(build({path, "-o", folder_.path / "glo1", "--diagnostics-format", "json"}), 1);
+    EXPECT_EQ(objects(err_.str()), found);
+}
+
+TEST_F(DiagnosticsFormat, WarningsKeepTheirNamesAndBecomeErrorsUnderWerror) {
+    const std::string path = folder_.write("game.gloam",
+                                           "location hall \"in a hall._\"\n"
+                                           "object lamp \"a lamp\" at hall\n  noun \"lamp\"\n"
+                                           "word take \"take\"\n"
+                                           "flag late @30\n"
+                                           "on take lamp\n  get lamp\n  stop\n"
+                                           "on *\n  message \"No.\"\n  stop\n"
+                                           "every turn\n  if flag_set late\n  end_turn\n"
+                                           "every turn\n  end_turn\n" +
+                                               messages);
+    const std::string database = (folder_.path / "glo1").string();
+    EXPECT_EQ(build({path, "-o", database, "--diagnostics-format", "json"}), 0);
+    std::vector<Object> found = objects(err_.str());
+    ASSERT_EQ(found.size(), 1u) << err_.str();
+    EXPECT_EQ(found[0].at("severity"), text("warning"));
+    EXPECT_EQ(found[0].at("name"), text("flag-not-saved"));
+    EXPECT_EQ(found[0].at("line"), number(5));
+
+    EXPECT_EQ(build({path, "-o", database, "--werror", "--diagnostics-format", "json"}), 1);
+    found = objects(err_.str());
+    ASSERT_EQ(found.size(), 1u) << err_.str();
+    EXPECT_EQ(found[0].at("severity"), text("error"));
+    EXPECT_EQ(found[0].at("name"), text("flag-not-saved"));
+
+    // A database's places are addresses, without lines.
+    EXPECT_EQ(build({path, "-o", database}), 0);
+    EXPECT_EQ(check({database, "--diagnostics-format", "json"}), 0);
+    for (const Object& o : objects(err_.str())) {
+        EXPECT_EQ(o.at("line"), null);
+        EXPECT_EQ(o.at("column"), null);
+    }
+    // A fault of its bytes: the object table's pointer, now outside the image.
+    std::string bytes = harness::readWhole(database);
+    bytes[0] = bytes[1] = '\0';
+    folder_.write("glo1", bytes);
+    EXPECT_EQ(check({database, "--diagnostics-format", "json"}), 1);
+    found = objects(err_.str());
+    ASSERT_FALSE(found.empty()) << err_.str();
+    EXPECT_EQ(found[0].at("severity"), text("error"));
+    EXPECT_EQ(found[0].at("line"), null);
+    EXPECT_EQ(found[0].at("address").kind, Value::STRING);
+    EXPECT_EQ(found[0].at("address").text.rfind("0x", 0), 0u) << found[0].at("address").text;
+}
+
+// The summary counts what it showed: a warning shown as an error is counted
+// as one. A build says nothing when there is nothing to say.
+TEST_F(DiagnosticsFormat, TheSummaryCountsWarningsAsErrorsUnderWerror) {
+    const std::string path = folder_.write("game.gloam",
+                                           "location hall \"in a hall._\"\n"
+                                           "object lamp \"a lamp\" at hall\n  noun \"lamp\"\n"
+                                           "word take \"take\"\n"
+                                           "flag late @30\n"
+                                           "on take lamp\n  get lamp\n  stop\n  say_ok\n"
+                                           "on *\n  message \"No.\"\n  stop\n"
+                                           "every turn\n  if flag_set late\n  end_turn\n"
+                                           "every turn\n  end_turn\n" +
+                                               messages);
+    const std::string database = (folder_.path / "glo1").string();
+    const auto lastLine = [this] {
+        std::string all = err_.str();
+        all.pop_back();
+        return all.substr(all.rfind('\n') + 1);
+    };
+    EXPECT_EQ(build({path, "-o", database}), 0);
+    EXPECT_EQ(lastLine(), path + ": 0 errors, 2 warnings");
+    EXPECT_EQ(build({path, "-o", database, "--werror"}), 1);
+    EXPECT_EQ(lastLine(), path + ": 2 errors (all of them warnings, counted as errors by --werror), 0 warnings");
+    EXPECT_NE(err_.str().find(":5:6: error: flag 'late' is number 30"), std::string::npos) << err_.str();
+    // The checker adds that the flag is never set and that nothing can be carried.
+    EXPECT_EQ(check({path}), 0);
+    EXPECT_EQ(lastLine(), path + ": 0 errors, 4 warnings");
+    EXPECT_EQ(check({path, "--werror"}), 1);
+    EXPECT_EQ(lastLine(), path + ": 4 errors (all of them warnings, counted as errors by --werror), 0 warnings");
+
+    // An error of its own beside them.
+    const std::string broken = folder_.write("broken.gloam", harness::readWhole(path) + "on take lamp\n  get lantern\n");
+    EXPECT_EQ(build({broken, "-o", database, "--werror"}), 1);
+    EXPECT_EQ(lastLine(), broken + ": 3 errors (2 of them warnings, counted as errors by --werror), 0 warnings");
+    EXPECT_EQ(build({broken, "-o", database}), 1);
+    EXPECT_EQ(lastLine(), broken + ": 1 error, 2 warnings");
+
+    const std::string clean = folder_.write("clean.gloam",
+                                            "location hall \"in a hall._\"\nobject lamp \"a lamp\" at hall\n"
+                                            "word look \"look\"\non look\n  describe\nevery turn\n  end_turn\n" +
+                                                messages);
+    EXPECT_EQ(build({clean, "-o", database}), 0);
+    EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(DiagnosticsFormat, AFormatOtherThanTextOrJsonIsAUsageError) {
+    EXPECT_EQ(check({"game.gloam", "--diagnostics-format", "xml"}), 2);
+    EXPECT_EQ(err_.str(), "gloam check: '--diagnostics-format' is 'text' or 'json', not 'xml'\n");
+    EXPECT_EQ(build({"game.gloam", "--diagnostics-format"}), 2);
+    EXPECT_EQ(err_.str().rfind("gloam build: '--diagnostics-format' needs a format, text or json\n", 0), 0u);
+}
+
+}  // namespace
