@@ -213,6 +213,7 @@ EMSCRIPTEN_KEEPALIVE int web_compile(const char* name, const char* text, std::si
     diagnostics::Report report;
     const std::optional<language::Compiled> compiled = language::compile(name, bytesAt(text, size), report);
     result = report.render();
+    if (!report.items().empty()) result += report.summary(name);
     compiledDatabase = compiled ? compiled->image.file() : std::string();
     return compiled ? 1 : 0;
 }

@@ -138,6 +138,28 @@ void Report::warning(const Position& where, std::string id, std::string message)
     ++warnings_;
 }
 
+std::string Report::summary(const std::string& file, bool warningsAsErrors) const {
+    auto counted = [](int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
+    const int promoted = warningsAsErrors ? warnings_ : 0;
+    const int errors = errors_ + promoted;
+    std::string line = file;
+    line += ": ";
+    line += counted(errors, "error");
+    if (promoted > 0) {
+        const std::string which = promoted == 1 ? "a warning" : "warnings";
+        const std::string many = promoted == errors ? "all of them " : std::to_string(promoted) + " of them ";
+        line += " (";
+        line += errors == 1 ? which : many + which;
+        line += ", counted as ";
+        line += promoted == 1 ? "an error" : "errors";
+        line += " by --werror)";
+    }
+    line += ", ";
+    line += counted(warnings_ - promoted, "warning");
+    line += '\n';
+    return line;
+}
+
 std::string Report::render(bool warningsAsErrors) const {
     std::string out;
     for (const Diagnostic& d : items_) {

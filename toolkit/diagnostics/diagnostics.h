@@ -58,6 +58,9 @@ public:
     // "file", "line", "column", "end_column" (null where the place has none),
     // "address", "severity", "name", "message" and "suggestion".
     std::string renderJson(bool warningsAsErrors = false) const;
+    // "FILE: 1 error, 2 warnings", the line under the diagnostics, with the
+    // warnings --werror counts as errors said as such.
+    std::string summary(const std::string& file, bool warningsAsErrors = false) const;
 
 private:
     std::vector<Diagnostic> items_;

@@ -91,12 +91,6 @@ bool readDiagnosticsFormat(const CommandLine& line, std::string_view command, bo
     return true;
 }
 
-namespace {
-
-std::string counted(int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
-
-}  // namespace
-
 void writeDiagnostics(const diagnostics::Report& report, const std::string& file, bool json, bool werror,
                       bool summary, std::ostream& err) {
     if (json) {
@@ -105,16 +99,7 @@ void writeDiagnostics(const diagnostics::Report& report, const std::string& file
     }
     err << report.render(werror);
     if (!summary && report.items().empty()) return;
-    const int promoted = werror ? report.warnings() : 0;
-    const int errors = report.errors() + promoted;
-    err << file << ": " << counted(errors, "error");
-    if (promoted > 0) {
-        const std::string which = promoted == 1 ? "a warning" : "warnings";
-        const std::string many = promoted == errors ? "all of them " : std::to_string(promoted) + " of them ";
-        err << " (" << (errors == 1 ? which : many + which) << ", counted as "
-            << (promoted == 1 ? "an error" : "errors") << " by --werror)";
-    }
-    err << ", " << counted(report.warnings() - promoted, "warning") << '\n';
+    err << report.summary(file, werror);
 }
 
 int writeResult(const std::string& file, std::string_view text, std::string_view command, std::ostream& out,
