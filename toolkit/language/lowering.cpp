@@ -5,6 +5,7 @@
 #include <set>
 
 #include "database/database.h"
+#include "language/library.h"
 #include "language/resolver.h"
 
 namespace language {
@@ -15,7 +16,8 @@ using Kind = database::Operand;
 
 class Lowering {
 public:
-    Lowering(Problems& problems, Numbered& names) : problems_(problems), n_(names), refs_(problems, names) {}
+    Lowering(Problems& problems, Numbered& names, const Settings& settings)
+        : problems_(problems), n_(names), settings_(settings), refs_(problems, names) {}
 
     Resolved run(const Tree& tree) {
         for (const Declaration& d : tree.declarations) {
@@ -26,15 +28,18 @@ public:
         Resolved out;
         out.game = std::move(game_);
         out.symbols = std::move(symbols_);
+        out.origins = std::move(origins_);
         return out;
     }
 
 private:
     Problems& problems_;
     Numbered& n_;
+    const Settings& settings_;
     References refs_;
     builder::Game game_;
     builder::Symbols symbols_;
+    Origins origins_;
 
     void error(const Position& p, const std::string& m) { problems_.error(p, m); }
 
@@ -144,6 +149,7 @@ private:
                     (d.noun.kind == Ref::STAR ? "*" : d.noun.text);
         }
         (d.everyTurn ? game_.statuses : game_.responses).push_back(r);
+        (d.everyTurn ? origins_.statuses : origins_.responses).push_back(d.part >= 0);
         (d.everyTurn ? symbols_.statuses : symbols_.responses).push_back({name, d.where});
     }
 
@@ -162,6 +168,22 @@ private:
         if (t.bytes.find('\r') != std::string::npos) {
             error(t.where, std::string(what) + " holds byte 13 (\\x0D), which ends every text record");
         }
+    }
+
+    // A message's or location's text broken to the game's width (the
+    // library's own texts to the library's when the game sets none), with a
+    // warning for a word that cannot fit. `first` columns are taken already.
+    std::string wrapped(const std::string& bytes, const Position& where, int first) {
+        const std::optional<int> width = fromLibrary(where) ? settings_.wrap.value_or(libraryWrap) : settings_.wrap;
+        if (!width) return bytes;
+        std::vector<std::string> tooLong;
+        std::string out = wrapText(bytes, *width, first, &tooLong);
+        if (!tooLong.empty()) {
+            problems_.warning(where, "long-word",
+                              "'" + tooLong[0].substr(0, 40) + "' is longer than the width of " +
+                                  std::to_string(*width) + ": its line runs over");
+        }
+        return out;
     }
 
     void assemble() {
@@ -186,8 +208,9 @@ private:
             const Declaration& d = *e.declaration;
             builder::Location& l = game_.locations[static_cast<std::size_t>(e.number)];
             if (!d.texts.empty()) {
-                text(d.texts[0], "a location's text");
-                l.description = d.texts[0].bytes;
+                // The interpreter prints "You are " before it.
+                l.description = wrapped(d.texts[0].bytes, d.texts[0].where, 8);
+                text({l.description, d.texts[0].where}, "a location's text");
             }
             for (const ExitLine& x : d.exits) {
                 const std::optional<int> w = refs_.wordRef(x.word, false);
@@ -230,6 +253,8 @@ private:
         for (const VocabularyText& v : n_.vocabulary) {
             text({v.text, v.where}, "a word");
             game_.words.push_back({refs_.wordNumber({v.kind, v.entity}), v.text});
+            origins_.libraryWords.push_back(fromLibrary(v.where));
+            origins_.caseWords.push_back(v.caseForm);
         }
         for (const auto& [name, info] : n_.wordNames) {
             const Names& names = info.kind == WordKind::DIRECTION ? n_.directions
@@ -256,18 +281,21 @@ private:
         for (const Entity& e : n_.attributes.entities) symbols_.attributes[e.number] = {e.name, e.where};
 
         game_.messages.assign(static_cast<std::size_t>(countOf(n_.messages)), {});
+        origins_.messages.assign(game_.messages.size(), false);
         for (const Entity& e : n_.messages.entities) {
             const bool inlined = e.declaration == nullptr;
             std::string bytes;
             if (!inlined && !e.declaration->texts.empty()) {
-                text(e.declaration->texts[0], "a message");
-                bytes = e.declaration->texts[0].bytes;
+                const TextItem& t = e.declaration->texts[0];
+                bytes = wrapped(t.bytes, t.where, 0);
+                text({bytes, t.where}, "a message");
             }
             if (inlined) {
-                bytes = e.inlineText;
+                bytes = wrapped(e.inlineText, e.where, 0);
                 text({bytes, e.where}, "a message");
             }
             game_.messages[static_cast<std::size_t>(e.number)] = bytes;
+            origins_.messages[static_cast<std::size_t>(e.number)] = fromLibrary(e.where);
             symbols_.messages[e.number] = {e.name.empty() ? "message_" + std::to_string(e.number) : e.name, e.where};
         }
     }
@@ -294,7 +322,8 @@ Resolved resolve(const Tree& tree, Problems& problems) {
     Resolved out;
     if (rawImage(tree, problems, out)) return out;
     Numbered names = number(tree, problems);
-    return Lowering(problems, names).run(tree);
+    if (tree.settings.anyCase.value_or(false)) addCaseForms(names);
+    return Lowering(problems, names, tree.settings).run(tree);
 }
 
 }  // namespace language
