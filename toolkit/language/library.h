@@ -20,6 +20,12 @@ inline constexpr std::string_view standardLibraryFile = "standard.gloam";
 // compiler is built.
 std::string_view standardLibrary();
 
+// The files of the game `gloam new NAME` starts, with "@NAME@" where its
+// name goes: the source, a transcript that wins it, its README.
+std::string_view starterGame();
+std::string_view starterTranscript();
+std::string_view starterReadme();
+
 // The width the library's own texts are wrapped at when the game sets none.
 inline constexpr int libraryWrap = 64;
 
