@@ -213,7 +213,16 @@ void addCaseForms(Numbered& names) {
     std::set<std::string> known;
     for (const VocabularyText& v : names.vocabulary) known.insert(v.text);
     const std::size_t written = names.vocabulary.size();
-    for (std::size_t i = 0; i < written; ++i) {
+    // Forms of the texts written in lower case first: "GET" is a form of
+    // "get" before it is one of "Get".
+    std::vector<std::size_t> order;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < written; ++i) {
+            const bool inLower = names.vocabulary[i].text == lower(names.vocabulary[i].text);
+            if (inLower == (pass == 0)) order.push_back(i);
+        }
+    }
+    for (const std::size_t i : order) {
         const VocabularyText v = names.vocabulary[i];
         std::string capitalised = lower(v.text);
         if (!capitalised.empty()) capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));

@@ -40,7 +40,8 @@ Tree withLibrary(Tree author, Problems& problems);
 
 // Appends to the vocabulary the lower case, UPPER case and Capitalised forms
 // of each of its texts that it does not hold yet, each a synonym of its word.
-// They come after every text written, so a text written always wins.
+// They come after every text written, so a text written always wins; the
+// forms of texts written in lower case are added first.
 struct Numbered;
 void addCaseForms(Numbered& names);
 
