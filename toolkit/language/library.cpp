@@ -36,9 +36,6 @@ void referencesOf(const Declaration& d, std::set<std::string>& into) {
             for (const Ref& r : op.parts) add(r);
         }
     }
-    // A declaration of a library's name by the author uses it too: the
-    // author's `word wear "don"` wants the library's wearing.
-    if (!d.name.empty()) into.insert(d.name);
 }
 
 // The kind of name a declaration makes, for telling an override (the same
@@ -97,7 +94,12 @@ public:
         // What the author names, then what each kept part names, until no
         // more parts are kept.
         std::set<std::string> named;
-        for (const Declaration& d : author_.declarations) referencesOf(d, named);
+        for (const Declaration& d : author_.declarations) {
+            referencesOf(d, named);
+            // A declaration of a library's name by the author uses it too:
+            // the author's `word wear "don"` wants the library's wearing.
+            if (!d.name.empty()) named.insert(d.name);
+        }
         for (std::size_t p = 0; p < parts; ++p) kept_[p] = !leftOut[p] && !library_.parts[p].ifUsed;
         for (bool more = true; more;) {
             more = false;
