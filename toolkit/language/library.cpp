@@ -181,7 +181,15 @@ private:
             declared.emplace(std::make_pair(nameKindOf(d), d.name), d.kind);
             if (d.kind == DeclKind::OBJECT && !d.nouns.empty()) objectWords.insert(d.name);
         };
-        for (const Declaration& d : author_.declarations) note(d);
+        // The texts the game's vocabulary holds already: a library word
+        // that the game declares again does not repeat them.
+        std::set<std::string> texts;
+        for (const Declaration& d : author_.declarations) {
+            note(d);
+            for (const TextItem& t : d.kind == DeclKind::OBJECT ? d.nouns : d.texts) {
+                if (d.kind == DeclKind::OBJECT || nameKindOf(d) == NameKind::WORD) texts.insert(t.bytes);
+            }
+        }
         for (Declaration& d : library_.declarations) {
             if (d.part < 0 || !kept_[static_cast<std::size_t>(d.part)]) continue;
             const NameKind kind = nameKindOf(d);
@@ -190,6 +198,9 @@ private:
                 const bool word = kind == NameKind::WORD;
                 if (word && objectWords.count(d.name)) continue;
                 if (known != declared.end() && (!word || known->second != d.kind)) continue;
+            }
+            if (nameKindOf(d) == NameKind::WORD) {
+                std::erase_if(d.texts, [&texts](const TextItem& t) { return !texts.insert(t.bytes).second; });
             }
             note(d);
             author_.declarations.push_back(std::move(d));
