@@ -18,6 +18,7 @@
 #include "harness.h"
 #include "language/language.h"
 #include "language/library.h"
+#include "play/play.h"
 #include "transcript/transcript.h"
 
 namespace {
@@ -227,6 +228,22 @@ TEST(AnyCase, TheLibraryTurnsItOnAndAWrittenTextWins) {
     EXPECT_NE(out.find("?Hello!\n?O.K.\n"), std::string::npos) << out;
 }
 
+TEST(AnyCase, TabInThePlayerOffersOneFormOfEachWord) {
+    const auto count = [](const std::vector<std::string>& words, const char* text) {
+        return std::count(words.begin(), words.end(), text);
+    };
+    const Compiled any = compile(tiny + "word magic \"Xyzzy\"\n");
+    ASSERT_TRUE(any.game) << any.diagnostics;
+    const std::vector<std::string> words = play::vocabularyOf(any.game->image.file());
+    for (const char* text : {"take", "lamp", "xyzzy"}) EXPECT_EQ(count(words, text), 1) << text;
+    for (const char* text : {"TAKE", "Take", "LAMP", "Xyzzy", "XYZZY"}) EXPECT_EQ(count(words, text), 0) << text;
+    // Without a lower-case form, each form written is offered.
+    const Compiled exact = compile("case exact\n" + tiny + "word magic \"Xyzzy\" \"XYZZY\"\n");
+    ASSERT_TRUE(exact.game) << exact.diagnostics;
+    const std::vector<std::string> written = play::vocabularyOf(exact.game->image.file());
+    for (const char* text : {"Xyzzy", "XYZZY"}) EXPECT_EQ(count(written, text), 1) << text;
+}
+
 TEST(AnyCase, TheBudgetShowsItsCostAndTheLibrarys) {
     const Compiled c = compile(tiny);
     ASSERT_TRUE(c.game) << c.diagnostics;
@@ -298,6 +315,10 @@ TEST(Wrap, AWordLongerThanTheWidthIsWarnedAbout) {
     EXPECT_NE(c.diagnostics.find("game.gloam:3:15: warning: 'chandelierlikething.' is longer than the width of 12: its line runs over [long-word]"), std::string::npos)
         << c.diagnostics;
     EXPECT_EQ(c.diagnostics.find("Supercal"), std::string::npos) << c.diagnostics;
+    // The library's own texts, wrapped as narrow, warn of nothing.
+    const Compiled narrow = compile("use standard\nwrap 10\n" + std::string(tiny).substr(13));
+    ASSERT_TRUE(narrow.game) << narrow.diagnostics;
+    EXPECT_EQ(narrow.diagnostics, "");
 }
 
 TEST(Wrap, OffUnlessSetButOnForTheLibrarysOwnTexts) {

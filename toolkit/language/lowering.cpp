@@ -172,12 +172,15 @@ private:
 
     // A message's or location's text broken to the game's width (the
     // library's own texts to the library's when the game sets none), with a
-    // warning for a word that cannot fit. `first` columns are taken already.
+    // warning for a word of the author's that cannot fit. `first` columns are
+    // taken already.
     std::string wrapped(const std::string& bytes, const Position& where, int first) {
         const std::optional<int> width = fromLibrary(where) ? settings_.wrap.value_or(libraryWrap) : settings_.wrap;
         if (!width) return bytes;
         std::vector<std::string> tooLong;
-        std::string out = wrapText(bytes, *width, first, &tooLong);
+        // The library's own long words are no warning: the author cannot
+        // change them there.
+        std::string out = wrapText(bytes, *width, first, fromLibrary(where) ? nullptr : &tooLong);
         if (!tooLong.empty()) {
             problems_.warning(where, "long-word",
                               "'" + tooLong[0].substr(0, 40) + "' is longer than the width of " +
