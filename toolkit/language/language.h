@@ -55,8 +55,9 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
 bool parses(const std::string& file, std::string_view text, diagnostics::Report& report);
 
 // Every keyword the compiler knows, in lower case (any case is accepted): the
-// declarations' ("location", "on", ...) and the words with a meaning inside a
-// line ("turn", "at", "noun", "if", "raw", ...). Condition and action names
+// declarations' ("location", "on", ...), the words with a meaning inside a
+// line ("turn", "at", "noun", "if", "raw", ...), and the settings' ("use",
+// "wrap", "case", a library's "part", and the words after them). Condition and action names
 // are the database's codes (database::conditionCodes(), actionCodes()).
 std::vector<std::string_view> keywords();
 
