@@ -43,8 +43,9 @@ std::optional<std::string> badName(const std::string& name) {
     constexpr std::size_t longestName = 255;
     constexpr std::size_t ending = std::string_view(".transcript").size();
     if (name.size() + ending > longestName) {
-        return "a name of " + std::to_string(name.size()) + " bytes is too long: at most " +
-               std::to_string(longestName - ending) + " leave room for '.transcript'";
+        std::string why = "a name of ";
+        why.append(std::to_string(name.size())).append(" bytes is too long: at most ");
+        return why.append(std::to_string(longestName - ending)).append(" leave room for '.transcript'");
     }
     return std::nullopt;
 }

@@ -182,9 +182,11 @@ private:
         // change them there.
         std::string out = wrapText(bytes, *width, first, fromLibrary(where) ? nullptr : &tooLong);
         if (!tooLong.empty()) {
-            problems_.warning(where, "long-word",
-                              "'" + tooLong[0].substr(0, 40) + "' is longer than the width of " +
-                                  std::to_string(*width) + ": its line runs over");
+            // Appended, not "'" + a temporary: GCC 12 at -O3 warns falsely on that.
+            std::string message = "'";
+            message.append(tooLong[0], 0, 40).append("' is longer than the width of ");
+            message.append(std::to_string(*width)).append(": its line runs over");
+            problems_.warning(where, "long-word", message);
         }
         return out;
     }

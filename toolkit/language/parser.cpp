@@ -365,7 +365,8 @@ private:
     void useLine(LineReader& r, const Position& where) {
         Settings& s = tree_.settings;
         if (s.library) {
-            problems_.error(where, "the library is already used on line " + std::to_string(s.library->line));
+            std::string message = "the library is already used on line ";
+            problems_.error(where, message.append(std::to_string(s.library->line)));
             return;
         }
         if (!r.isWord() || lower(r.peek()->text) != setting::standard) {
@@ -399,9 +400,10 @@ private:
             const Token& n = r.take();
             const long width = numberValue(n.text);
             if (width < setting::narrowest || width > setting::widest) {
-                problems_.error(r.where(n), "a width of " + numberAsWritten(n.text) + " is out of range " +
-                                                std::to_string(setting::narrowest) + " to " +
-                                                std::to_string(setting::widest));
+                std::string message = "a width of ";
+                message.append(numberAsWritten(n.text)).append(" is out of range ");
+                message.append(std::to_string(setting::narrowest)).append(" to ").append(std::to_string(setting::widest));
+                problems_.error(r.where(n), message);
                 return;
             }
             s.wrap = static_cast<int>(width);
