@@ -28,7 +28,7 @@ _gloam() {
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W 'build dump check map test record play --help' -- "$cur"))
+        COMPREPLY=($(compgen -W 'build dump check map test record play new --help' -- "$cur"))
         return 0
     fi
 
@@ -43,6 +43,7 @@ _gloam() {
     record) options='-o --clock --help'; operands= ;;
     play)   options='--trace --meta --clock --replay --width --no-wrap --plain --fresh --resume --help'
             operands= ;;
+    new)    options='--help'; operands=- ;;
     *) return 0 ;;
     esac
 
@@ -63,7 +64,7 @@ _gloam() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    else
+    elif [[ $operands != - ]]; then  # '-': a new name, no file to offer
         _gloam_files "$operands" "$cur"
     fi
     return 0

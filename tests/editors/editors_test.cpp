@@ -210,7 +210,7 @@ Names helpOptions(const std::string& command) {
     return options;
 }
 
-const std::vector<std::string> commands = {"build", "dump", "check", "map", "test", "record", "play"};
+const std::vector<std::string> commands = {"build", "dump", "check", "map", "test", "record", "play", "new"};
 
 TEST(Completion, BashOffersCommandsOptionsAndFiles) {
     const harness::Folder folder;
@@ -226,7 +226,7 @@ TEST(Completion, BashOffersCommandsOptionsAndFiles) {
     } cases[] = {
         {{"gloam", "b"}, {"build"}},
         {{"gloam", "re"}, {"record"}},
-        {{"gloam", ""}, {"build", "dump", "check", "map", "test", "record", "play", "--help"}},
+        {{"gloam", ""}, {"build", "dump", "check", "map", "test", "record", "play", "new", "--help"}},
         {{"gloam", "build", "--"}, {"--budget", "--werror", "--diagnostics-format", "--help"}},
         {{"gloam", "check", "--diagnostics-format", ""}, {"text", "json"}},
         {{"gloam", "play", "--re"}, {"--replay", "--resume"}},
@@ -245,6 +245,9 @@ TEST(Completion, BashOffersCommandsOptionsAndFiles) {
         {{"gloam", "play", "--width", ""}, {}},
         {{"gloam", "test", "--clock", ""}, {}},
         {{"gloam", "nonsense", ""}, {}},
+        // A new game's name is no file of the folder.
+        {{"gloam", "new", ""}, {}},
+        {{"gloam", "new", "c"}, {}},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -286,7 +289,8 @@ TEST(ManPages, AreCleanRoff) {
 TEST(ManPages, GloamDescribesEveryOptionOfEachCommandInItsSection) {
     if (!have("groff")) GTEST_SKIP() << "groff is not installed (scripts/install-deps installs groff-base)";
     const std::string page = rendered(gloamPage);
-    const std::size_t commandsAt = page.find(" COMMANDS ");
+    // The section's heading, not the COMMANDS operand of the synopsis.
+    const std::size_t commandsAt = page.find(" COMMANDS gloam build ");
     ASSERT_NE(commandsAt, std::string::npos);
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const std::size_t start = page.find(" gloam " + commands[i] + " ", commandsAt);

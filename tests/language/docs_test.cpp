@@ -1,5 +1,5 @@
-// The examples of docs/language.md: every complete game compiles without a
-// problem, and every fragment lexes and parses.
+// The examples of docs/language.md and docs/library.md: every complete game
+// compiles without a problem, and every fragment lexes and parses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,29 +43,31 @@ std::vector<Block> blocksOf(const std::string& doc) {
 }
 
 TEST(Documentation, EveryExampleCompilesOrParses) {
-    std::string problem;
-    const auto doc = diagnostics::readFile(SOURCE_DIR "/docs/language.md", 1 << 20, problem);
-    ASSERT_TRUE(doc) << problem;
-    int games = 0, fragments = 0;
-    for (const Block& b : blocksOf(*doc)) {
-        diagnostics::Report report;
-        const std::string name = "language.md@" + std::to_string(b.line);
-        if (b.kind == "gloam") {
-            ++games;
-            const auto compiled = language::compile(name, b.text, report);
-            EXPECT_TRUE(compiled) << report.render();
-            EXPECT_EQ(report.items().size(), 0u) << report.render();
-            if (compiled) {
-                const auto world = harness::play(compiled->image.file(), "look\nquit\ny\n");
-                EXPECT_EQ(world.errors, "") << name;
+    for (const std::string page : {"language.md", "library.md"}) {
+        std::string problem;
+        const auto doc = diagnostics::readFile(SOURCE_DIR "/docs/" + page, 1 << 20, problem);
+        ASSERT_TRUE(doc) << problem;
+        int games = 0, fragments = 0;
+        for (const Block& b : blocksOf(*doc)) {
+            diagnostics::Report report;
+            const std::string name = page + "@" + std::to_string(b.line);
+            if (b.kind == "gloam") {
+                ++games;
+                const auto compiled = language::compile(name, b.text, report);
+                EXPECT_TRUE(compiled) << report.render();
+                EXPECT_EQ(report.items().size(), 0u) << report.render();
+                if (compiled) {
+                    const auto world = harness::play(compiled->image.file(), "look\nquit\ny\n");
+                    EXPECT_EQ(world.errors, "") << name;
+                }
+            } else if (b.kind == "gloam-fragment") {
+                ++fragments;
+                EXPECT_TRUE(language::parses(name, b.text, report)) << report.render();
             }
-        } else if (b.kind == "gloam-fragment") {
-            ++fragments;
-            EXPECT_TRUE(language::parses(name, b.text, report)) << report.render();
         }
+        EXPECT_GT(games, 0) << page;
+        EXPECT_TRUE(page != "language.md" || fragments > 0);
     }
-    EXPECT_GT(games, 0);
-    EXPECT_GT(fragments, 0);
 }
 
 }  // namespace

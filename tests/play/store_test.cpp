@@ -176,9 +176,9 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
         std::int32_t turns, score;
         std::string place;
     } expected[] = {
-        {"Zed", 8, 20, "in the Moth Loft, where pale moths drift like snow that never"},
-        {"lit", 8, 20, "in the Moth Loft, where pale moths drift like snow that never"},
-        {"start", 1, 0, "on the flank of Hollin Hill, knee-deep in wet heather. The sun"},
+        {"Zed", 8, 20, "in the Moth Loft, where pale moths drift like snow. The stair"},
+        {"lit", 8, 20, "in the Moth Loft, where pale moths drift like snow. The stair"},
+        {"start", 1, 0, "on the flank of Hollin Hill, knee-deep in wet heather. A black"},
     };
     for (std::size_t i = 0; i < slots.size(); ++i) {
         EXPECT_EQ(slots[i].name, expected[i].name);

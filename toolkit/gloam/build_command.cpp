@@ -21,7 +21,8 @@ constexpr const char* buildHelp =
     "  -o FILE    write the database to FILE (default: glo1 in the current directory;\n"
     "             - for standard output, unless that is a terminal)\n"
     "  --budget   print how the image is spent: each table's address range, bytes\n"
-    "             and share of the 13,056, the free bytes and the objects out of 65\n"
+    "             and share of the 13,056, the free bytes and the objects out of 65,\n"
+    "             then the bytes the standard library and 'case any' take of them\n"
     "  --werror   treat warnings as errors\n"
     "  --diagnostics-format FORMAT\n"
     "             text (the default) or json: one JSON object a line for each\n"
@@ -66,7 +67,9 @@ int buildCommand(const Args& args, std::ostream& out, std::ostream& err) {
     // A game that does not fit shows where its room goes.
     if (!compiled && unfitted.over > 0 && line->has("--budget")) out << builder::describe(unfitted);
     if (!compiled || (werror && report.warnings() > 0)) return 1;
-    if (line->has("--budget")) out << builder::describe(compiled->image.budget);
+    if (line->has("--budget")) {
+        out << builder::describe(compiled->image.budget) << language::describeCosts(language::costsOf(*compiled));
+    }
     return writeResult(*output, compiled->image.file(), "build", out, err);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -24,6 +25,14 @@ int mapCommand(const Args& args, std::ostream& out, std::ostream& err);
 int testCommand(const Args& args, std::ostream& out, std::ostream& err);
 int recordCommand(const Args& args, std::ostream& out, std::ostream& err);
 int playCommand(const Args& args, std::ostream& out, std::ostream& err);
+int newCommand(const Args& args, std::ostream& out, std::ostream& err);
+
+// What `gloam new` writes its files with (files::write; a test's own to make
+// a write fail).
+using FileWriter = std::function<std::optional<std::string>(const std::string& path, std::string_view bytes)>;
+// Makes the folder `name` with the starter game, or says why not and
+// removes what it made; the exit status.
+int newGame(const std::string& name, std::ostream& out, std::ostream& err, const FileWriter& write);
 
 // ---- Command lines --------------------------------------------------------
 

@@ -24,6 +24,7 @@ constexpr Command commands[] = {
     {"test", gloam::testCommand, "run transcript tests"},
     {"record", gloam::recordCommand, "play a list of commands and write its transcript"},
     {"play", gloam::playCommand, "play a game, with line editing, undo and saved slots"},
+    {"new", gloam::newCommand, "make a folder with a game to start from"},
 };
 
 void usage(std::ostream& out) {

@@ -1,7 +1,10 @@
 // The compiler's driver: lexer, parser, resolver, then the image builder.
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "language/language.h"
+#include "language/library.h"
 #include "language/resolver.h"
 #include "language/syntax.h"
 
@@ -54,7 +57,8 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
     report.addSource(file, std::string(text));
     Problems problems{report, file};
     const std::vector<Line> lines = lex(text, problems);
-    const Tree tree = parse(lines, problems);
+    Tree tree = parse(lines, problems);
+    if (tree.settings.library) tree = withLibrary(std::move(tree), problems);
     Resolved resolved = resolve(tree, problems);
     problems.flush();
     if (problems.errors > 0) return std::nullopt;
@@ -81,7 +85,80 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
     }
     compiled.game = std::move(resolved.game);
     compiled.symbols = std::move(resolved.symbols);
+    compiled.origins = std::move(resolved.origins);
     return compiled;
+}
+
+namespace {
+
+// The game without the parts marked: their rules and words gone, their
+// messages empty (a message keeps its number, and so its slot).
+builder::Game without(const builder::Game& game, const Origins& o, bool library, bool caseForms) {
+    builder::Game g = game;
+    const auto strip = [](std::vector<builder::Rule>& rules, const std::vector<bool>& marked) {
+        std::vector<builder::Rule> kept;
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            if (i >= marked.size() || !marked[i]) kept.push_back(rules[i]);
+        }
+        rules = std::move(kept);
+    };
+    if (library) {
+        strip(g.responses, o.responses);
+        strip(g.statuses, o.statuses);
+        for (std::size_t m = 0; m < g.messages.size() && m < o.messages.size(); ++m) {
+            if (o.messages[m]) g.messages[m].clear();
+        }
+    }
+    std::vector<builder::Word> words;
+    for (std::size_t i = 0; i < g.words.size(); ++i) {
+        const bool fromLibrary = i < o.libraryWords.size() && o.libraryWords[i];
+        const bool caseForm = i < o.caseWords.size() && o.caseWords[i];
+        if ((library && fromLibrary) || (caseForms && caseForm)) continue;
+        words.push_back(g.words[i]);
+    }
+    // The builder needs a word; a game of library words alone keeps its first.
+    if (words.empty() && !g.words.empty()) words.push_back(g.words[0]);
+    g.words = std::move(words);
+    return g;
+}
+
+// The bytes a game takes, counted whether it fits or not.
+std::size_t used(const builder::Game& game) {
+    builder::Budget b;
+    try {
+        b = builder::build(game).budget;
+    } catch (const builder::DoesNotFit& e) {
+        b = e.budget;
+    }
+    return b.over + database::databaseFileSize - b.free;
+}
+
+}  // namespace
+
+Costs costsOf(const Compiled& compiled) {
+    Costs costs;
+    const Origins& o = compiled.origins;
+    const auto any = [](const std::vector<bool>& v) { return std::find(v.begin(), v.end(), true) != v.end(); };
+    const bool library = any(o.responses) || any(o.statuses) || any(o.libraryWords) || any(o.messages);
+    if (!library && !any(o.caseWords)) return costs;
+    const std::size_t all = used(compiled.game);
+    const std::size_t exact = used(without(compiled.game, o, false, true));
+    costs.anyCase = all - std::min(all, exact);
+    if (library) costs.library = exact - std::min(exact, used(without(compiled.game, o, true, true)));
+    return costs;
+}
+
+std::string describeCosts(const Costs& costs) {
+    std::string out;
+    const auto line = [&out](const char* what, std::size_t bytes) {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, "%-18s              %6s  %5.1f%%\n", what, diagnostics::grouped(bytes).c_str(),
+                      100.0 * static_cast<double>(bytes) / static_cast<double>(database::databaseFileSize));
+        out += buffer;
+    };
+    if (costs.library > 0) line("of which library", costs.library);
+    if (costs.anyCase > 0) line("of which any case", costs.anyCase);
+    return out;
 }
 
 bool parses(const std::string& file, std::string_view text, diagnostics::Report& report) {

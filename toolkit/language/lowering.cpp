@@ -6,6 +6,7 @@
 #include <set>
 
 #include "database/database.h"
+#include "language/library.h"
 #include "language/resolver.h"
 
 namespace language {
@@ -16,7 +17,8 @@ using Kind = database::Operand;
 
 class Lowering {
 public:
-    Lowering(Problems& problems, Numbered& names) : problems_(problems), n_(names), refs_(problems, names) {}
+    Lowering(Problems& problems, Numbered& names, const Settings& settings)
+        : problems_(problems), n_(names), settings_(settings), refs_(problems, names) {}
 
     Resolved run(const Tree& tree) {
         tree_ = &tree;
@@ -28,16 +30,19 @@ public:
         Resolved out;
         out.game = std::move(game_);
         out.symbols = std::move(symbols_);
+        out.origins = std::move(origins_);
         return out;
     }
 
 private:
     Problems& problems_;
     Numbered& n_;
+    const Settings& settings_;
     References refs_;
     builder::Game game_;
     builder::Symbols symbols_;
     const Tree* tree_ = nullptr;
+    Origins origins_;
 
     void error(const Position& p, const std::string& m) { problems_.error(p, m); }
 
@@ -147,6 +152,7 @@ private:
                     (d.noun.kind == Ref::STAR ? "*" : d.noun.text);
         }
         (d.everyTurn ? game_.statuses : game_.responses).push_back(r);
+        (d.everyTurn ? origins_.statuses : origins_.responses).push_back(d.part >= 0);
         (d.everyTurn ? symbols_.statuses : symbols_.responses).push_back({name, d.where});
     }
 
@@ -167,13 +173,34 @@ private:
         }
     }
 
+    // A message's or location's text broken to the game's width (the
+    // library's own texts to the library's when the game sets none), with a
+    // warning for a word of the author's that cannot fit. `first` columns are
+    // taken already.
+    std::string wrapped(const std::string& bytes, const Position& where, int first) {
+        const std::optional<int> width = fromLibrary(where) ? settings_.wrap.value_or(libraryWrap) : settings_.wrap;
+        if (!width) return bytes;
+        std::vector<std::string> tooLong;
+        // The library's own long words are no warning: the author cannot
+        // change them there.
+        std::string out = wrapText(bytes, *width, first, fromLibrary(where) ? nullptr : &tooLong);
+        if (!tooLong.empty()) {
+            // Appended, not "'" + a temporary: GCC 12 at -O3 warns falsely on that.
+            std::string message = "'";
+            message.append(tooLong[0], 0, 40).append("' is longer than the width of ");
+            message.append(std::to_string(*width)).append(": its line runs over");
+            problems_.warning(where, "long-word", message);
+        }
+        return out;
+    }
+
     // Where something the game lacks belongs: after the last declaration of
     // its kind, or at the first declaration of the source (its first line
     // when it has none).
     Position whereToAdd(DeclKind kind) const {
         const Declaration* last = nullptr;
         for (const Declaration& d : tree_->declarations) {
-            if (d.kind == kind) last = &d;
+            if (d.kind == kind && !fromLibrary(d.where)) last = &d;
         }
         if (last) return last->where;
         if (!tree_->declarations.empty()) return tree_->declarations.front().where;
@@ -252,8 +279,9 @@ private:
             const Declaration& d = *e.declaration;
             builder::Location& l = game_.locations[static_cast<std::size_t>(e.number)];
             if (!d.texts.empty()) {
-                text(d.texts[0], "a location's text");
-                l.description = d.texts[0].bytes;
+                // The interpreter prints "You are " before it.
+                l.description = wrapped(d.texts[0].bytes, d.texts[0].where, 8);
+                text({l.description, d.texts[0].where}, "a location's text");
             }
             for (const ExitLine& x : d.exits) {
                 const std::optional<int> w = refs_.wordRef(x.word, false);
@@ -296,6 +324,8 @@ private:
         for (const VocabularyText& v : n_.vocabulary) {
             text({v.text, v.where}, "a word");
             game_.words.push_back({refs_.wordNumber({v.kind, v.entity}), v.text});
+            origins_.libraryWords.push_back(fromLibrary(v.where));
+            origins_.caseWords.push_back(v.caseForm);
         }
         for (const auto& [name, info] : n_.wordNames) {
             const Names& names = info.kind == WordKind::DIRECTION ? n_.directions
@@ -322,18 +352,21 @@ private:
         for (const Entity& e : n_.attributes.entities) symbols_.attributes[e.number] = {e.name, e.where};
 
         game_.messages.assign(static_cast<std::size_t>(countOf(n_.messages)), {});
+        origins_.messages.assign(game_.messages.size(), false);
         for (const Entity& e : n_.messages.entities) {
             const bool inlined = e.declaration == nullptr;
             std::string bytes;
             if (!inlined && !e.declaration->texts.empty()) {
-                text(e.declaration->texts[0], "a message");
-                bytes = e.declaration->texts[0].bytes;
+                const TextItem& t = e.declaration->texts[0];
+                bytes = wrapped(t.bytes, t.where, 0);
+                text({bytes, t.where}, "a message");
             }
             if (inlined) {
-                bytes = e.inlineText;
+                bytes = wrapped(e.inlineText, e.where, 0);
                 text({bytes, e.where}, "a message");
             }
             game_.messages[static_cast<std::size_t>(e.number)] = bytes;
+            origins_.messages[static_cast<std::size_t>(e.number)] = fromLibrary(e.where);
             symbols_.messages[e.number] = {e.name.empty() ? "message_" + std::to_string(e.number) : e.name, e.where};
         }
     }
@@ -360,7 +393,8 @@ Resolved resolve(const Tree& tree, Problems& problems) {
     Resolved out;
     if (rawImage(tree, problems, out)) return out;
     Numbered names = number(tree, problems);
-    return Lowering(problems, names).run(tree);
+    if (tree.settings.anyCase.value_or(false)) addCaseForms(names);
+    return Lowering(problems, names, tree.settings).run(tree);
 }
 
 }  // namespace language

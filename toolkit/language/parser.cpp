@@ -41,6 +41,35 @@ constexpr std::string_view raw = "raw";
 constexpr std::string_view all[] = {turn, at, carried, worn, nowhere, noun, attributes, condition, raw};
 }  // namespace inLine
 
+// The lines that set up a whole game, each on a line of its own before the
+// first declaration (`use standard without help`, `wrap 64`, `case any`), and
+// a library's `part NAME [if used]`, and the words they take.
+namespace setting {
+constexpr std::string_view use = "use";
+constexpr std::string_view wrap = "wrap";
+constexpr std::string_view letterCase = "case";
+constexpr std::string_view part = "part";
+constexpr std::string_view all[] = {use, wrap, letterCase, part};
+constexpr std::string_view standard = "standard";
+constexpr std::string_view without = "without";
+constexpr std::string_view off = "off";
+constexpr std::string_view any = "any";
+constexpr std::string_view exact = "exact";
+constexpr std::string_view used = "used";
+constexpr std::string_view words[] = {standard, without, off, any, exact, used};
+constexpr int narrowest = 10;
+constexpr int widest = 255;
+}  // namespace setting
+
+std::optional<std::string_view> settingOf(const Token& t) {
+    if (t.kind != TokenKind::WORD) return std::nullopt;
+    const std::string word = lower(t.text);
+    for (std::string_view s : setting::all) {
+        if (s == word) return s;
+    }
+    return std::nullopt;
+}
+
 std::optional<DeclKind> keywordOf(const Token& t) {
     if (t.kind != TokenKind::WORD) return std::nullopt;
     const std::string word = lower(t.text);
@@ -53,6 +82,7 @@ std::optional<DeclKind> keywordOf(const Token& t) {
 std::vector<std::string> keywordNames(std::initializer_list<std::string_view> more = {}) {
     std::vector<std::string> names;
     for (const Keyword& k : declarationKeywords) names.emplace_back(k.name);
+    for (std::string_view s : setting::all) names.emplace_back(s);
     for (std::string_view m : more) names.emplace_back(m);
     return names;
 }
@@ -228,7 +258,7 @@ private:
 
 class Parser {
 public:
-    Parser(Problems& problems) : problems_(problems) {}
+    Parser(Problems& problems, bool library) : problems_(problems), library_(library) {}
 
     Tree run(const std::vector<Line>& lines) {
         for (const Line& line : lines) {
@@ -244,11 +274,16 @@ private:
     enum class Continues { NOTHING, JOINED, SYNONYMS, NOUNS, STEP_TEXT };
 
     Problems& problems_;
+    bool library_;
+    Position caseWhere_;
     Tree tree_;
     Continues continues_ = Continues::NOTHING;
     // After an unknown keyword the lines up to the next declaration belong
     // to nothing known: they are skipped without a word.
     bool skipping_ = false;
+    // A setting or a part line ends the declaration before it: the lines
+    // after it belong to no body.
+    bool afterSetting_ = false;
 
     Declaration* current() { return tree_.declarations.empty() ? nullptr : &tree_.declarations.back(); }
 
@@ -262,7 +297,15 @@ private:
             return;
         }
         const std::optional<DeclKind> keyword = keywordOf(first);
-        Declaration* body = current();
+        Declaration* body = afterSetting_ ? nullptr : current();
+        if (settingOf(first) && !(body && body->kind == DeclKind::LOCATION && r.isSymbol("->", 1))) {
+            finishImage();
+            continues_ = Continues::NOTHING;
+            skipping_ = false;
+            afterSetting_ = true;
+            settingLine(r);
+            return;
+        }
         // What is skipped may have been a rule or a location: its message
         // actions and exits are skipped with it.
         const bool inRule = skipping_ || (body && body->kind == DeclKind::RULE);
@@ -277,6 +320,7 @@ private:
             finishImage();
             continues_ = Continues::NOTHING;
             skipping_ = false;
+            afterSetting_ = false;
             declaration(*keyword, r);
             return;
         }
@@ -302,6 +346,125 @@ private:
             unknownKeyword(r, keywordNames());
             break;
         }
+    }
+
+    // ---- Settings and parts -------------------------------------------------
+
+    void settingLine(LineReader& r) {
+        const Token& keyword = r.take();
+        const std::string_view which = *settingOf(keyword);
+        const Position where = r.where(keyword);
+        if (which == setting::part) {
+            partLine(r, where);
+            return;
+        }
+        if (library_) {
+            problems_.error(where, "'" + keyword.text + "' belongs in a game, not in a library");
+            return;
+        }
+        if (!tree_.declarations.empty()) {
+            problems_.error(where, "'" + keyword.text + "' belongs at the top of the source, before the first declaration");
+            return;
+        }
+        if (which == setting::use) useLine(r, where);
+        if (which == setting::wrap) wrapLine(r, where);
+        if (which == setting::letterCase) caseLine(r, where);
+    }
+
+    static std::string alreadySet(const std::string& what, const Position& at) {
+        return what + " is already set on line " + std::to_string(at.line);
+    }
+
+    void useLine(LineReader& r, const Position& where) {
+        Settings& s = tree_.settings;
+        if (s.library) {
+            std::string message = "the library is already used on line ";
+            problems_.error(where, message.append(std::to_string(s.library->line)));
+            return;
+        }
+        if (!r.isWord() || lower(r.peek()->text) != setting::standard) {
+            r.fail("expected the library's name, 'standard'");
+            return;
+        }
+        r.take();
+        std::vector<Ref> leftOut;
+        if (r.isWord() && lower(r.peek()->text) == setting::without) {
+            r.take();
+            while (r.isName()) leftOut.push_back(*r.ref());
+            if (leftOut.empty()) {
+                r.fail("expected the names of the library's parts to leave out");
+                return;
+            }
+        }
+        if (!r.expectEnd(leftOut.empty() ? "'use standard'" : "the parts left out")) return;
+        s.library = where;
+        s.leftOut = std::move(leftOut);
+    }
+
+    void wrapLine(LineReader& r, const Position& where) {
+        Settings& s = tree_.settings;
+        if (s.wrapWhere.line > 0) {
+            problems_.error(where, alreadySet("the width", s.wrapWhere));
+            return;
+        }
+        if (r.isWord() && lower(r.peek()->text) == setting::off) {
+            r.take();
+        } else if (r.isWord() && isNumber(r.peek()->text)) {
+            const Token& n = r.take();
+            const long width = numberValue(n.text);
+            if (width < setting::narrowest || width > setting::widest) {
+                std::string message = "a width of ";
+                message.append(numberAsWritten(n.text)).append(" is out of range ");
+                message.append(std::to_string(setting::narrowest)).append(" to ").append(std::to_string(setting::widest));
+                problems_.error(r.where(n), message);
+                return;
+            }
+            s.wrap = static_cast<int>(width);
+        } else {
+            r.fail("expected the width to wrap texts at, or 'off'");
+            return;
+        }
+        if (r.expectEnd("the width")) s.wrapWhere = where;
+    }
+
+    void caseLine(LineReader& r, const Position& where) {
+        Settings& s = tree_.settings;
+        if (s.anyCase) {
+            problems_.error(where, alreadySet("how words match", caseWhere_));
+            return;
+        }
+        const std::string word = r.isWord() ? lower(r.peek()->text) : "";
+        if (word != setting::any && word != setting::exact) {
+            r.fail("expected 'any' (words in any case) or 'exact' (as written)");
+            return;
+        }
+        r.take();
+        if (!r.expectEnd("'case " + word + "'")) return;
+        s.anyCase = word == setting::any;
+        caseWhere_ = where;
+    }
+
+    void partLine(LineReader& r, const Position& where) {
+        if (!library_) {
+            problems_.error(where, "parts belong in a library; a game leaves them out with 'use standard without'");
+            return;
+        }
+        if (!r.isName()) {
+            r.fail("expected the name of the part");
+            return;
+        }
+        LibraryPart part{r.take().text, false, where};
+        if (r.isWord() && lower(r.peek()->text) == inLine::condition) {
+            r.take();
+            if (!r.isWord() || lower(r.peek()->text) != setting::used) {
+                r.fail("expected 'used' after 'if'");
+                return;
+            }
+            r.take();
+            part.ifUsed = true;
+        }
+        if (!r.expectEnd("the part's name")) return;
+        tree_.parts.push_back(part);
     }
 
     // Whether a condition or action follows a message declared inside a rule.
@@ -361,6 +524,7 @@ private:
     void declaration(DeclKind kind, LineReader& r) {
         Declaration d;
         d.kind = kind;
+        d.part = static_cast<int>(tree_.parts.size()) - 1;
         const Token& keyword = r.take();
         d.where = r.where(keyword);
         const bool ok = header(d, lower(keyword.text), r);
@@ -615,12 +779,16 @@ private:
 
 }  // namespace
 
-Tree parse(const std::vector<Line>& lines, Problems& problems) { return Parser(problems).run(lines); }
+Tree parse(const std::vector<Line>& lines, Problems& problems, bool library) {
+    return Parser(problems, library).run(lines);
+}
 
 std::vector<std::string_view> keywords() {
     std::vector<std::string_view> all;
     for (const Keyword& k : declarationKeywords) all.push_back(k.name);
     for (std::string_view w : inLine::all) all.push_back(w);
+    for (std::string_view w : setting::all) all.push_back(w);
+    for (std::string_view w : setting::words) all.push_back(w);
     return all;
 }
 

@@ -13,6 +13,7 @@
 
 #include "builder/builder.h"
 #include "database/database.h"
+#include "language/language.h"
 #include "language/syntax.h"
 
 namespace language {
@@ -21,6 +22,7 @@ struct Resolved {
     builder::Game game;
     builder::Symbols symbols;
     std::optional<std::vector<std::uint8_t>> rawImage;  // an `image` source's bytes
+    Origins origins;
 };
 
 // Problems go to `problems`; the result is only meaningful when none of them
@@ -78,6 +80,7 @@ struct VocabularyText {
     std::size_t entity;
     std::string text;
     Position where;
+    bool caseForm = false;  // added by `case any`
 };
 
 struct FixedName {

@@ -143,6 +143,30 @@ struct Declaration {
     std::vector<std::uint8_t> bytes;
     int imageBytesWanted = 0;
     long imageSkew = 0;  // how far the addresses written have strayed from the bytes given
+    // The library part it belongs to (an index into Tree::parts), or -1 for
+    // the author's own.
+    int part = -1;
+};
+
+// The settings of a whole game, written at the top of its source.
+struct Settings {
+    // `use standard [without PART...]`
+    std::optional<Position> library;
+    std::vector<Ref> leftOut;
+    // `wrap N`: the width texts are broken to; `wrap off` (or none) keeps them.
+    std::optional<int> wrap;
+    Position wrapWhere;
+    // `case any`: every word also in lower case, UPPER case and Capitalised.
+    std::optional<bool> anyCase;
+};
+
+// A part of a library: `part NAME`, kept unless left out, or
+// `part NAME if used`, kept only when something outside it names one of its
+// declarations.
+struct LibraryPart {
+    std::string name;
+    bool ifUsed = false;
+    Position where;
 };
 
 struct Tree {
@@ -150,11 +174,13 @@ struct Tree {
     // The names after an unknown keyword, whose lines were skipped: a use of
     // one is no further error.
     std::set<std::string> skippedNames;
+    Settings settings;
+    std::vector<LibraryPart> parts;  // only in a library
 };
 
 // Builds the tree from the lines; syntax errors go to the problems and the
-// line in error is skipped.
-Tree parse(const std::vector<Line>& lines, Problems& problems);
+// line in error is skipped. A library may declare parts; a game may not.
+Tree parse(const std::vector<Line>& lines, Problems& problems, bool library = false);
 
 // Whether a word token is a number, and its value (capped to stay clear of
 // overflow: anything over 65535 reads as 65536).

@@ -14,6 +14,17 @@ std::vector<std::string> vocabularyOf(std::string_view file) {
     }
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
+    // A game with words in any case holds "read", "READ" and "Read": Tab,
+    // which matches without case, offers the lower-case one alone.
+    const auto lower = [](std::string w) {
+        for (char& c : w) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return w;
+    };
+    const std::vector<std::string> all = words;
+    std::erase_if(words, [&](const std::string& w) {
+        const std::string l = lower(w);
+        return l != w && std::binary_search(all.begin(), all.end(), l);
+    });
     return words;
 }
 

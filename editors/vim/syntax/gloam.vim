@@ -17,6 +17,8 @@ syntax iskeyword @,48-57,_
 " Declarations, and the words with a meaning inside a line.
 syntax keyword gloamKeyword location object word direction flag attribute message on every image
 syntax keyword gloamKeyword turn carried worn nowhere noun attributes if raw
+" The game's settings and a library's parts.
+syntax keyword gloamKeyword use standard without wrap off case any exact part used
 
 " Conditions (after 'if').
 syntax keyword gloamCondition at not_at present absent held not_carried not_worn
