@@ -199,7 +199,7 @@ EMSCRIPTEN_KEEPALIVE int web_gsave() {
 EMSCRIPTEN_KEEPALIVE int web_import_gsave(const char* bytes, std::size_t size) {
     if (!game) return 0;
     if (size < database::snapshotSize(static_cast<std::size_t>(database::objectCount()))) {
-        result = "The file GSAVE is too short!";
+        result = savegame::saveFileTooShort;
         return 0;
     }
     pageFiles[std::string(savegame::saveFileName)] = bytesAt(bytes, size);

@@ -53,7 +53,7 @@ void answerRestoreFromTape() {
     }
     if (file->size() < needed) {
         // Nothing is taken from a file that cannot supply every byte.
-        console::printLine("The file GSAVE is too short!");
+        console::printLine(saveFileTooShort);
         return;
     }
     auto next = [&file, at = std::size_t{0}]() mutable { return static_cast<unsigned char>((*file)[at++]); };

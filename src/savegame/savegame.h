@@ -16,6 +16,9 @@
 namespace savegame {
 
 inline constexpr std::string_view saveFileName = "GSAVE";
+// What restoring from tape says of a save file too short for the game; the
+// file is then left unread.
+inline constexpr std::string_view saveFileTooShort = "The file GSAVE is too short!";
 
 // Copy the game state into, or back from, the snapshot at `snapshotAddress`.
 // At the quick save's snapshot each goes on into the save-file dialogue.
