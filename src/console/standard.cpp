@@ -59,11 +59,12 @@ void flushOutput() {
 LineRead readStandardLine(std::string_view) {
     int c = getc_unlocked(stdin);
     if (c == EOF) return LineRead{};
-    LineRead read{LineStatus::LINE, {}};
+    char kept[maxLineLength];
+    std::size_t length = 0;
     for (; c != EOF && c != '\n'; c = getc_unlocked(stdin)) {
-        if (read.bytes.size() < maxLineLength) read.bytes.push_back(static_cast<char>(c));
+        if (length < maxLineLength) kept[length++] = static_cast<char>(c);
     }
-    return read;
+    return LineRead{LineStatus::LINE, std::string(kept, length)};
 }
 
 }  // namespace

@@ -76,6 +76,21 @@ bool startGame();
 // line of its own; the count of steps without a line carries across.
 void runStates();
 
+// ---- Steps run on ------------------------------------------------------------
+// A handler may do the work of the steps after its own where it knows the
+// states they name (the scan passing over entries that cannot fit the
+// command), provided it counts each of them for the stuck-play rule as the
+// loop would have. It may run on through at most stepsToSpare() of them: none
+// while the trace is on (every state named is printed) or once the step
+// under way has obtained a line, and never so many that the count would pass
+// the limit inside them; the loop then takes the steps one by one.
+inline std::uint64_t stepsToSpare() {
+    if (lineTrace || playState.linesObtained != playState.linesAtStepStart) return 0;
+    return stuckPlayLimit - playState.idleSteps;
+}
+
+inline void countStepsRunOn(std::uint64_t steps) { playState.idleSteps += steps; }
+
 // Writes the trace line "[n]"; only gotoState calls it.
 void traceState(std::int32_t n);
 
