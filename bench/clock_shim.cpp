@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -21,10 +19,29 @@ struct Run {
     long count;
 };
 
-std::vector<Run>* runs = nullptr;
+// A plain growing array, so that the shim brings no C++ library into the
+// process it is measuring (its memory is one of the figures).
+Run* runs = nullptr;
+std::size_t runCount = 0;
+std::size_t runCapacity = 0;
 const char* logPath = nullptr;
 bool fixed = false;
 std::time_t fixedValue = 0;
+
+void record(std::time_t now) {
+    if (runCount > 0 && runs[runCount - 1].value == now) {
+        ++runs[runCount - 1].count;
+        return;
+    }
+    if (runCount == runCapacity) {
+        const std::size_t capacity = runCapacity == 0 ? 1024 : 2 * runCapacity;
+        void* grown = std::realloc(runs, capacity * sizeof(Run));
+        if (grown == nullptr) std::abort();
+        runs = static_cast<Run*>(grown);
+        runCapacity = capacity;
+    }
+    runs[runCount++] = {now, 1};
+}
 
 __attribute__((constructor)) void start() {
     if (const char* v = std::getenv("GLOAMDEEP_CLOCK_FIXED")) {
@@ -32,16 +49,14 @@ __attribute__((constructor)) void start() {
         fixedValue = static_cast<std::time_t>(std::strtoll(v, nullptr, 10));
     }
     logPath = std::getenv("GLOAMDEEP_CLOCK_LOG");
-    if (logPath != nullptr) {
-        runs = new std::vector<Run>;
-        runs->reserve(1024);
-    }
 }
 
 __attribute__((destructor)) void finish() {
-    if (runs == nullptr) return;
+    if (logPath == nullptr) return;
     if (std::FILE* f = std::fopen(logPath, "w")) {
-        for (const Run& r : *runs) std::fprintf(f, "%lld %ld\n", static_cast<long long>(r.value), r.count);
+        for (std::size_t i = 0; i < runCount; ++i) {
+            std::fprintf(f, "%lld %ld\n", static_cast<long long>(runs[i].value), runs[i].count);
+        }
         std::fclose(f);
     }
 }
@@ -55,13 +70,7 @@ extern "C" std::time_t time(std::time_t* out) noexcept {
         clock_gettime(CLOCK_REALTIME, &t);
         now = t.tv_sec;
     }
-    if (runs != nullptr) {
-        if (runs->empty() || runs->back().value != now) {
-            runs->push_back({now, 1});
-        } else {
-            ++runs->back().count;
-        }
-    }
+    if (logPath != nullptr) record(now);
     if (out != nullptr) *out = now;
     return now;
 }

@@ -112,23 +112,30 @@ void noState() {
 }
 
 // The loop looks a state up once for every step of play, so the numbers below
-// 4000 (all but 32767) find their handler by direct index, in a table made from
-// the one above at compile time and filled with the no-state path elsewhere.
+// 4000 (all but 32767) find their row by direct index, in a table of row
+// numbers made from the one above at compile time. Row numbers, not handlers:
+// a table of 4,000 addresses would be 4,000 relocations for the loader to
+// apply, and 32 KB to copy, at every start.
 constexpr std::int32_t directRange = 4000;
+constexpr std::uint8_t noRow = 255;
+static_assert(stateTable.size() < noRow);
+
+constexpr std::array<std::uint8_t, directRange> directRows = [] {
+    std::array<std::uint8_t, directRange> rows{};
+    rows.fill(noRow);
+    for (std::size_t i = 0; i < stateTable.size(); ++i) {
+        if (stateTable[i].number < directRange) rows[static_cast<std::size_t>(stateTable[i].number)] = static_cast<std::uint8_t>(i);
+    }
+    return rows;
+}();
 
 using Handler = void (*)();
 
-constexpr std::array<Handler, directRange> directHandlers = [] {
-    std::array<Handler, directRange> handlers{};
-    handlers.fill(noState);
-    for (const StateRow& row : stateTable) {
-        if (row.number < directRange) handlers[static_cast<std::size_t>(row.number)] = row.handler;
-    }
-    return handlers;
-}();
-
 Handler findHandler(std::int32_t n) {
-    if (static_cast<std::uint32_t>(n) < directRange) return directHandlers[static_cast<std::size_t>(n)];
+    if (static_cast<std::uint32_t>(n) < directRange) {
+        const std::uint8_t row = directRows[static_cast<std::size_t>(n)];
+        return row != noRow ? stateTable[row].handler : noState;
+    }
     const auto row = std::lower_bound(stateTable.begin(), stateTable.end(), n,
                                       [](const StateRow& r, std::int32_t key) { return r.number < key; });
     return row != stateTable.end() && row->number == n ? row->handler : noState;
