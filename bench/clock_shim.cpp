@@ -6,10 +6,20 @@
 // GLOAMDEEP_CLOCK_FIXED=N  every call returns N.
 // GLOAMDEEP_CLOCK_LOG=FILE every value returned is recorded, and written to
 //                          FILE at exit as lines "VALUE COUNT" (runs of one value).
+// GLOAMDEEP_PEAK_RSS=FILE  the process's peak resident memory (VmHWM, in kB)
+//                          is written to FILE at exit. Not the child's
+//                          ru_maxrss: Linux carries the high-water mark of the
+//                          address space replaced by exec over into it, so a
+//                          child forked from a large driver reports the
+//                          driver's memory.
 // The recording costs a compare and an increment per call: nothing beside the
 // write a call leads to.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -51,7 +61,32 @@ __attribute__((constructor)) void start() {
     logPath = std::getenv("GLOAMDEEP_CLOCK_LOG");
 }
 
+// The "VmHWM:" line of /proc/self/status, with plain system calls, so that
+// reading it changes nothing of what it reads.
+void writePeakResidentMemory(const char* path) {
+    char status[8192];
+    const int in = open("/proc/self/status", O_RDONLY);
+    if (in < 0) return;
+    const ssize_t n = read(in, status, sizeof status - 1);
+    close(in);
+    if (n <= 0) return;
+    status[n] = '\0';
+    const char* line = std::strstr(status, "VmHWM:");
+    if (line == nullptr) return;
+    line += 6;
+    while (*line == ' ' || *line == '\t') ++line;
+    const char* end = line;
+    while (*end >= '0' && *end <= '9') ++end;
+    const int out = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) return;
+    if (write(out, line, static_cast<std::size_t>(end - line)) < 0) {
+        // Nothing to be done: the driver finds no figure.
+    }
+    close(out);
+}
+
 __attribute__((destructor)) void finish() {
+    if (const char* peak = std::getenv("GLOAMDEEP_PEAK_RSS")) writePeakResidentMemory(peak);
     if (logPath == nullptr) return;
     if (std::FILE* f = std::fopen(logPath, "w")) {
         for (std::size_t i = 0; i < runCount; ++i) {

@@ -185,8 +185,10 @@ void measurePlay(const Options& o, const std::string& database, const std::strin
         const std::string log = dir + "/clock.log";
         std::vector<std::string> argv{o.binary};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        const Child run =
-            runChild(argv, dir, o.session, {"LD_PRELOAD=" + o.shim, "GLOAMDEEP_CLOCK_LOG=" + log}, false, output);
+        const std::string peakPath = dir + "/peak";
+        const Child run = runChild(argv, dir, o.session,
+                                   {"LD_PRELOAD=" + o.shim, "GLOAMDEEP_CLOCK_LOG=" + log, "GLOAMDEEP_PEAK_RSS=" + peakPath},
+                                   false, output);
 
         const std::vector<bench::ClockRun> clock = bench::readClockLog(log);
         long clockCalls = 0;
@@ -208,7 +210,7 @@ void measurePlay(const Options& o, const std::string& database, const std::strin
         interpreterTimes.push_back(run.seconds);
         floorTimes.push_back(floor.seconds);
         ratios.push_back(run.seconds / floor.seconds);
-        maxRss = std::max(maxRss, run.maxRssKb);
+        maxRss = std::max(maxRss, std::atol(readWhole(peakPath).c_str()));
     }
     const double t = median(interpreterTimes);
     const double f = median(floorTimes);
@@ -229,7 +231,7 @@ void measurePlay(const Options& o, const std::string& database, const std::strin
     row(label + (toNull ? ": floor plan = the run's clock" : ": floor plan = the run's output"),
         planMatches ? "yes" : "NO", "yes", verdict(planMatches));
     if (!trace && !toNull) {
-        row(label + ": peak RSS", fixed(static_cast<double>(maxRss) / 1024.0, 2) + " MB", "<= 1.9 MB",
+        row(label + ": peak RSS (VmHWM)", fixed(static_cast<double>(maxRss) / 1024.0, 2) + " MB", "<= 1.9 MB",
             verdict(maxRss <= 19 * 1024 / 10));
     }
 }
