@@ -177,10 +177,14 @@ void watchBytes(long a, std::size_t count);
 
 // ---- Reading and writing the image --------------------------------------------
 
+// The offset into the image of an address (wrapped to 16 bits); imageSize or
+// more outside it, so that one unsigned test tells both sides.
+constexpr std::uint32_t imageOffset(long a) { return std::uint32_t{static_cast<Address>(a)} - imageStart; }
+
 // The byte at an image address (wrapped to 16 bits); 0 outside the image.
 inline int peek(long a) {
-    const auto w = static_cast<Address>(a);
-    return inImage(w) ? memoryImage[w - imageStart] : 0;
+    const std::uint32_t offset = imageOffset(a);
+    return offset < imageSize ? memoryImage[offset] : 0;
 }
 
 // The 16-bit pointer at an image address, low byte first.
@@ -192,10 +196,10 @@ inline Address peekWord(long a) {
 // write of play comes through here, so this is where an index of the bytes
 // written goes stale.
 inline void poke(long a, long value) {
-    const auto w = static_cast<Address>(a);
-    if (!inImage(w)) return;
-    memoryImage[w - imageStart] = static_cast<std::uint8_t>(value);
-    if (watchedBytes[w - imageStart]) playState.imageVersion.renew();
+    const std::uint32_t offset = imageOffset(a);
+    if (offset >= imageSize) return;
+    memoryImage[offset] = static_cast<std::uint8_t>(value);
+    if (watchedBytes[offset]) playState.imageVersion.renew();
 }
 
 // ---- Loading -----------------------------------------------------------------

@@ -76,6 +76,9 @@ bool startGame();
 // line of its own; the count of steps without a line carries across.
 void runStates();
 
+// Writes the trace line "[n]"; only gotoState calls it.
+void traceState(std::int32_t n);
+
 // ---- Steps run on ------------------------------------------------------------
 // A handler may do the work of the steps after its own where it knows the
 // states they name (the scan passing over entries that cannot fit the
@@ -91,14 +94,24 @@ inline std::uint64_t stepsToSpare() {
 
 inline void countStepsRunOn(std::uint64_t steps) { playState.idleSteps += steps; }
 
-// Writes the trace line "[n]"; only gotoState calls it.
-void traceState(std::int32_t n);
-
 // Names the next state (inline: every step of play calls it).
 inline void gotoState(std::int32_t n) {
     if (lineTrace) traceState(n);
     stateNumber = n;
 }
+
+// Names state n, whose handler is `next`, and when a step may run on takes
+// that next step at once instead of leaving it to the loop: the step under
+// way is counted as the loop would count it, and `next` runs. Only the scan's
+// fixed successions use it, and never in a circle (1610 into 1700, never
+// 1700 into 1610), so that the calls nest a few deep at most.
+inline void takeNextStep(std::int32_t n, void (*next)()) {
+    gotoState(n);
+    if (stepsToSpare() == 0) return;
+    countStepsRunOn(1);
+    next();
+}
+
 
 void setQuitFlag();
 

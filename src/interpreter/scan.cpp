@@ -59,7 +59,7 @@ void passUnfitEntries() {
 void state1610EndOfTable() {
     passUnfitEntries();
     if (!isTableEnd(P)) {
-        gotoState(1700);
+        takeNextStep(1700, state1700MatchEntry);
         return;
     }
     if (!matchedFlag) {
@@ -120,13 +120,13 @@ void state1800NextCondition() {
 // State 2081: the condition passed: C1 on to the next code; next 1800.
 void state2081Passed() {
     ++C1;
-    gotoState(1800);
+    takeNextStep(1800, state1800NextCondition);
 }
 
 // State 2080: the condition failed: P on to the next entry; next 1610.
 void state2080Failed() {
     P += 2;
-    gotoState(1610);
+    takeNextStep(1610, state1610EndOfTable);
 }
 
 // State 1900: the entry passed. Sets matchedFlag, takes C1 = its action list,
@@ -155,7 +155,7 @@ void state1910NextAction() {
 // lands here and does nothing else.
 void state3900NextAction() {
     ++C1;
-    gotoState(1910);
+    takeNextStep(1910, state1910NextAction);
 }
 
 }  // namespace interpreter
