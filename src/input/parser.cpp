@@ -22,8 +22,9 @@ namespace {
 
 struct Slot {
     std::uint32_t hash = 0;
-    Address text = 0;  // the entry's text record
-    int number = -1;   // the entry's word number; -1 for an empty slot
+    Address text = 0;        // the entry's text record
+    std::uint16_t length = 0;  // of its text
+    int number = -1;         // the entry's word number; -1 for an empty slot
 };
 
 struct VocabularyIndex {
@@ -70,7 +71,7 @@ void buildIndex() {
         for (std::size_t i = hash & (size - 1);; i = (i + 1) & (size - 1)) {
             Slot& slot = index.slots[i];
             if (slot.number < 0) {
-                slot = {hash, text, peek(e)};
+                slot = {hash, text, static_cast<std::uint16_t>(textBytes.size()), peek(e)};
                 return;
             }
             // When two entries hold the same text, the first counts.
@@ -116,7 +117,9 @@ std::optional<int> lookupWord(std::string_view word) {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = index.slots[i];
         if (slot.number < 0) return std::nullopt;
-        if (slot.hash == hash && console::textEquals(slot.text, word)) return slot.number;
+        if (slot.hash == hash && slot.length == word.size() && console::textEquals(slot.text, word)) {
+            return slot.number;
+        }
     }
 }
 
