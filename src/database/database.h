@@ -165,6 +165,8 @@ struct PlayState {
 
 inline PlayState playState{};
 
+// Written only through poke, the loader and whole assignments of the state,
+// which keep the image's version (and so every index of it) true.
 inline constexpr MemoryImage& memoryImage = playState.image;
 
 // The bytes some index was built from, by image offset: a poke into one of
