@@ -88,7 +88,10 @@ void traceState(std::int32_t n);
 // under way has obtained a line, and never so many that the count would pass
 // the limit inside them; the loop then takes the steps one by one.
 inline std::uint64_t stepsToSpare() {
-    if (lineTrace || playState.linesObtained != playState.linesAtStepStart) return 0;
+    // A restored state may carry any count, even one past the limit.
+    if (lineTrace || playState.linesObtained != playState.linesAtStepStart || playState.idleSteps >= stuckPlayLimit) {
+        return 0;
+    }
     return stuckPlayLimit - playState.idleSteps;
 }
 

@@ -81,6 +81,35 @@ TEST(StepsRunOn, TheStuckPlayLimitStopsAtTheSameStepAmongEntriesPassedOver) {
     EXPECT_TRUE(stoppedAmongThem) << "no table size put the limit among the entries passed over";
 }
 
+TEST(StepsRunOn, AStateRestoredNearOrPastTheLimitStopsAtTheSameStep) {
+    // A state file may carry any count: near the limit, at it, or past it.
+    Game game = harness::smallGame();
+    game.statuses.assign(6, {99, anyWord, {}, {END_TURN}});
+    game.statuses.push_back({anyWord, anyWord, {}, {}});
+    const std::string database = build(game).file();
+    for (const std::uint64_t count : {interpreter::stuckPlayLimit - 9, interpreter::stuckPlayLimit - 1,
+                                      interpreter::stuckPlayLimit, interpreter::stuckPlayLimit + 4}) {
+        SCOPED_TRACE(count);
+        Played runs[2];
+        for (const bool trace : {false, true}) {
+            runs[trace].world.files["glo1"] = database;
+            console::bindInMemory(runs[trace].world);
+            interpreter::lineTrace = trace;
+            ASSERT_TRUE(interpreter::startGame());
+            // As if restored in the middle of a scan.
+            database::playState.stateNumber = 1300;
+            database::playState.idleSteps = count;
+            interpreter::runStates();
+            runs[trace].state = database::playState;
+        }
+        interpreter::lineTrace = false;
+        EXPECT_EQ(runs[false].world.output, withoutTraceLines(runs[true].world.output));
+        EXPECT_EQ(runs[false].world.errors, runs[true].world.errors);
+        EXPECT_FALSE(runs[false].world.errors.empty());
+        EXPECT_TRUE(runs[false].state == runs[true].state);
+    }
+}
+
 TEST(StepsRunOn, AWaitingGameCountsTheStepsBeforeItsQuestionAlike) {
     // Long scans before every question, resumed one line at a time: the count
     // the state carries across each wait is the loop's count.
