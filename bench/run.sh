@@ -16,8 +16,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench}
 repeat=${BENCH_REPEAT:-3}
 
-# valgrind, for the instructions a command, where it is missing.
-"$root/scripts/install-deps" bench
+# valgrind, for the instructions a command, where it is missing (without
+# root it stays missing, and its row says so).
+"$root/scripts/install-deps" bench || echo "bench/run.sh: valgrind could not be installed" >&2
 
 # -O2, the level at which every figure in bench/README.md was measured, so
 # that runs stay comparable.
