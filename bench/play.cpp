@@ -1,17 +1,19 @@
 // The benchmarks of the real binary: play and trace throughput against their
-// floors, start-up time, peak memory, the toolkit's build time, and the
-// player (gloam play) against the interpreter. Prints
-// one row per figure, "ROW|figure|value|goal|verdict", for bench/run.sh.
+// floors (output to a pipe, and to the null device), instructions a command
+// under callgrind, start-up time, peak memory, the toolkit's build time, and
+// the player (gloam play) against the interpreter. Prints one row per figure,
+// "ROW|figure|value|goal|verdict", for bench/run.sh.
 //
 // usage: gloamdeep_playbench --binary B --floor F --shim S --database D
 //          --session FILE --work DIR [--repeat N] [--gloam G --transcripts DIR]
 //
 // Every measured run is a child with standard input from the session file and
-// standard output to a pipe that this program drains; its time is wall-clock
-// time from fork to exit. A run of the interpreter records its clock (through
-// the shim), and an in-process replay with that clock gives the writes that
-// run made; the floor then makes those writes. The replay's output is checked
-// against the run's, byte for byte (by hash), so the plan is that run's own.
+// standard output to a pipe that this program drains (or to the null
+// device); its time is wall-clock time from fork to exit. A run of the
+// interpreter records its clock (through the shim), and an in-process replay
+// with that clock gives the writes that run made; the floor then makes those
+// writes. The replay's output is checked against the run's, byte for byte (by
+// hash), so the plan is that run's own.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -77,11 +79,17 @@ std::string freshDirectory(const Options& o, const std::string& name, const std:
 // Runs argv in dir with the environment additions. Input: the file, or (when
 // stopAtPrompt) a pipe held open until the first prompt has been read, then
 // closed. Output: a pipe, drained and hashed here.
+// Output where to: a pipe drained and hashed here, or the null device.
+enum class Output { PIPE, NULL_DEVICE };
+
 Child runChild(const std::vector<std::string>& argv, const std::string& dir, const std::string& inputPath,
-               const std::vector<std::string>& environment, bool stopAtPrompt = false) {
+               const std::vector<std::string>& environment, bool stopAtPrompt = false,
+               Output output = Output::PIPE) {
     int out[2];
     int in[2] = {-1, -1};
     if (pipe(out) != 0 || (stopAtPrompt && pipe(in) != 0)) throw std::runtime_error("pipe failed");
+    const int nullDevice = output == Output::NULL_DEVICE ? open("/dev/null", O_WRONLY) : -1;
+    if (output == Output::NULL_DEVICE && nullDevice < 0) throw std::runtime_error("cannot open /dev/null");
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -90,7 +98,7 @@ Child runChild(const std::vector<std::string>& argv, const std::string& dir, con
         const int input = stopAtPrompt ? in[0] : open(inputPath.c_str(), O_RDONLY);
         if (input < 0) _exit(127);
         dup2(input, 0);
-        dup2(out[1], 1);
+        dup2(nullDevice >= 0 ? nullDevice : out[1], 1);
         close(out[0]);
         close(out[1]);
         if (stopAtPrompt) close(in[1]);
@@ -102,6 +110,7 @@ Child runChild(const std::vector<std::string>& argv, const std::string& dir, con
         _exit(127);
     }
     close(out[1]);
+    if (nullDevice >= 0) close(nullDevice);
     if (stopAtPrompt) close(in[0]);
     Child child;
     child.hash = bench::hashStart();
@@ -160,8 +169,10 @@ long countLines(const std::string& text) { return static_cast<long>(std::count(t
 
 // Play throughput of one mode: the interpreter and its floor, alternating,
 // each run's plan made from its own clock.
-void measurePlay(const Options& o, const std::string& database, const std::string& input, bool trace) {
-    const std::string name = trace ? "trace" : "play";
+void measurePlay(const Options& o, const std::string& database, const std::string& input, bool trace,
+                 Output output = Output::PIPE) {
+    const bool toNull = output == Output::NULL_DEVICE;
+    const std::string name = trace ? "trace" : toNull ? "play-null" : "play";
     const std::vector<std::string> arguments = trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{};
     const long commands = countLines(input);
     std::vector<double> interpreterTimes, floorTimes, ratios;
@@ -174,13 +185,19 @@ void measurePlay(const Options& o, const std::string& database, const std::strin
         const std::string log = dir + "/clock.log";
         std::vector<std::string> argv{o.binary};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        const Child run = runChild(argv, dir, o.session, {"LD_PRELOAD=" + o.shim, "GLOAMDEEP_CLOCK_LOG=" + log});
+        const std::string peakPath = dir + "/peak";
+        const Child run = runChild(argv, dir, o.session,
+                                   {"LD_PRELOAD=" + o.shim, "GLOAMDEEP_CLOCK_LOG=" + log, "GLOAMDEEP_PEAK_RSS=" + peakPath},
+                                   false, output);
 
         const std::vector<bench::ClockRun> clock = bench::readClockLog(log);
         long clockCalls = 0;
         for (const auto& c : clock) clockCalls += c.count;
         const bench::Replay plan = bench::replay(database, input, arguments, clock);
-        planMatches = planMatches && plan.hash == run.hash && plan.bytes == run.bytes && plan.clockCalls == clockCalls;
+        // Output to the null device is not seen: there the plan is the one
+        // its own clock gives, which the runs to a pipe show to be exact.
+        planMatches = planMatches && (toNull || (plan.hash == run.hash && plan.bytes == run.bytes)) &&
+                      plan.clockCalls == clockCalls;
         writes = plan.writes;
         // The game must not end before the session does: a death, a quit or an
         // end would leave lines unread and make the figure a different one.
@@ -188,29 +205,35 @@ void measurePlay(const Options& o, const std::string& database, const std::strin
         const std::string planPath = dir + "/plan";
         writeWhole(planPath, plan.plan.data(), plan.plan.size() * sizeof(std::int32_t));
 
-        const Child floor = runChild({o.floor, planPath}, dir, o.session, {"LD_PRELOAD=" + o.shim});
+        const Child floor = runChild({o.floor, planPath}, dir, o.session, {"LD_PRELOAD=" + o.shim}, false, output);
         if (floor.bytes != run.bytes) planMatches = false;
         interpreterTimes.push_back(run.seconds);
         floorTimes.push_back(floor.seconds);
         ratios.push_back(run.seconds / floor.seconds);
-        maxRss = std::max(maxRss, run.maxRssKb);
+        maxRss = std::max(maxRss, std::atol(readWhole(peakPath).c_str()));
     }
     const double t = median(interpreterTimes);
     const double f = median(floorTimes);
     const double ratio = median(ratios);
-    const std::string label = trace ? "trace" : "play";
-    row(label + ": commands", grouped(static_cast<double>(commands)) + " (" + grouped(static_cast<double>(writes)) +
-                                  " writes)");
+    const std::string label = trace ? "trace" : toNull ? "play (null device)" : "play (pipe)";
+    const double goal = toNull ? 1.5 : 1.25;
+    if (!toNull) {
+        row(label + ": commands", grouped(static_cast<double>(commands)) + " (" +
+                                      grouped(static_cast<double>(writes)) + " writes)");
+    }
     row(label + ": interpreter", grouped(static_cast<double>(commands) / t) + " commands/s, " +
                                      fixed(t * 1e6 / static_cast<double>(commands), 3) + " us/command");
     row(label + ": floor", grouped(static_cast<double>(commands) / f) + " commands/s, " +
                                fixed(f * 1e6 / static_cast<double>(commands), 3) + " us/command");
-    row(label + ": interpreter/floor", fixed(ratio, 3) + "x (median of " + std::to_string(o.repeat) + ")", "<= 1.25",
-        verdict(ratio <= 1.25));
+    row(label + ": interpreter/floor", fixed(ratio, 3) + "x (median of " + std::to_string(o.repeat) + ")",
+        "<= " + fixed(goal, 2), verdict(ratio <= goal));
     row(label + ": every session line read", readAll ? "yes" : "NO", "yes", verdict(readAll));
-    row(label + ": floor plan = the run's output", planMatches ? "yes" : "NO", "yes", verdict(planMatches));
-    row(label + ": peak RSS", fixed(static_cast<double>(maxRss) / 1024.0, 2) + " MB", trace ? "" : "<= 4 MB",
-        trace ? "" : verdict(maxRss <= 4 * 1024));
+    row(label + (toNull ? ": floor plan = the run's clock" : ": floor plan = the run's output"),
+        planMatches ? "yes" : "NO", "yes", verdict(planMatches));
+    if (!trace && !toNull) {
+        row(label + ": peak RSS (VmHWM)", fixed(static_cast<double>(maxRss) / 1024.0, 2) + " MB", "<= 1.9 MB",
+            verdict(maxRss <= 19 * 1024 / 10));
+    }
 }
 
 // The writes the binary makes, as strace sees them, against the replay's
@@ -245,6 +268,49 @@ void verifyPlanWithStrace(const Options& o, const std::string& database, const s
         same ? "yes (" + grouped(static_cast<double>(seen.size())) + " writes)"
              : "NO (" + std::to_string(seen.size()) + " seen, " + std::to_string(planned.size()) + " planned)",
         "yes", verdict(same));
+}
+
+// The user-space instructions of one run under callgrind: the figure that
+// noise does not move. Its output is drained as in every run.
+double instructionsOf(const std::vector<std::string>& argv, const std::string& dir, const std::string& inputPath,
+                      const std::vector<std::string>& environment) {
+    const std::string out = dir + "/callgrind.out";
+    std::vector<std::string> command{"/usr/bin/valgrind", "--tool=callgrind", "-q", "--callgrind-out-file=" + out};
+    command.insert(command.end(), argv.begin(), argv.end());
+    runChild(command, dir, inputPath, environment);
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("summary: ", 0) == 0) return std::atof(line.c_str() + 9);
+    }
+    throw std::runtime_error("callgrind wrote no summary in " + out);
+}
+
+// Instructions a command, the interpreter's and the floor's: each plays the
+// session with one fixed clock and then no input at all, and the difference
+// over the commands is what a command costs, start-up left out.
+void measureInstructions(const Options& o, const std::string& database, const std::string& input) {
+    if (access("/usr/bin/valgrind", X_OK) != 0) {
+        row("instructions a command (callgrind)", "not measured: valgrind is not installed", "<= 3,000", "NOT MET");
+        return;
+    }
+    const std::string dir = freshDirectory(o, "callgrind", database);
+    const std::string emptyInput = dir + "/empty";
+    writeWhole(emptyInput, "", 0);
+    const std::vector<std::string> clock{"LD_PRELOAD=" + o.shim, "GLOAMDEEP_CLOCK_FIXED=1000"};
+    const double commands = static_cast<double>(countLines(input));
+    const double interpreter = (instructionsOf({o.binary}, dir, o.session, clock) -
+                                instructionsOf({o.binary}, dir, emptyInput, clock)) / commands;
+
+    const bench::Replay plan = bench::replay(database, input, {}, {{1000, 1}});
+    const std::string planPath = dir + "/plan";
+    writeWhole(planPath, plan.plan.data(), plan.plan.size() * sizeof(std::int32_t));
+    const std::string emptyPlan = dir + "/plan-empty";
+    writeWhole(emptyPlan, "", 0);
+    const double floor = (instructionsOf({o.floor, planPath}, dir, o.session, clock) -
+                          instructionsOf({o.floor, emptyPlan}, dir, emptyInput, clock)) / commands;
+    row("instructions a command (callgrind): floor", grouped(floor));
+    row("instructions a command (callgrind): interpreter", grouped(interpreter) + " (" + fixed(interpreter / floor, 2) + "x the floor)",
+        "<= 3,000", verdict(interpreter <= 3000));
 }
 
 // A game that fills the database: the most objects allowed, many places with
@@ -305,9 +371,13 @@ void measureStartUp(const Options& o) {
     }
     std::size_t used = 0;
     for (std::size_t i = 0; i < database.size(); ++i) used = database[i] != 0 ? i + 1 : used;
-    row("start-up: exec to first prompt", fixed(median(interpreterTimes) * 1e3, 3) + " ms (median of 200; database " +
-                                              grouped(static_cast<double>(used)) + " of 13,056 bytes in use)");
-    row("start-up: floor (exec, same writes)", fixed(median(floorTimes) * 1e3, 3) + " ms");
+    const double startUp = median(interpreterTimes) * 1e3;
+    const double floor = median(floorTimes) * 1e3;
+    row("start-up: floor (exec, same writes)", fixed(floor, 3) + " ms");
+    row("start-up: exec to first prompt",
+        fixed(startUp, 3) + " ms, floor + " + fixed(startUp - floor, 3) + " ms (median of 200; database " +
+            grouped(static_cast<double>(used)) + " of 13,056 bytes in use)",
+        "<= floor + 0.3 ms", verdict(startUp - floor <= 0.3));
 }
 
 // The toolkit's compiler on a game that fills the database: the source is the
@@ -413,7 +483,9 @@ int main(int argc, char** argv) {
         const std::string database = readWhole(o.database);
         const std::string input = readWhole(o.session);
         measurePlay(o, database, input, false);
+        measurePlay(o, database, input, false, Output::NULL_DEVICE);
         measurePlay(o, database, input, true);
+        measureInstructions(o, database, input);
         if (access("/usr/bin/strace", X_OK) == 0) {
             // A prefix of the session, cut at a line end: strace stops the
             // binary at every write, so the whole session would take minutes.

@@ -7,12 +7,18 @@
 #   CYCLE     the commands of one round of the session, repeated to 100,000
 #             lines (default: bench/gloamdeep-session.txt, written for the demo)
 # BENCH_BUILD (default build-bench) is the build directory; BENCH_REPEAT (3)
-# the runs of each play measurement, of which the median counts.
+# the runs of each play measurement, of which the median counts;
+# BENCH_FUZZ_SECONDS (10) how long fuzz/rates.sh runs each fuzz target, in
+# BENCH_FUZZ_BUILD (default build-fuzz).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench}
 repeat=${BENCH_REPEAT:-3}
+
+# valgrind, for the instructions a command, where it is missing (without
+# root it stays missing, and its row says so).
+"$root/scripts/install-deps" bench || echo "bench/run.sh: valgrind could not be installed" >&2
 
 # -O2, the level at which every figure in bench/README.md was measured, so
 # that runs stay comparable.
@@ -65,6 +71,14 @@ if [ "$have_bench" = yes ]; then
            a, l, v, (l <= 1024 && v <= 1 ? "met" : "NOT MET") }' >> "$rows"
 else
   echo "ROW|in-process benchmarks|not measured: Google Benchmark (libbenchmark-dev) is missing||" >> "$rows"
+fi
+
+# The fuzz targets' executions a second, from the fuzzers' own script.
+fuzz_seconds=${BENCH_FUZZ_SECONDS:-10}
+if [ -x "$root/fuzz/rates.sh" ]; then
+  BUILD=${BENCH_FUZZ_BUILD:-$root/build-fuzz} "$root/fuzz/rates.sh" "$fuzz_seconds" 2> /dev/null | grep '^ROW|' >> "$rows" || true
+else
+  echo "ROW|fuzz rates|not measured: fuzz/rates.sh is not there||" >> "$rows"
 fi
 
 {

@@ -90,4 +90,31 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
+# gloamdeep carries the C++ runtime linked into itself (CMakeLists.txt): of
+# the shared libraries it needs only the C library, and libstdc++6 and
+# libgcc-s1 stay among the package's dependencies for gloam alone (both found
+# by dpkg-shlibdeps). The package names the source package of the code
+# linked in, gcc-12 on Debian 12, in Built-Using, as Debian asks of a binary
+# holding another package's code.
+if(GLOAMDEEP_STATIC_CXX_RUNTIME AND NOT GLOAMDEEP_SANITIZE AND NOT GLOAMDEEP_FUZZ)
+  set(built_using "")
+  foreach(archive libstdc++.a libgcc.a)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${archive}
+      OUTPUT_VARIABLE archive_path OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    file(REAL_PATH "${archive_path}" archive_path)
+    execute_process(COMMAND dpkg-query -S "${archive_path}" OUTPUT_VARIABLE owner
+      RESULT_VARIABLE owner_status OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(owner_status EQUAL 0)
+      string(REGEX REPLACE ":.*" "" owner "${owner}")
+      execute_process(COMMAND dpkg-query -W "-f=\${source:Package} (= \${source:Version})" ${owner}
+        OUTPUT_VARIABLE source OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      list(APPEND built_using "${source}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES built_using)
+  if(built_using)
+    list(JOIN built_using ", " CPACK_GLOAMDEEP_BUILT_USING)
+    set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debian-built-using.cmake)
+  endif()
+endif()
 include(CPack)

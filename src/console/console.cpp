@@ -37,8 +37,20 @@ ScopedBinding::ScopedBinding(Binding binding) : previous_(std::exchange(current,
 ScopedBinding::~ScopedBinding() { current = std::move(previous_); }
 
 int platformDraw(unsigned seed) {
-    std::srand(seed);
-    return std::rand();
+    // Seeding costs hundreds of steps, and play seeds with the clock's second,
+    // so one seed comes again and again: its draw is kept. Seeding sets the
+    // whole generator, so the draw for a seed is always the same number, and
+    // the generator is left as that draw left it.
+    static bool drawn = false;
+    static unsigned lastSeed = 0;
+    static int lastDraw = 0;
+    if (!drawn || seed != lastSeed) {
+        std::srand(seed);
+        lastDraw = std::rand();
+        lastSeed = seed;
+        drawn = true;
+    }
+    return lastDraw;
 }
 
 void write(std::string_view bytes) { current.writeOut(bytes); }

@@ -1,13 +1,12 @@
 // The binary's binding: the real standard streams, the system clock and files
 // in the working directory.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "console/console.h"
 #include "files/files.h"
@@ -16,13 +15,12 @@ namespace console {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 std::optional<std::string> readRegularFile(const std::string& name, std::size_t limit) {
-    std::error_code error;
     // Anything but a regular file (a directory, a pipe that would block) counts
-    // as a file that cannot be opened.
-    if (!fs::is_regular_file(name, error)) return std::nullopt;
+    // as a file that cannot be opened. (stat, not std::filesystem: that alone
+    // would bring the C++ library's locales and streams into the binary.)
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) return std::nullopt;
     std::string bytes(limit + 1, '\0');
@@ -59,11 +57,12 @@ void flushOutput() {
 LineRead readStandardLine(std::string_view) {
     int c = getc_unlocked(stdin);
     if (c == EOF) return LineRead{};
-    LineRead read{LineStatus::LINE, {}};
+    char kept[maxLineLength];
+    std::size_t length = 0;
     for (; c != EOF && c != '\n'; c = getc_unlocked(stdin)) {
-        if (read.bytes.size() < maxLineLength) read.bytes.push_back(static_cast<char>(c));
+        if (length < maxLineLength) kept[length++] = static_cast<char>(c);
     }
-    return read;
+    return LineRead{LineStatus::LINE, std::string(kept, length)};
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ LoadResult loadDatabase(const std::optional<std::string>& file) {
     // Nothing of an earlier run may survive into this one, also above the
     // file's range where the start-up snapshot runs on.
     memoryImage.fill(0);
+    watchedBytes.reset();
+    playState.imageVersion.renew();
     if (!file) return LoadResult::CANNOT_OPEN;
     if (file->size() != databaseFileSize) return LoadResult::WRONG_SIZE;
     std::copy(file->begin(), file->end(), memoryImage.begin());
@@ -28,6 +30,13 @@ std::uint64_t identityOf(std::string_view file) {
 
 void readHeader() {
     for (const Table t : allTables) tableAddress(t) = peekWord(headerSlot(t));
+}
+
+void watchBytes(long a, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto w = static_cast<Address>(a + long(i));
+        if (inImage(w)) watchedBytes[w - imageStart] = true;
+    }
 }
 
 int objectCount() {

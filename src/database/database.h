@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -93,6 +94,32 @@ constexpr std::size_t snapshotSize(std::size_t objects) { return snapshotObjectW
 // `memoryImage`, ...), so handlers read as plain program-wide state, while a
 // front end can copy, compare and restore a whole game in one statement.
 
+// Which contents the image holds, for the indexes that modules keep of bytes
+// play reads over and over (the parser's of the vocabulary): such an index is
+// exact only for the contents it was built from, and compares this version
+// with the one it was built for before each use. Every whole assignment of
+// the state (a new run, undo, a slot, a resumed or restored game) gives the
+// state a new version, and so do the loader and every poke into a byte an
+// index was built from (watchBytes). The version is no part of the game:
+// never saved, and any two compare equal.
+struct ImageVersion {
+    std::uint64_t value = 0;
+
+    constexpr ImageVersion() = default;
+    ImageVersion(const ImageVersion&) noexcept : value(fresh()) {}
+    ImageVersion& operator=(const ImageVersion&) noexcept {
+        renew();
+        return *this;
+    }
+    bool operator==(const ImageVersion&) const { return true; }
+
+    void renew() noexcept { value = fresh(); }
+    static std::uint64_t fresh() noexcept {
+        static std::uint64_t last = 0;
+        return ++last;
+    }
+};
+
 // The question a game waits on when its front end has no line for it yet;
 // play resumes there once one comes.
 enum class Awaiting : std::uint8_t { NOTHING, COMMAND, ANOTHER_GO, QUIT, SAVE_TO_TAPE, RESTORE_FROM_TAPE };
@@ -131,19 +158,35 @@ struct PlayState {
     Awaiting awaiting = Awaiting::NOTHING;
     std::string prompt;  // the question on screen while awaiting a line
 
+    ImageVersion imageVersion;  // not part of the game (above)
+
     bool operator==(const PlayState&) const = default;
 };
 
 inline PlayState playState{};
 
+// Written only through poke, the loader and whole assignments of the state,
+// which keep the image's version (and so every index of it) true.
 inline constexpr MemoryImage& memoryImage = playState.image;
+
+// The bytes some index was built from, by image offset: a poke into one of
+// them renews the image's version. One index is kept, the vocabulary's, which
+// clears the marks and sets its own whenever it is built.
+inline std::bitset<imageSize> watchedBytes;
+
+// Marks the bytes of the image from `a` for `count` (those inside it).
+void watchBytes(long a, std::size_t count);
 
 // ---- Reading and writing the image --------------------------------------------
 
+// The offset into the image of an address (wrapped to 16 bits); imageSize or
+// more outside it, so that one unsigned test tells both sides.
+constexpr std::uint32_t imageOffset(long a) { return std::uint32_t{static_cast<Address>(a)} - imageStart; }
+
 // The byte at an image address (wrapped to 16 bits); 0 outside the image.
 inline int peek(long a) {
-    const auto w = static_cast<Address>(a);
-    return inImage(w) ? memoryImage[w - imageStart] : 0;
+    const std::uint32_t offset = imageOffset(a);
+    return offset < imageSize ? memoryImage[offset] : 0;
 }
 
 // The 16-bit pointer at an image address, low byte first.
@@ -151,10 +194,14 @@ inline Address peekWord(long a) {
     return static_cast<Address>(peek(a) + 256 * peek(a + 1));
 }
 
-// Stores the low 8 bits of a value; outside the image nothing happens.
+// Stores the low 8 bits of a value; outside the image nothing happens. Every
+// write of play comes through here, so this is where an index of the bytes
+// written goes stale.
 inline void poke(long a, long value) {
-    const auto w = static_cast<Address>(a);
-    if (inImage(w)) memoryImage[w - imageStart] = static_cast<std::uint8_t>(value);
+    const std::uint32_t offset = imageOffset(a);
+    if (offset >= imageSize) return;
+    memoryImage[offset] = static_cast<std::uint8_t>(value);
+    if (watchedBytes[offset]) playState.imageVersion.renew();
 }
 
 // ---- Loading -----------------------------------------------------------------

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <vector>
+
 #include "console/console.h"
 #include "database/database.h"
 #include "input/input.h"
@@ -5,6 +8,86 @@
 namespace input {
 
 using namespace database;
+
+namespace {
+
+// ---- The vocabulary's index -------------------------------------------------
+// Every command looks its words up, and an unknown word used to cost a walk
+// through the whole vocabulary. The index finds the first entry holding a
+// text by its hash instead. It is built by the walk the search itself makes,
+// for one version of the image and one vocabulary address, and built again
+// before any lookup once either has changed: the bytes it was built from
+// (every entry, the byte after it, every text with its end) are watched, so a
+// poke into them, like any whole restore of the state, gives a new version.
+
+struct Slot {
+    std::uint32_t hash = 0;
+    Address text = 0;        // the entry's text record
+    std::uint16_t length = 0;  // of its text
+    int number = -1;         // the entry's word number; -1 for an empty slot
+};
+
+struct VocabularyIndex {
+    bool built = false;
+    std::uint64_t version = 0;
+    Address vocabulary = 0;
+    std::vector<Slot> slots;  // open addressing, a power of two long
+};
+
+VocabularyIndex index;
+
+// FNV-1a: the texts are short, and this is spread well enough for them.
+std::uint32_t hashOf(std::string_view text) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+// The first entry is examined before any end test. An entry whose following
+// byte lies outside the image ends the walk too, so a vocabulary without its
+// end marker cannot hang the parser.
+template <typename Visit>
+void walkVocabulary(Visit visit) {
+    for (Address e = vocabulary;; e = static_cast<Address>(e + vocabularyEntryWidth)) {
+        const auto after = static_cast<Address>(e + vocabularyEntryWidth);
+        visit(e);
+        if (!inImage(after) || peek(after) == endMarker) return;
+    }
+}
+
+void buildIndex() {
+    std::size_t entries = 0;
+    walkVocabulary([&](Address) { ++entries; });
+    std::size_t size = 16;
+    while (size < 2 * entries) size *= 2;
+    index.slots.assign(size, Slot{});
+    watchedBytes.reset();
+    walkVocabulary([&](Address e) {
+        const Address text = peekWord(e + 1);
+        const std::string textBytes = console::fetchText(text);
+        watchBytes(e, vocabularyEntryWidth + 1);
+        watchBytes(text, textBytes.size() + 1);
+        const std::uint32_t hash = hashOf(textBytes);
+        for (std::size_t i = hash & (size - 1);; i = (i + 1) & (size - 1)) {
+            Slot& slot = index.slots[i];
+            if (slot.number < 0) {
+                slot = {hash, text, static_cast<std::uint16_t>(textBytes.size()), peek(e)};
+                return;
+            }
+            // When two entries hold the same text, the first counts.
+            if (slot.hash == hash && console::textEquals(slot.text, textBytes)) return;
+        }
+    });
+    index.built = true;
+    index.version = playState.imageVersion.value;
+    index.vocabulary = vocabulary;
+}
+
+bool indexIsCurrent() {
+    return index.built && index.version == playState.imageVersion.value && index.vocabulary == vocabulary;
+}
+
+}  // namespace
 
 WordPair parseCommand(std::string_view line) {
     WordPair words;
@@ -26,29 +109,17 @@ WordPair parseCommand(std::string_view line) {
 }
 
 std::optional<int> lookupWord(std::string_view word) {
-    // The first entry is compared before any end test. An entry outside the
-    // image ends the search too, so a vocabulary without its end marker cannot
-    // hang the parser.
-    const int first = word.empty() ? -1 : static_cast<unsigned char>(word[0]);
-    for (Address e = vocabulary;; e = static_cast<Address>(e + vocabularyEntryWidth)) {
-        // Every command walks the list, an unknown word the whole of it: an
-        // entry lying wholly inside the image (with the byte after it) is read
-        // without a bounds test per byte.
-        Address text = 0;
-        int next = endMarker;
-        if (e >= imageStart && e + vocabularyEntryWidth <= imageEnd) {
-            const std::uint8_t* const entry = memoryImage.data() + (e - imageStart);
-            text = static_cast<Address>(entry[1] + 256 * entry[2]);
-            next = entry[vocabularyEntryWidth];
-        } else {
-            text = peekWord(e + 1);
-            const auto after = static_cast<Address>(e + vocabularyEntryWidth);
-            next = inImage(after) ? peek(after) : endMarker;
+    if (!indexIsCurrent()) buildIndex();
+    // No text record holds more than 255 bytes.
+    if (word.size() > maxTextLength) return std::nullopt;
+    const std::uint32_t hash = hashOf(word);
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = index.slots[i];
+        if (slot.number < 0) return std::nullopt;
+        if (slot.hash == hash && slot.length == word.size() && console::textEquals(slot.text, word)) {
+            return slot.number;
         }
-        // Most entries differ at the first byte: that test alone, before the
-        // whole comparison.
-        if ((first < 0 || peek(text) == first) && console::textEquals(text, word)) return peek(e);
-        if (next == endMarker) return std::nullopt;
     }
 }
 

@@ -12,7 +12,13 @@ using namespace database;
 
 namespace {
 
-void passIf(bool passes) { gotoState(passes ? 2081 : 2080); }
+void passIf(bool passes) {
+    if (passes) {
+        takeNextStep(2081, state2081Passed);
+    } else {
+        takeNextStep(2080, state2080Failed);
+    }
+}
 
 bool isHere(int where) { return where == location || where == CARRIED || where == WORN; }
 

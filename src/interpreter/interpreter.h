@@ -79,11 +79,42 @@ void runStates();
 // Writes the trace line "[n]"; only gotoState calls it.
 void traceState(std::int32_t n);
 
+// ---- Steps run on ------------------------------------------------------------
+// A handler may do the work of the steps after its own where it knows the
+// states they name (the scan passing over entries that cannot fit the
+// command), provided it counts each of them for the stuck-play rule as the
+// loop would have. It may run on through at most stepsToSpare() of them: none
+// while the trace is on (every state named is printed) or once the step
+// under way has obtained a line, and never so many that the count would pass
+// the limit inside them; the loop then takes the steps one by one.
+inline std::uint64_t stepsToSpare() {
+    // A restored state may carry any count, even one past the limit.
+    if (lineTrace || playState.linesObtained != playState.linesAtStepStart || playState.idleSteps >= stuckPlayLimit) {
+        return 0;
+    }
+    return stuckPlayLimit - playState.idleSteps;
+}
+
+inline void countStepsRunOn(std::uint64_t steps) { playState.idleSteps += steps; }
+
 // Names the next state (inline: every step of play calls it).
 inline void gotoState(std::int32_t n) {
     if (lineTrace) traceState(n);
     stateNumber = n;
 }
+
+// Names state n, whose handler is `next`, and when a step may run on takes
+// that next step at once instead of leaving it to the loop: the step under
+// way is counted as the loop would count it, and `next` runs. Only the scan's
+// fixed successions use it, and never in a circle (1610 into 1700, never
+// 1700 into 1610), so that the calls nest a few deep at most.
+inline void takeNextStep(std::int32_t n, void (*next)()) {
+    gotoState(n);
+    if (stepsToSpare() == 0) return;
+    countStepsRunOn(1);
+    next();
+}
+
 
 void setQuitFlag();
 

@@ -104,33 +104,41 @@ constexpr bool ascendingAndUnique() {
 }
 static_assert(ascendingAndUnique(), "state numbers must ascend and be unique");
 
-// The loop looks a state up once for every step of play, so the numbers below
-// 4000 (all but 32767) find their handler by direct index, in a table made from
-// the one above at compile time; nullptr for a number with no state.
-constexpr std::int32_t directRange = 4000;
-
-using Handler = void (*)();
-
-constexpr std::array<Handler, directRange> directHandlers = [] {
-    std::array<Handler, directRange> handlers{};
-    for (const StateRow& row : stateTable) {
-        if (row.number < directRange) handlers[static_cast<std::size_t>(row.number)] = row.handler;
-    }
-    return handlers;
-}();
-
-Handler findHandler(std::int32_t n) {
-    if (n >= 0 && n < directRange) return directHandlers[static_cast<std::size_t>(n)];
-    const auto row = std::lower_bound(stateTable.begin(), stateTable.end(), n,
-                                      [](const StateRow& r, std::int32_t key) { return r.number < key; });
-    return row != stateTable.end() && row->number == n ? row->handler : nullptr;
-}
-
 // A number that no state carries: only a database's condition or action code
 // can produce one.
 void noState() {
     console::printLine("cantfindline");
     gotoState(0);
+}
+
+// The loop looks a state up once for every step of play, so the numbers below
+// 4000 (all but 32767) find their row by direct index, in a table of row
+// numbers made from the one above at compile time. Row numbers, not handlers:
+// a table of 4,000 addresses would be 4,000 relocations for the loader to
+// apply, and 32 KB to copy, at every start.
+constexpr std::int32_t directRange = 4000;
+constexpr std::uint8_t noRow = 255;
+static_assert(stateTable.size() < noRow);
+
+constexpr std::array<std::uint8_t, directRange> directRows = [] {
+    std::array<std::uint8_t, directRange> rows{};
+    rows.fill(noRow);
+    for (std::size_t i = 0; i < stateTable.size(); ++i) {
+        if (stateTable[i].number < directRange) rows[static_cast<std::size_t>(stateTable[i].number)] = static_cast<std::uint8_t>(i);
+    }
+    return rows;
+}();
+
+using Handler = void (*)();
+
+Handler findHandler(std::int32_t n) {
+    if (static_cast<std::uint32_t>(n) < directRange) {
+        const std::uint8_t row = directRows[static_cast<std::size_t>(n)];
+        return row != noRow ? stateTable[row].handler : noState;
+    }
+    const auto row = std::lower_bound(stateTable.begin(), stateTable.end(), n,
+                                      [](const StateRow& r, std::int32_t key) { return r.number < key; });
+    return row != stateTable.end() && row->number == n ? row->handler : noState;
 }
 
 // The question a waiting game resumes at, and the rest of the handler that
@@ -148,16 +156,25 @@ constexpr std::array resumeTable{
     ResumeRow{database::Awaiting::RESTORE_FROM_TAPE, resumeQuickLoad},
 };
 
+// The stuck game: reported, and play goes on in the error state.
+void stuck() {
+    console::printError("error: the game ran " + std::to_string(stuckPlayLimit) +
+                        " steps without asking for input\n");
+    gotoState(0);
+    playState.idleSteps = 0;
+}
+
 // After a step: false when play stops there (the game ended, or waits for a
-// line); otherwise the step is counted for the stuck-play rule.
-bool endStep() {
+// line); otherwise the step is counted for the stuck-play rule. A step that
+// obtained a line starts the count again, and the next step starts from the
+// lines obtained now; after any other step linesAtStepStart is right as it is.
+inline bool endStep() {
     if (quitFlag || console::awaitingLine()) return false;
-    playState.idleSteps = console::linesObtained() != playState.linesAtStepStart ? 0 : playState.idleSteps + 1;
-    if (playState.idleSteps > stuckPlayLimit) {
-        console::printError("error: the game ran " + std::to_string(stuckPlayLimit) +
-                            " steps without asking for input\n");
-        gotoState(0);
+    if (console::linesObtained() != playState.linesAtStepStart) {
         playState.idleSteps = 0;
+        playState.linesAtStepStart = console::linesObtained();
+    } else if (++playState.idleSteps > stuckPlayLimit) {
+        stuck();
     }
     return true;
 }
@@ -213,13 +230,9 @@ void runStates() {
         resumeAtQuestion();
         if (!endStep()) return;
     }
+    playState.linesAtStepStart = console::linesObtained();
     while (!quitFlag) {
-        playState.linesAtStepStart = console::linesObtained();
-        if (const auto handler = findHandler(stateNumber)) {
-            handler();
-        } else {
-            noState();
-        }
+        findHandler(stateNumber)();
         if (!endStep()) return;
     }
 }

@@ -1,5 +1,7 @@
 // Walking a rule table: the end-of-table test, matching an entry's words, and
 // stepping through its condition and action lists.
+#include <algorithm>
+
 #include "console/console.h"
 #include "database/database.h"
 #include "interpreter/interpreter.h"
@@ -12,10 +14,39 @@ namespace {
 
 // Reads the byte after the code at C1 as X, and the location byte of object X
 // as C2, whatever X will turn out to mean.
-void readOperand() {
+inline void readOperand() {
     ++C1;
     X = peek(C1);
     C2 = objectLocation(X);
+}
+
+// Whether a verb or noun byte of an entry fits the command's word: 255 fits
+// anything.
+bool fits(int byte, int word) { return byte == 255 || byte == word; }
+
+// An entry that 1700 turns away takes two steps through the loop: 1610 names
+// 1700, which moves P on by a whole entry and names 1610 again. Most entries
+// of a scan are such, so while steps may be run on, they are passed over here
+// at once, P and the stuck count moved on as those steps would have moved
+// them. 1610 then goes on with the first entry that ends the table or fits.
+void passUnfitEntries() {
+    const Address start = P;
+    // Only entries whose two word bytes lie in the image; the others are left
+    // to the states themselves.
+    if (start < imageStart || start >= imageEnd) return;
+    const std::uint64_t inImage = (imageEnd - 1u - start) / ruleEntryWidth + 1;
+    const std::uint64_t most = std::min(stepsToSpare() / 2, inImage);
+    const std::uint8_t* entry = memoryImage.data() + (start - imageStart);
+    std::uint64_t passed = 0;
+    for (; passed < most; ++passed, entry += ruleEntryWidth) {
+        // Most entries are turned away by their verb byte alone.
+        const int verbByte = entry[0];
+        if (verbByte != verb && verbByte != 255 && verbByte != 0) continue;
+        if (verbByte == 0 && entry[1] == 0) break;
+        if (fits(verbByte, verb) && fits(entry[1], noun)) break;
+    }
+    P = static_cast<Address>(start + ruleEntryWidth * passed);
+    countStepsRunOn(2 * passed);
 }
 
 }  // namespace
@@ -24,9 +55,11 @@ void readOperand() {
 // (verb and noun bytes both 0) the status table starts over (1300); when no
 // entry has passed since the response scan began, "You can't " comes first,
 // with "go in that direction" for the movement words 0 to 8 (and no verb).
+// Entries 1700 would turn away are passed over first, when steps may run on.
 void state1610EndOfTable() {
+    passUnfitEntries();
     if (!isTableEnd(P)) {
-        gotoState(1700);
+        takeNextStep(1700, state1700MatchEntry);
         return;
     }
     if (!matchedFlag) {
@@ -42,15 +75,26 @@ void state1610EndOfTable() {
 // anything) gets C1 = its condition list and P = its action-list field, and
 // runs on into 1800; any other goes on to the next entry (1610).
 void state1700MatchEntry() {
-    const int verbByte = peek(P);
-    if (verbByte != 255 && verbByte != verb) {
+    // Nearly every entry lies wholly in the image: its bytes read directly.
+    if (P >= imageStart && P + ruleEntryWidth - 1 <= imageEnd) {
+        const std::uint8_t* const entry = memoryImage.data() + (P - imageStart);
+        if (!fits(entry[0], verb) || !fits(entry[1], noun)) {
+            P += ruleEntryWidth;
+            gotoState(1610);
+            return;
+        }
+        C1 = static_cast<Address>(entry[2] + 256 * entry[3]);
+        P += 4;
+        state1800NextCondition();
+        return;
+    }
+    if (!fits(peek(P), verb)) {
         P += ruleEntryWidth;
         gotoState(1610);
         return;
     }
     ++P;
-    const int nounByte = peek(P);
-    if (nounByte != 255 && nounByte != noun) {
+    if (!fits(peek(P), noun)) {
         P += ruleEntryWidth - 1;
         gotoState(1610);
         return;
@@ -76,13 +120,13 @@ void state1800NextCondition() {
 // State 2081: the condition passed: C1 on to the next code; next 1800.
 void state2081Passed() {
     ++C1;
-    gotoState(1800);
+    takeNextStep(1800, state1800NextCondition);
 }
 
 // State 2080: the condition failed: P on to the next entry; next 1610.
 void state2080Failed() {
     P += 2;
-    gotoState(1610);
+    takeNextStep(1610, state1610EndOfTable);
 }
 
 // State 1900: the entry passed. Sets matchedFlag, takes C1 = its action list,
@@ -111,7 +155,7 @@ void state1910NextAction() {
 // lands here and does nothing else.
 void state3900NextAction() {
     ++C1;
-    gotoState(1910);
+    takeNextStep(1910, state1910NextAction);
 }
 
 }  // namespace interpreter
