@@ -72,16 +72,16 @@ bool restoreAlone(const std::string& file) {
     }
     require(world.output == "restore from tape?");
     const auto byte = [&file](std::size_t i) { return static_cast<unsigned char>(file[i]); };
-    for (std::size_t a = imageStart; a <= imageEnd; ++a) {
-        const std::size_t i = a - imageStart;
-        if (a >= objectTable && a < objectTable + 4 * n) {
-            require(memoryImage[i] == byte(a - objectTable));
-        } else if (a >= flags && a < flags + std::size_t{database::savedFlags}) {
-            require(memoryImage[i] == byte(4 * n + 5 + (a - flags)));
-        } else {
-            require(memoryImage[i] == before[i]);
-        }
-    }
+    // The image it must leave, built whole and compared in one go: a byte by
+    // byte check cost more than the restore itself. Where the object table
+    // and the flags overlap, the object table's bytes win.
+    MemoryImage expected = before;
+    const auto put = [&expected](std::size_t a, unsigned char value) {
+        if (a >= imageStart && a <= imageEnd) expected[a - imageStart] = value;
+    };
+    for (std::size_t f = 0; f < std::size_t{database::savedFlags}; ++f) put(flags + f, byte(4 * n + 5 + f));
+    for (std::size_t o = 0; o < 4 * n; ++o) put(objectTable + o, byte(o));
+    require(memoryImage == expected);
     require(interpreter::location == byte(4 * n));
     require(interpreter::score == byte(4 * n + 1) + 256 * byte(4 * n + 2));
     require(interpreter::turns == byte(4 * n + 3) + 256 * byte(4 * n + 4));
