@@ -31,6 +31,13 @@ void require(bool ok) {
     if (!ok) std::abort();
 }
 
+// Most location bytes name a location the demo lacks, whose exit list then
+// lies outside the image: every command there walks it, some 29,000 states
+// of the same two bytes, before play asks for the next. A few commands of
+// that show all it does; the rest of the script is played from the other
+// locations.
+constexpr fuzzing::Bounds gameBounds{.statesPerLine = 50'000, .states = 100'000};
+
 const std::string script =
     "load\ny\nlook\ni\nscore\nn\ne\nn\ntake cloak\nwear cloak\ns\nw\nw\nd\nw\nu\nup\ntake lamp\ndrop note\n"
     "save\ny\nload\ny\nquit\ny\n";
@@ -103,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!restoreAlone(file)) return 0;
 
     static const PlayState waiting = fuzzing::waitingGame({{"glo1", fuzzing::demoDatabase()}});
-    const auto run =
-        fuzzing::boundedResume(waiting, {{"glo1", fuzzing::demoDatabase()}, {"GSAVE", file}}, script, true);
+    const auto run = fuzzing::boundedResume(waiting, {{"glo1", fuzzing::demoDatabase()}, {"GSAVE", file}}, script,
+                                            true, 7, gameBounds);
     require(run.errors.empty() || run.errors == fuzzing::stuckError());
     require(run.output.find("restore from tape?") != std::string::npos);
     return 0;
