@@ -1,5 +1,6 @@
 #include "bounded_play.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,7 +29,7 @@ private:
 // Binds an in-memory world that holds the run to its bounds, then lets `play`
 // run the game in it.
 template <typename Play>
-BoundedRun bounded(std::map<std::string, std::string> files, const std::string& input, bool keepOutput,
+BoundedRun bounded(std::map<std::string, std::string> files, const std::string& input, Keep keep,
                    std::time_t now, const Bounds& bounds, Play play) {
     BoundedRun run;
     std::uint64_t sinceLine = 0;  // flushes since the last line (trace on)
@@ -38,7 +39,19 @@ BoundedRun bounded(std::map<std::string, std::string> files, const std::string& 
     world.input = input;
     world.now = now;
     console::Binding binding = console::inMemoryBinding(world);
-    if (!keepOutput) binding.writeOut = [](std::string_view) {};
+    std::string head;  // Keep::ENDS: the first bytes; world.output keeps the last
+    if (keep == Keep::ENDS) {
+        binding.writeOut = [&world, &head](std::string_view bytes) {
+            constexpr std::size_t end = 64;
+            if (head.size() < end) {
+                const std::size_t taken = std::min(end - head.size(), bytes.size());
+                head.append(bytes.substr(0, taken));
+                bytes.remove_prefix(taken);
+            }
+            world.output.append(bytes);
+            if (world.output.size() > 4 * end) world.output.erase(0, world.output.size() - end);
+        };
+    }
     if (bounds.trace) {
         binding.flushOut = [&] {
             ++sinceLine;
@@ -69,7 +82,8 @@ BoundedRun bounded(std::map<std::string, std::string> files, const std::string& 
     const ScopedStuckLimit limit(bounds.trace ? interpreter::stuckPlayLimit : bounds.statesPerLine);
     interpreter::lineTrace = bounds.trace;
     play();
-    run.output = std::move(world.output);
+    if (keep == Keep::ENDS && world.output.size() > 64) world.output.erase(0, world.output.size() - 64);
+    run.output = head + world.output;
     run.errors = std::move(world.errors);
     run.files = std::move(world.files);
     return run;
@@ -84,14 +98,14 @@ std::string stuckError(const Bounds& bounds) {
     return line;
 }
 
-BoundedRun boundedPlay(std::map<std::string, std::string> files, const std::string& input, bool keepOutput,
+BoundedRun boundedPlay(std::map<std::string, std::string> files, const std::string& input, Keep keep,
                        std::time_t now, Bounds bounds) {
-    return bounded(std::move(files), input, keepOutput, now, bounds, [] { interpreter::runInterpreter(); });
+    return bounded(std::move(files), input, keep, now, bounds, [] { interpreter::runInterpreter(); });
 }
 
 BoundedRun boundedResume(const database::PlayState& waiting, std::map<std::string, std::string> files,
-                         const std::string& input, bool keepOutput, std::time_t now, Bounds bounds) {
-    return bounded(std::move(files), input, keepOutput, now, bounds, [&waiting] {
+                         const std::string& input, Keep keep, std::time_t now, Bounds bounds) {
+    return bounded(std::move(files), input, keep, now, bounds, [&waiting] {
         database::playState = waiting;
         interpreter::runStates();
     });

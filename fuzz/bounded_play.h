@@ -35,8 +35,17 @@ struct Bounds {
     bool trace = false;
 };
 
+// What a run keeps of its output.
+enum class Keep {
+    ALL,
+    // The first and the last 64 bytes, with nothing between them when there
+    // was more: enough to see how a run began and ended, without holding the
+    // megabytes a looping game can print.
+    ENDS,
+};
+
 struct BoundedRun {
-    std::string output;  // kept only when asked for
+    std::string output;  // as `Keep` says
     std::string errors;
     std::map<std::string, std::string> files;
     bool cut = false;  // the bound on the whole run ended it, not the game
@@ -48,13 +57,13 @@ std::string stuckError(const Bounds& bounds = {});
 
 // Runs a game from its start; `files` holds glo1 and anything else the run
 // may read.
-BoundedRun boundedPlay(std::map<std::string, std::string> files, const std::string& input, bool keepOutput,
+BoundedRun boundedPlay(std::map<std::string, std::string> files, const std::string& input, Keep keep,
                        std::time_t now = 7, Bounds bounds = {});
 
 // Resumes a game that waits for a line, from a copy of its whole state (see
 // waitingGame), with `input` as the lines typed from there on.
 BoundedRun boundedResume(const database::PlayState& waiting, std::map<std::string, std::string> files,
-                         const std::string& input, bool keepOutput, std::time_t now = 7, Bounds bounds = {});
+                         const std::string& input, Keep keep, std::time_t now = 7, Bounds bounds = {});
 
 // A game started from `files` and run to its first question: what
 // boundedResume starts from, so that inputs sharing a start share its cost.

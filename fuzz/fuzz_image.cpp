@@ -78,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decoded.faults.empty()) return 0;
 
     const std::string script = scriptFor(decoded.game);
-    const auto original = fuzzing::boundedPlay({{"glo1", database}}, script, true);
-    const auto rebuilt = fuzzing::boundedPlay({{"glo1", compiled->image.file()}}, script, true);
+    constexpr fuzzing::Bounds traced{.trace = true};
+    const auto original = fuzzing::boundedPlay({{"glo1", database}}, script, fuzzing::Keep::ALL, 7, traced);
+    const auto rebuilt = fuzzing::boundedPlay({{"glo1", compiled->image.file()}}, script, fuzzing::Keep::ALL, 7, traced);
     if (original.output != rebuilt.output) {
         std::fprintf(stderr, "--- the database plays:\n%s\n--- the decompiled source plays:\n%s\n--- source:\n%s\n",
                      original.output.c_str(), rebuilt.output.c_str(), source.c_str());

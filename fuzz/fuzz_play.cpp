@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool hadSave = files.count("GSAVE") != 0;
 
-    const fuzzing::BoundedRun run = fuzzing::boundedPlay(files, input, true);
+    const fuzzing::BoundedRun run = fuzzing::boundedPlay(files, input, fuzzing::Keep::ENDS);
 
     require(run.errors.empty() || (run.errors == fuzzing::stuckError() && run.output.ends_with("ERROR\n")));
     require(run.output.rfind("PLEASE WAIT FOR THE SECOND PART TO LOAD\n", 0) == 0);

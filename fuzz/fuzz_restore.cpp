@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static const PlayState waiting = fuzzing::waitingGame({{"glo1", fuzzing::demoDatabase()}});
     const auto run = fuzzing::boundedResume(waiting, {{"glo1", fuzzing::demoDatabase()}, {"GSAVE", file}}, script,
-                                            true, 7, gameBounds);
+                                            fuzzing::Keep::ALL, 7, gameBounds);
     require(run.errors.empty() || run.errors == fuzzing::stuckError());
     require(run.output.find("restore from tape?") != std::string::npos);
     return 0;
