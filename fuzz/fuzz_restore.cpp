@@ -32,10 +32,10 @@ void require(bool ok) {
 }
 
 // Most location bytes name a location the demo lacks, whose exit list then
-// lies outside the image: every command there walks it, some 29,000 states
-// of the same two bytes, before play asks for the next. A few commands of
-// that show all it does; the rest of the script is played from the other
-// locations.
+// lies outside the image: every command there walks it on round the address
+// space and back into the image, some 29,000 states of one exit pair each,
+// before play asks for the next. A few commands of that show all it does; the rest of the
+// script is played from the other locations.
 constexpr fuzzing::Bounds gameBounds{.statesPerLine = 50'000, .states = 100'000};
 
 const std::string script =
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const PlayState waiting = fuzzing::waitingGame({{"glo1", fuzzing::demoDatabase()}});
     const auto run = fuzzing::boundedResume(waiting, {{"glo1", fuzzing::demoDatabase()}, {"GSAVE", file}}, script,
                                             fuzzing::Keep::ALL, 7, gameBounds);
-    require(run.errors.empty() || run.errors == fuzzing::stuckError());
+    require(run.errors.empty() || run.errors == fuzzing::stuckError(gameBounds));
     require(run.output.find("restore from tape?") != std::string::npos);
     return 0;
 }

@@ -38,7 +38,8 @@ max_len() {
 }
 dictionary() {
   case $1 in
-    fuzz_play | fuzz_restore) echo "-dict=fuzz/play.dict" ;;
+    fuzz_play) echo "-dict=fuzz/play.dict" ;;
+    fuzz_restore | fuzz_image) echo "-dict=fuzz/image.dict" ;;
     fuzz_compile) echo "-dict=fuzz/source.dict" ;;
   esac
 }
