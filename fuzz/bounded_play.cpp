@@ -32,8 +32,9 @@ template <typename Play>
 BoundedRun bounded(std::map<std::string, std::string> files, const std::string& input, Keep keep,
                    std::time_t now, const Bounds& bounds, Play play) {
     BoundedRun run;
-    std::uint64_t sinceLine = 0;  // flushes since the last line (trace on)
-    std::uint64_t total = 0;      // flushes (trace on), or states before the lines read (trace off)
+    std::uint64_t sinceLine = 0;  // flushes since the last line read
+    std::uint64_t flushes = 0;
+    std::uint64_t states = 0;  // trace off: the states before the lines read
     console::InMemory world;
     world.files = std::move(files);
     world.input = input;
@@ -52,19 +53,20 @@ BoundedRun bounded(std::map<std::string, std::string> files, const std::string& 
             if (world.output.size() > 4 * end) world.output.erase(0, world.output.size() - end);
         };
     }
-    if (bounds.trace) {
-        binding.flushOut = [&] {
-            ++sinceLine;
-            ++total;
-            if (sinceLine > bounds.statesPerLine || total > bounds.states) {
-                run.cut = true;
-                interpreter::quitFlag = true;
-            }
-        };
-    }
+    // With the trace on, a flush for every state named; with it off, for every
+    // line printed, which one state can do thousands of times (a room listing
+    // of an object table without its end marker).
+    binding.flushOut = [&] {
+        ++sinceLine;
+        ++flushes;
+        if (sinceLine > bounds.statesPerLine || flushes > bounds.states) {
+            run.cut = true;
+            interpreter::quitFlag = true;
+        }
+    };
     const auto readLine = binding.readLine;
     binding.readLine = [&](std::string_view prompt) {
-        if (!bounds.trace && total + database::playState.idleSteps > bounds.states) {
+        if (!bounds.trace && states + database::playState.idleSteps > bounds.states) {
             // No line, as at a question whose line has not come yet: the game
             // stops there, without a byte more.
             run.cut = true;
@@ -73,7 +75,7 @@ BoundedRun bounded(std::map<std::string, std::string> files, const std::string& 
         console::LineRead read = readLine(prompt);
         if (read.status == console::LineStatus::LINE) {
             sinceLine = 0;
-            if (!bounds.trace) total += database::playState.idleSteps;
+            if (!bounds.trace) states += database::playState.idleSteps;
         }
         return read;
     };

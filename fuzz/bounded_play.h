@@ -11,9 +11,10 @@
 //
 // Runs without the line trace by default: under the sanitizers each trace line
 // costs more than the state it names. A run with `trace` on counts a state
-// for each line flushed instead, and past either bound sets the quit flag, so
-// that it stops after the state under way, exactly where the binary would have
-// gone on: its output is always a prefix of the binary's own run with "trace".
+// for each line flushed instead. Either way the lines flushed are held to the
+// same two bounds: past one, the quit flag is set, and the run stops after the
+// state under way, exactly where the binary would have gone on, so its output
+// is a prefix of the binary's own (with "trace", when on).
 #pragma once
 
 #include <cstddef>
