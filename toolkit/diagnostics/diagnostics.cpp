@@ -96,24 +96,17 @@ Shown printable(std::string_view line, int column) {
     return shown;
 }
 
-// The edit distance between a and b when it is at most `limit`, and some
-// number above `limit` otherwise: the smallest entry of a row never shrinks
-// further down, so the measure stops at the first row all above the limit.
-// `row` is scratch space, kept by the caller across calls.
-std::size_t editDistance(std::string_view a, std::string_view b, std::size_t limit, std::vector<std::size_t>& row) {
-    row.resize(b.size() + 1);
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         std::size_t diagonal = row[0];
         row[0] = i;
-        std::size_t smallest = row[0];
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t up = row[j];
             row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
             diagonal = up;
-            smallest = std::min(smallest, row[j]);
         }
-        if (smallest > limit) return limit + 1;
     }
     return row[b.size()];
 }
@@ -163,25 +156,22 @@ std::string Report::render(bool warningsAsErrors) const {
 std::string suggestion(std::string_view name, const std::vector<std::string>& known) {
     // Close means at most a third of the name wrong (and at least one edit allowed).
     const std::size_t close = std::max<std::size_t>(1, name.size() / 3);
-    // The first of the closest names, measured only as far as it could still
-    // be close and closer than the best so far: each measure costs the product
-    // of the two lengths, for every unknown name against every known one. The
-    // distance is at least the difference in length.
     const std::string* best = nullptr;
     std::size_t bestDistance = 0;
-    std::vector<std::size_t> row;
     for (const std::string& k : known) {
-        if (best && bestDistance == 0) break;
-        const std::size_t limit = best ? bestDistance - 1 : close;
+        // The distance is at least the difference in length: a name that
+        // cannot be close, or cannot beat the best so far, is not measured:
+        // each measure costs the product of the two lengths, for every unknown
+        // name against every known one.
         const std::size_t apart = name.size() > k.size() ? name.size() - k.size() : k.size() - name.size();
-        if (apart > limit) continue;
-        const std::size_t d = editDistance(name, k, limit, row);
-        if (d <= limit) {
+        if (apart > close || (best && apart >= bestDistance)) continue;
+        const std::size_t d = editDistance(name, k);
+        if (!best || d < bestDistance) {
             best = &k;
             bestDistance = d;
         }
     }
-    if (!best) return "";
+    if (!best || bestDistance > close) return "";
     return " (did you mean '" + *best + "'?)";
 }
 
