@@ -154,24 +154,17 @@ std::string Report::render(bool warningsAsErrors) const {
 }
 
 std::string suggestion(std::string_view name, const std::vector<std::string>& known) {
-    // Close means at most a third of the name wrong (and at least one edit allowed).
-    const std::size_t close = std::max<std::size_t>(1, name.size() / 3);
     const std::string* best = nullptr;
     std::size_t bestDistance = 0;
     for (const std::string& k : known) {
-        // The distance is at least the difference in length: a name that
-        // cannot be close, or cannot beat the best so far, is not measured:
-        // each measure costs the product of the two lengths, for every unknown
-        // name against every known one.
-        const std::size_t apart = name.size() > k.size() ? name.size() - k.size() : k.size() - name.size();
-        if (apart > close || (best && apart >= bestDistance)) continue;
         const std::size_t d = editDistance(name, k);
         if (!best || d < bestDistance) {
             best = &k;
             bestDistance = d;
         }
     }
-    if (!best || bestDistance > close) return "";
+    // Close means at most a third of the name wrong (and at least one edit allowed).
+    if (!best || bestDistance > std::max<std::size_t>(1, name.size() / 3)) return "";
     return " (did you mean '" + *best + "'?)";
 }
 
