@@ -55,8 +55,7 @@ const PlayState& loadedDemo() {
 
 // Whether the restore dialogue found the file long enough.
 bool restoreAlone(const std::string& file) {
-    console::InMemory world;
-    world.files["glo1"] = fuzzing::demoDatabase();
+    console::InMemory world;  // the dialogue reads and writes GSAVE alone
     world.files["GSAVE"] = file;
     world.input = "y\ny\n";
     const console::ScopedBinding bound(console::inMemoryBinding(world));
