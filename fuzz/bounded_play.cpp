@@ -56,10 +56,11 @@ BoundedRun bounded(std::map<std::string, std::string> files, const std::string& 
     // With the trace on, a flush for every state named; with it off, for every
     // line printed, which one state can do thousands of times (a room listing
     // of an object table without its end marker).
+    const std::uint64_t flushesPerLine = bounds.trace ? bounds.statesPerLine : bounds.printedPerLine;
     binding.flushOut = [&] {
         ++sinceLine;
         ++flushes;
-        if (sinceLine > bounds.statesPerLine || flushes > bounds.states) {
+        if (sinceLine > flushesPerLine || flushes > bounds.states) {
             run.cut = true;
             interpreter::quitFlag = true;
         }

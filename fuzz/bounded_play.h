@@ -11,8 +11,9 @@
 //
 // Runs without the line trace by default: under the sanitizers each trace line
 // costs more than the state it names. A run with `trace` on counts a state
-// for each line flushed instead. Either way the lines flushed are held to the
-// same two bounds: past one, the quit flag is set, and the run stops after the
+// for each line flushed instead. Either way the lines flushed are held to
+// bounds too (with the trace on, the two above; with it off, `printedPerLine`
+// and `states`): past one, the quit flag is set, and the run stops after the
 // state under way, exactly where the binary would have gone on, so its output
 // is a prefix of the binary's own (with "trace", when on).
 #pragma once
@@ -33,6 +34,10 @@ struct Bounds {
     // a location it lacks takes some 25,000 for one command, and plays on.
     std::uint64_t statesPerLine = 50'000;
     std::uint64_t states = 400'000;  // states in the whole run
+    // Lines printed without a line read, the trace off. A room listing of a
+    // whole image of objects, some 3,300, fits three times over; no command
+    // of a game prints more, and a game that does is looping.
+    std::uint64_t printedPerLine = 10'000;
     bool trace = false;
 };
 
