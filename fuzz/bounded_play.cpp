@@ -26,6 +26,9 @@ private:
     std::uint64_t previous_;
 };
 
+// Keep::ENDS keeps this many bytes at either end.
+constexpr std::size_t keptEnd = 64;
+
 // Binds an in-memory world that holds the run to its bounds, then lets `play`
 // run the game in it.
 template <typename Play>
@@ -43,14 +46,13 @@ BoundedRun bounded(std::map<std::string, std::string> files, const std::string& 
     std::string head;  // Keep::ENDS: the first bytes; world.output keeps the last
     if (keep == Keep::ENDS) {
         binding.writeOut = [&world, &head](std::string_view bytes) {
-            constexpr std::size_t end = 64;
-            if (head.size() < end) {
-                const std::size_t taken = std::min(end - head.size(), bytes.size());
+            if (head.size() < keptEnd) {
+                const std::size_t taken = std::min(keptEnd - head.size(), bytes.size());
                 head.append(bytes.substr(0, taken));
                 bytes.remove_prefix(taken);
             }
             world.output.append(bytes);
-            if (world.output.size() > 4 * end) world.output.erase(0, world.output.size() - end);
+            if (world.output.size() > 4 * keptEnd) world.output.erase(0, world.output.size() - keptEnd);
         };
     }
     // With the trace on, a flush for every state named; with it off, for every
@@ -85,7 +87,7 @@ BoundedRun bounded(std::map<std::string, std::string> files, const std::string& 
     const ScopedStuckLimit limit(bounds.trace ? interpreter::stuckPlayLimit : bounds.statesPerLine);
     interpreter::lineTrace = bounds.trace;
     play();
-    if (keep == Keep::ENDS && world.output.size() > 64) world.output.erase(0, world.output.size() - 64);
+    if (keep == Keep::ENDS && world.output.size() > keptEnd) world.output.erase(0, world.output.size() - keptEnd);
     run.output = head + world.output;
     run.errors = std::move(world.errors);
     run.files = std::move(world.files);
