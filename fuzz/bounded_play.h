@@ -31,7 +31,9 @@ namespace fuzzing {
 
 struct Bounds {
     // States without a line. The demo after a restore that puts the player at
-    // a location it lacks takes some 25,000 for one command, and plays on.
+    // a location it lacks walks some 29,000 for one command, and plays on; a
+    // status table that counts a flag through its 256 values before it ends
+    // the turn can take more.
     std::uint64_t statesPerLine = 50'000;
     std::uint64_t states = 400'000;  // states in the whole run
     // Lines printed without a line read, the trace off. A room listing of a
@@ -54,7 +56,7 @@ struct BoundedRun {
     std::string output;  // as `Keep` says
     std::string errors;
     std::map<std::string, std::string> files;
-    bool cut = false;  // the bound on the whole run ended it, not the game
+    bool cut = false;  // a bound ended the run, not the game (nor the stuck-play rule)
 };
 
 // The one line on standard error that a run stuck for `statesPerLine` states
