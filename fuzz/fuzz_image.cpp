@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "bounded_play.h"
@@ -56,14 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string database = raw.substr(0, database::databaseFileSize);
     database.resize(database::databaseFileSize, '\0');
-    const image::Decoded decoded = image::decode(database);
+    // Decoding costs more than anything else here, so the bytes are decoded
+    // once when they are the database already, and the decompiler reuses it.
+    std::optional<image::Decoded> padded;
+    if (size != database::databaseFileSize) padded = image::decode(database);
+    const image::Decoded& decoded = padded ? *padded : asGiven;
     {
         diagnostics::Report problems;
         check::playProblems(decoded.game, decoded.symbols, problems);
         (void)problems.render();
     }
 
-    const std::string source = dump::decompile(database);
+    const std::string source = dump::decompile(database, decoded);
     diagnostics::Report report;
     const auto compiled = language::compile("dump.gloam", source, report);
     if (!compiled) {
@@ -73,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decoded.faults.empty()) return 0;
 
     const std::string script = scriptFor(decoded.game);
-    const auto original = fuzzing::boundedPlay({{"glo1", database}}, script, true);
-    const auto rebuilt = fuzzing::boundedPlay({{"glo1", compiled->image.file()}}, script, true);
+    constexpr fuzzing::Bounds traced{.trace = true};
+    const auto original = fuzzing::boundedPlay({{"glo1", database}}, script, fuzzing::Keep::ALL, 7, traced);
+    const auto rebuilt = fuzzing::boundedPlay({{"glo1", compiled->image.file()}}, script, fuzzing::Keep::ALL, 7, traced);
     if (original.output != rebuilt.output) {
         std::fprintf(stderr, "--- the database plays:\n%s\n--- the decompiled source plays:\n%s\n--- source:\n%s\n",
                      original.output.c_str(), rebuilt.output.c_str(), source.c_str());

@@ -5,8 +5,8 @@
 // Besides what the sanitizers catch (any access outside the image array, any
 // undefined behaviour), every run must start with the start-up line, end with
 // "BYE" or "ERROR" unless the bound cut it, write nothing to standard error
-// (the database has the right size and the bound keeps far below the stuck
-// limit), and leave only a GSAVE of 4 x N + 26 bytes beside glo1.
+// but the stuck-play error at the run's lowered limit (the database has the
+// right size), and leave only a GSAVE of 4 x N + 26 bytes beside glo1.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool hadSave = files.count("GSAVE") != 0;
 
-    const fuzzing::BoundedRun run = fuzzing::boundedPlay(files, input, true);
+    const fuzzing::BoundedRun run = fuzzing::boundedPlay(files, input, fuzzing::Keep::ENDS);
 
-    require(run.errors.empty());
+    require(run.errors.empty() || (run.errors == fuzzing::stuckError() && run.output.ends_with("ERROR\n")));
     require(run.output.rfind("PLEASE WAIT FOR THE SECOND PART TO LOAD\n", 0) == 0);
     require(run.cut || run.output.ends_with("BYE\n") || run.output.ends_with("ERROR\n"));
     for (const auto& [name, bytes] : run.files) {

@@ -7,6 +7,11 @@
 // first 4 x N + 26 bytes back whenever the object count is still N. Then a
 // whole bounded game that loads the file and plays on with whatever it put
 // in place (description pointers included).
+//
+// Every input starts from copies of the same two states, made once: the demo
+// loaded, and the demo's game at its first prompt. A file too short to load
+// changes nothing (the first part proves it), so the game, the same for every
+// such file, is played only for files long enough.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,19 +31,35 @@ void require(bool ok) {
     if (!ok) std::abort();
 }
 
+// Most location bytes name a location the demo lacks, whose exit list then
+// lies outside the image: every command there walks it on round the address
+// space and back into the image, some 29,000 states of one exit pair each,
+// before play asks for the next. A few commands of that show all it does; the rest of the
+// script is played from the other locations.
+constexpr fuzzing::Bounds gameBounds{.statesPerLine = 50'000, .states = 100'000};
+
 const std::string script =
     "load\ny\nlook\ni\nscore\nn\ne\nn\ntake cloak\nwear cloak\ns\nw\nw\nd\nw\nu\nup\ntake lamp\ndrop note\n"
     "save\ny\nload\ny\nquit\ny\n";
 
-void restoreAlone(const std::string& file) {
-    console::InMemory world;
-    world.files["glo1"] = fuzzing::demoDatabase();
+// The demo loaded, its header read, and nothing else done.
+const PlayState& loadedDemo() {
+    static const PlayState loaded = [] {
+        playState = {};
+        require(loadDatabase(fuzzing::demoDatabase()) == LoadResult::LOADED);
+        readHeader();
+        return playState;
+    }();
+    return loaded;
+}
+
+// Whether the restore dialogue found the file long enough.
+bool restoreAlone(const std::string& file) {
+    console::InMemory world;  // the dialogue reads and writes GSAVE alone
     world.files["GSAVE"] = file;
     world.input = "y\ny\n";
-    console::bindInMemory(world);
-    playState = {};
-    require(loadDatabase(world.files["glo1"]) == LoadResult::LOADED);
-    readHeader();
+    const console::ScopedBinding bound(console::inMemoryBinding(world));
+    playState = loadedDemo();
     interpreter::location = 3;
     interpreter::score = 77;
     interpreter::turns = 1234;
@@ -53,20 +74,20 @@ void restoreAlone(const std::string& file) {
         require(world.output == "restore from tape?The file GSAVE is too short!\n");
         require(memoryImage == before);
         require(interpreter::location == 3 && interpreter::score == 77 && interpreter::turns == 1234);
-        return;
+        return false;
     }
     require(world.output == "restore from tape?");
     const auto byte = [&file](std::size_t i) { return static_cast<unsigned char>(file[i]); };
-    for (std::size_t a = imageStart; a <= imageEnd; ++a) {
-        const std::size_t i = a - imageStart;
-        if (a >= objectTable && a < objectTable + 4 * n) {
-            require(memoryImage[i] == byte(a - objectTable));
-        } else if (a >= flags && a < flags + std::size_t{database::savedFlags}) {
-            require(memoryImage[i] == byte(4 * n + 5 + (a - flags)));
-        } else {
-            require(memoryImage[i] == before[i]);
-        }
-    }
+    // The image it must leave, built whole and compared in one go: a byte by
+    // byte check cost more than the restore itself. Where the object table
+    // and the flags overlap, the object table's bytes win.
+    MemoryImage expected = before;
+    const auto put = [&expected](std::size_t a, unsigned char value) {
+        if (a >= imageStart && a <= imageEnd) expected[a - imageStart] = value;
+    };
+    for (std::size_t f = 0; f < std::size_t{database::savedFlags}; ++f) put(flags + f, byte(4 * n + 5 + f));
+    for (std::size_t o = 0; o < 4 * n; ++o) put(objectTable + o, byte(o));
+    require(memoryImage == expected);
     require(interpreter::location == byte(4 * n));
     require(interpreter::score == byte(4 * n + 1) + 256 * byte(4 * n + 2));
     require(interpreter::turns == byte(4 * n + 3) + 256 * byte(4 * n + 4));
@@ -78,16 +99,19 @@ void restoreAlone(const std::string& file) {
     require(world.files.count("GSAVE") == 1);
     require(world.files.at("GSAVE").size() == snapshotSize(now));
     if (now == n) require(world.files.at("GSAVE") == file.substr(0, needed));
+    return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string file(reinterpret_cast<const char*>(data), size);
-    restoreAlone(file);
+    if (!restoreAlone(file)) return 0;
 
-    const auto run = fuzzing::boundedPlay({{"glo1", fuzzing::demoDatabase()}, {"GSAVE", file}}, script, true);
-    require(run.errors.empty());
+    static const PlayState waiting = fuzzing::waitingGame({{"glo1", fuzzing::demoDatabase()}});
+    const auto run = fuzzing::boundedResume(waiting, {{"glo1", fuzzing::demoDatabase()}, {"GSAVE", file}}, script,
+                                            fuzzing::Keep::ALL, 7, gameBounds);
+    require(run.errors.empty() || run.errors == fuzzing::stuckError(gameBounds));
     require(run.output.find("restore from tape?") != std::string::npos);
     return 0;
 }

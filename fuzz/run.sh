@@ -19,42 +19,13 @@ shift || true
 build=${BUILD:-build-fuzz}
 jobs=${JOBS:-$(nproc)}
 workers=${WORKERS:-1}
-all=(fuzz_play fuzz_restore fuzz_compile fuzz_image)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
+. fuzz/targets.sh
+[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGLOAMDEEP_SANITIZE=ON -DGLOAMDEEP_FUZZ=ON -DGLOAMDEEP_WERROR=ON -DBUILD_TESTING=OFF > /dev/null || exit 1
-cmake --build "$build" -j "$jobs" --target demo_database > /dev/null || exit 1
-# Each target on its own, so that one that does not build fails the run
-# without keeping the others from running.
 failed=0
-built=()
-for t in "${targets[@]}"; do
-  if cmake --build "$build" -j "$jobs" --target "$t" > "$build/$t.build.log" 2>&1; then
-    built+=("$t")
-  else
-    echo "== $t: DOES NOT BUILD; see $build/$t.build.log"
-    failed=1
-  fi
-done
-[ ${#built[@]} -gt 0 ] || exit $failed
-
-# Per target: the longest input worth trying and a dictionary, if any.
-max_len() {
-  case $1 in
-    fuzz_play) echo 16384 ;;
-    fuzz_restore) echo 1024 ;;
-    fuzz_compile) echo 32768 ;;
-    fuzz_image) echo 13056 ;;
-  esac
-}
-dictionary() {
-  case $1 in
-    fuzz_play | fuzz_restore) echo "-dict=fuzz/play.dict" ;;
-    fuzz_compile) echo "-dict=fuzz/source.dict" ;;
-  esac
-}
+build_targets "${targets[@]}" || failed=1
+[ ${#built[@]} -gt 0 ] || exit 1
 
 mkdir -p "$build/findings"
 run_one() {
@@ -70,8 +41,7 @@ run_one() {
   local extra=() before
   before=$(ls "$build/findings" | grep -cE "^$t-(crash|leak|oom|timeout)-" || true)
   [ "$workers" -gt 1 ] && extra=(-fork="$workers" -ignore_crashes="${KEEP_GOING:-0}")
-  "$bin" -max_total_time="$seconds" -max_len="$(max_len "$t")" $(dictionary "$t") -timeout=60 \
-    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$build/findings/$t-" "${extra[@]}" \
+  "$bin" -max_total_time="$seconds" $(fuzz_options "$t") -artifact_prefix="$build/findings/$t-" "${extra[@]}" \
     "$work" "$seeds" >> "$log" 2>&1
   local status=$?
   local found

@@ -53,8 +53,9 @@ extern bool lineTrace;
 
 // After this many loop iterations in a row without a line read, play is taken
 // to be stuck (a status table that never ends the turn) and ends in the error
-// state. Real games rescan their tables a few thousand times at most.
-inline constexpr std::uint64_t stuckPlayLimit = 10'000'000;
+// state. Real games rescan their tables a few thousand times at most. Only
+// in-process runs that must end sooner (the fuzzers) lower it.
+inline std::uint64_t stuckPlayLimit = 10'000'000;
 
 // ---- Entry and the state loop -------------------------------------------
 

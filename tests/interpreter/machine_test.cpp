@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,25 @@ TEST(StuckPlay, TheLimitCountsEveryIterationSinceTheLastLine) {
     const auto plain = harness::play(game, "look\n");
     EXPECT_EQ(plain.output, opening + "?ERROR\n");
     EXPECT_EQ(plain.errors, stuckError);
+}
+
+TEST(StuckPlay, ALoweredLimitEndsPlaySoonerAndIsTheOneNamed) {
+    // In-process runs (the fuzzers) lower the limit for their own length.
+    Game game = harness::smallGame();
+    game.statuses = {{anyWord, anyWord, {FLAG_CLEAR, 30}, {database::SET_FLAG, 30, END_TURN}},
+                     {anyWord, anyWord, {}, {}}};
+    game.responses = {{anyWord, anyWord, {}, {}}};
+    const std::uint64_t limit = interpreter::stuckPlayLimit;
+    interpreter::stuckPlayLimit = 1000;
+    const auto world = harness::play(game, "look\n", {"trace"});
+    interpreter::stuckPlayLimit = limit;
+    const std::string read = "?[1600]\n";
+    const auto at = world.output.find(read);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(linesBetween(world.output, at + read.size()), 1001u);
+    EXPECT_EQ(world.errors, "error: the game ran 1000 steps without asking for input\n");
+
+    EXPECT_EQ(harness::play(game, "look\n").errors, stuckError);
 }
 
 TEST(StuckPlay, QuestionsMetByTheEndOfInputDoNotResetTheCount) {

@@ -397,8 +397,9 @@ std::string Writer::run() {
 
 }  // namespace
 
-std::string decompile(std::string_view database) {
-    const image::Decoded decoded = image::decode(database);
+std::string decompile(std::string_view database) { return decompile(database, image::decode(database)); }
+
+std::string decompile(std::string_view database, const image::Decoded& decoded) {
     std::vector<std::string> reasons;
     if (!decoded.faithful) {
         for (const image::Fault& f : decoded.faults) reasons.push_back(hex(f.address) + ": " + f.message);

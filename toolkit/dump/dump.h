@@ -5,10 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "image/image.h"
+
 namespace dump {
 
 // The source text of a database. A database whose structure the language
 // cannot express comes out as a raw image, with the reasons in a comment.
 std::string decompile(std::string_view database);
+
+// The same, from `decoded`, which must be image::decode of those very bytes:
+// for a caller that has decoded them already.
+std::string decompile(std::string_view database, const image::Decoded& decoded);
 
 }  // namespace dump
