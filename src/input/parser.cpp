@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "console/console.h"
@@ -25,6 +26,9 @@ struct Slot {
     Address text = 0;        // the entry's text record
     std::uint16_t length = 0;  // of its text
     int number = -1;         // the entry's word number; -1 for an empty slot
+    // Where the text lies in the image when it lies there whole with its end:
+    // while the index is current, those bytes are the text.
+    const std::uint8_t* bytes = nullptr;
 };
 
 struct VocabularyIndex {
@@ -71,7 +75,10 @@ void buildIndex() {
         for (std::size_t i = hash & (size - 1);; i = (i + 1) & (size - 1)) {
             Slot& slot = index.slots[i];
             if (slot.number < 0) {
-                slot = {hash, text, static_cast<std::uint16_t>(textBytes.size()), peek(e)};
+                slot = {hash, text, static_cast<std::uint16_t>(textBytes.size()), peek(e), nullptr};
+                if (inImage(text) && std::uint32_t{text} + textBytes.size() <= imageEnd) {
+                    slot.bytes = memoryImage.data() + (text - imageStart);
+                }
                 return;
             }
             // When two entries hold the same text, the first counts.
@@ -117,7 +124,9 @@ std::optional<int> lookupWord(std::string_view word) {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = index.slots[i];
         if (slot.number < 0) return std::nullopt;
-        if (slot.hash == hash && slot.length == word.size() && console::textEquals(slot.text, word)) {
+        if (slot.hash != hash || slot.length != word.size()) continue;
+        if (slot.bytes != nullptr ? std::memcmp(slot.bytes, word.data(), word.size()) == 0
+                                  : console::textEquals(slot.text, word)) {
             return slot.number;
         }
     }
