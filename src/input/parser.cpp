@@ -65,7 +65,6 @@ void buildIndex() {
     std::size_t size = 16;
     while (size < 2 * entries) size *= 2;
     index.slots.assign(size, Slot{});
-    watchedBytes.reset();
     walkVocabulary([&](Address e) {
         const Address text = peekWord(e + 1);
         const std::string textBytes = console::fetchText(text);
