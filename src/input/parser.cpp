@@ -100,11 +100,12 @@ WordPair parseCommand(std::string_view line) {
     if (line.empty()) return words;
 
     // The two words are views of the line, cut at the first space: nothing
-    // is copied per command.
-    const int w = console::instr(line, " ");
-    const auto at = static_cast<std::size_t>(w);
-    const std::string_view first = w > 0 ? line.substr(0, at - 1) : line;
-    const std::string_view rest = w > 0 && at < line.size() ? line.substr(at) : std::string_view();
+    // is copied per command. A command is a few bytes: a plain walk finds the
+    // space sooner than a call of the library's search.
+    std::size_t space = 0;
+    while (space < line.size() && line[space] != ' ') ++space;
+    const std::string_view first = line.substr(0, space);
+    const std::string_view rest = space + 1 < line.size() ? line.substr(space + 1) : std::string_view();
 
     const auto verb = lookupWord(first);
     if (!verb) return words;
