@@ -65,7 +65,7 @@ void buildRuleIndex(RuleIndex& index, Address table) {
         const std::uint8_t* const entry = entries + ruleEntryWidth * count;
         if (entry[0] == 0 && entry[1] == 0) break;
     }
-    for (std::uint32_t n = 0; n <= count; ++n) watchBytes(table + ruleEntryWidth * long{n}, 2);
+    for (std::uint32_t n = 0; n <= count; ++n) watchBytes(table + ruleEntryWidth * static_cast<long>(n), 2);
     index.entries = entries;
     index.count = count;
     const auto none = static_cast<std::uint16_t>(count);
