@@ -136,10 +136,11 @@ void passUnfitUnindexed(std::uint64_t spare) {
 // 1700, which moves P on by a whole entry and names 1610 again. Most entries
 // of a scan are such, so while steps may be run on, they are passed over here
 // at once, P and the stuck count moved on as those steps would have moved
-// them. 1610 then goes on with the first entry that ends the table or fits.
-void passUnfitEntries() {
+// them. 1610 then goes on with the first entry that ends the table or fits;
+// true when the pass knows P to be an entry that fits (and so no end).
+bool passUnfitEntries() {
     const std::uint64_t spare = stepsToSpare() / 2;
-    if (spare == 0) return;
+    if (spare == 0) return false;
     const int v = verb;
     const RuleIndex* index = passCursor.index;
     std::uint32_t n = passCursor.n;
@@ -148,7 +149,7 @@ void passUnfitEntries() {
         index = indexHolding(P, n);
         if (index == nullptr) {
             passUnfitUnindexed(spare);
-            return;
+            return false;
         }
         // Verbs 0 and 255 have their entries among nextWild's; no verb (-1) none.
         verbEntry = v > 0 && v < 255 ? index->firstOfVerb[static_cast<std::size_t>(v)] : index->count;
@@ -175,6 +176,15 @@ void passUnfitEntries() {
     passCursor.index = index;
     passCursor.n = n + 1;
     passCursor.verbEntry = verbEntry;
+    return n < stop;
+}
+
+// State 1700 for an entry the pass has found to fit: C1 = its condition
+// list, P = its action-list field, and on into 1800.
+void takeFittingEntry() {
+    C1 = peekWord(P + 2);
+    P += 4;
+    state1800NextCondition();
 }
 
 }  // namespace
@@ -185,7 +195,10 @@ void passUnfitEntries() {
 // with "go in that direction" for the movement words 0 to 8 (and no verb).
 // Entries 1700 would turn away are passed over first, when steps may run on.
 void state1610EndOfTable() {
-    passUnfitEntries();
+    if (passUnfitEntries()) {
+        takeNextStep(1700, takeFittingEntry);
+        return;
+    }
     if (!isTableEnd(P)) {
         takeNextStep(1700, state1700MatchEntry);
         return;
