@@ -251,7 +251,7 @@ void state1700MatchEntry() {
 void state1800NextCondition() {
     Z = peek(C1);
     if (Z == endMarker) {
-        gotoState(1900);
+        takeNextStep(1900, state1900TakeActions);
         return;
     }
     readOperand();
