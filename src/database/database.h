@@ -170,8 +170,11 @@ inline PlayState playState{};
 inline constexpr MemoryImage& memoryImage = playState.image;
 
 // The bytes some index was built from, by image offset: a poke into one of
-// them renews the image's version. One index is kept, the vocabulary's, which
-// clears the marks and sets its own whenever it is built.
+// them renews the image's version. Two indexes are kept, the vocabulary's and
+// the rule tables', and each marks its bytes whenever it is built; only the
+// loader clears the marks, as it renews the version, so that a mark another
+// index set is never lost (a mark left over only renews the version once
+// more than needed).
 inline std::bitset<imageSize> watchedBytes;
 
 // Marks the bytes of the image from `a` for `count` (those inside it).

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "console/console.h"
@@ -25,6 +26,9 @@ struct Slot {
     Address text = 0;        // the entry's text record
     std::uint16_t length = 0;  // of its text
     int number = -1;         // the entry's word number; -1 for an empty slot
+    // Where the text lies in the image when it lies there whole with its end:
+    // while the index is current, those bytes are the text.
+    const std::uint8_t* bytes = nullptr;
 };
 
 struct VocabularyIndex {
@@ -61,7 +65,6 @@ void buildIndex() {
     std::size_t size = 16;
     while (size < 2 * entries) size *= 2;
     index.slots.assign(size, Slot{});
-    watchedBytes.reset();
     walkVocabulary([&](Address e) {
         const Address text = peekWord(e + 1);
         const std::string textBytes = console::fetchText(text);
@@ -71,7 +74,10 @@ void buildIndex() {
         for (std::size_t i = hash & (size - 1);; i = (i + 1) & (size - 1)) {
             Slot& slot = index.slots[i];
             if (slot.number < 0) {
-                slot = {hash, text, static_cast<std::uint16_t>(textBytes.size()), peek(e)};
+                slot = {hash, text, static_cast<std::uint16_t>(textBytes.size()), peek(e), nullptr};
+                if (inImage(text) && std::uint32_t{text} + textBytes.size() <= imageEnd) {
+                    slot.bytes = memoryImage.data() + (text - imageStart);
+                }
                 return;
             }
             // When two entries hold the same text, the first counts.
@@ -94,11 +100,12 @@ WordPair parseCommand(std::string_view line) {
     if (line.empty()) return words;
 
     // The two words are views of the line, cut at the first space: nothing
-    // is copied per command.
-    const int w = console::instr(line, " ");
-    const auto at = static_cast<std::size_t>(w);
-    const std::string_view first = w > 0 ? line.substr(0, at - 1) : line;
-    const std::string_view rest = w > 0 && at < line.size() ? line.substr(at) : std::string_view();
+    // is copied per command. A command is a few bytes: a plain walk finds the
+    // space sooner than a call of the library's search.
+    std::size_t space = 0;
+    while (space < line.size() && line[space] != ' ') ++space;
+    const std::string_view first = line.substr(0, space);
+    const std::string_view rest = space + 1 < line.size() ? line.substr(space + 1) : std::string_view();
 
     const auto verb = lookupWord(first);
     if (!verb) return words;
@@ -117,7 +124,9 @@ std::optional<int> lookupWord(std::string_view word) {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = index.slots[i];
         if (slot.number < 0) return std::nullopt;
-        if (slot.hash == hash && slot.length == word.size() && console::textEquals(slot.text, word)) {
+        if (slot.hash != hash || slot.length != word.size()) continue;
+        if (slot.bytes != nullptr ? std::memcmp(slot.bytes, word.data(), word.size()) == 0
+                                  : console::textEquals(slot.text, word)) {
             return slot.number;
         }
     }

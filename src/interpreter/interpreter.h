@@ -88,12 +88,15 @@ void traceState(std::int32_t n);
 // while the trace is on (every state named is printed) or once the step
 // under way has obtained a line, and never so many that the count would pass
 // the limit inside them; the loop then takes the steps one by one.
-inline std::uint64_t stepsToSpare() {
+
+// Whether the step under way, the trace aside, may run on by one step.
+inline bool stepMayRunOnUntraced() {
     // A restored state may carry any count, even one past the limit.
-    if (lineTrace || playState.linesObtained != playState.linesAtStepStart || playState.idleSteps >= stuckPlayLimit) {
-        return 0;
-    }
-    return stuckPlayLimit - playState.idleSteps;
+    return playState.linesObtained == playState.linesAtStepStart && playState.idleSteps < stuckPlayLimit;
+}
+
+inline std::uint64_t stepsToSpare() {
+    return lineTrace || !stepMayRunOnUntraced() ? 0 : stuckPlayLimit - playState.idleSteps;
 }
 
 inline void countStepsRunOn(std::uint64_t steps) { playState.idleSteps += steps; }
@@ -110,8 +113,14 @@ inline void gotoState(std::int32_t n) {
 // fixed successions use it, and never in a circle (1610 into 1700, never
 // 1700 into 1610), so that the calls nest a few deep at most.
 inline void takeNextStep(std::int32_t n, void (*next)()) {
-    gotoState(n);
-    if (stepsToSpare() == 0) return;
+    // gotoState(n), then stepsToSpare() != 0, with the trace tested once.
+    if (lineTrace) {
+        traceState(n);
+        stateNumber = n;
+        return;
+    }
+    stateNumber = n;
+    if (!stepMayRunOnUntraced()) return;
     countStepsRunOn(1);
     next();
 }

@@ -1,5 +1,7 @@
 // The frame of every turn: the welcome, the description of the location, the
 // per-turn updates, reading a command, movement, and the start of each scan.
+#include <cstdint>
+
 #include "console/console.h"
 #include "database/database.h"
 #include "input/input.h"
@@ -13,6 +15,13 @@ namespace {
 
 // Dark while flag 0 is set, unless flag 8 gives light.
 bool isDark() { return flag(0) != 0 && flag(8) == 0; }
+
+// One object of the place's list, the first after "You can see ".
+void listObject(int n) {
+    if (!listedFlag) console::write("You can see ");
+    listedFlag = true;
+    console::printObjectDescription(objectDescriptionField(n));
+}
 
 }  // namespace
 
@@ -33,15 +42,23 @@ void state1100Describe() {
     if (!isDark()) {
         console::describeLocation(location);
         listedFlag = false;
-        // Entry 0 is always examined, before any end test.
-        for (int n = 0;;) {
-            if (objectLocation(n) == location) {
-                if (!listedFlag) console::write("You can see ");
-                listedFlag = true;
-                console::printObjectDescription(objectDescriptionField(n));
+        if (inImage(objectTable)) {
+            // The usual case, read directly: the entries from the table's
+            // start until the end marker, or until one lies past the image.
+            const std::uint8_t* const table = memoryImage.data() + (objectTable - imageStart);
+            const std::uint32_t entriesInImage = (imageEnd - objectTable) / objectEntryWidth + 1;
+            for (std::uint32_t n = 0;;) {
+                if (table[objectEntryWidth * n] == location) listObject(static_cast<int>(n));
+                ++n;
+                if (n >= entriesInImage || table[objectEntryWidth * n] == endMarker) break;
             }
-            ++n;
-            if (!isObject(n)) break;
+        } else {
+            // Entry 0 is always examined, before any end test.
+            for (int n = 0;;) {
+                if (objectLocation(n) == location) listObject(n);
+                ++n;
+                if (!isObject(n)) break;
+            }
         }
     }
     P = statusTable;

@@ -134,4 +134,44 @@ TEST(StepsRunOn, AWaitingGameCountsTheStepsBeforeItsQuestionAlike) {
     EXPECT_GT(counts[false].back(), 80u);
 }
 
+TEST(StepsRunOn, ARuleTableWrittenDuringPlayIsScannedAsItNowReads) {
+    // The entries passed over are found through an index of the tables'
+    // word bytes: a write into them, or a whole restore of the state, must
+    // be scanned as the bytes now read, as the loop (the trace on) scans them.
+    Game game = harness::smallGame();
+    game.words.push_back({20, "wait"});
+    for (int n = 0; n < 6; ++n) game.responses.push_back({99, anyWord, {}, {database::MESSAGE, n, database::STOP}});
+    game.responses.push_back({10, anyWord, {}, {database::MESSAGE, 10, database::STOP}});
+    game.responses.push_back({20, anyWord, {}, {database::MESSAGE, 20, database::STOP}});
+    const std::string database = build(game).file();
+    const auto verbByte = [](int entry) { return database::responseTable + database::ruleEntryWidth * entry; };
+    std::string outputs[2];
+    for (const bool trace : {false, true}) {
+        console::InMemory world;
+        harness::startWaiting(world, database, trace);
+        const auto type = [&](const char* line) {
+            world.input += std::string(line) + "\n";
+            interpreter::runStates();
+        };
+        type("look");
+        const database::PlayState saved = database::playState;
+        database::poke(verbByte(6), 20);  // "look"'s entry now answers "wait"
+        type("look");
+        type("wait");
+        database::poke(verbByte(2), 10);  // an entry passed over now fits "look"
+        type("look");
+        database::poke(verbByte(6), 0);   // and now is turned away by its verb byte
+        type("wait");
+        database::playState = saved;      // the table as it was
+        type("look");
+        type("wait");
+        outputs[trace] = world.output;
+    }
+    interpreter::lineTrace = false;
+    EXPECT_EQ(outputs[false], withoutTraceLines(outputs[true]));
+    EXPECT_NE(outputs[false].find("message 10\n?You can't \n?message 10\n?message 2\n?message 20\n?message 10\n?message 20\n"),
+              std::string::npos)
+        << outputs[false];
+}
+
 }  // namespace

@@ -72,6 +72,17 @@ TEST(Opening, ListingWalksTheWholeObjectTable) {
     }
 }
 
+TEST(Opening, ListingStopsAtTheImagesEndWithoutAnEndMarker) {
+    // An object table laid over the image's last bytes (zero at start: every
+    // entry lies at location 0): entries 0x5DF4, 0x5DF8 and 0x5DFC have their
+    // location byte in the image, the next does not and ends the table. Their
+    // description pointers are 0, outside the image: each prints an empty text.
+    std::string file = build(harness::smallGame()).file();
+    file[0] = static_cast<char>(0xF4);
+    file[1] = static_cast<char>(0x5D);
+    EXPECT_EQ(harness::play(file, "").output, loading + welcome + "\nYou are in a test room.\nYou can see \n\n\n?\nBYE\n");
+}
+
 // ---- The end of input and empty lines ---------------------------------------
 
 TEST(EndOfInput, EndsTheGameAtThePrompt) {
