@@ -28,18 +28,6 @@
 
 namespace {
 
-constexpr std::string_view help =
-    "[The player's commands:\n"
-    " /undo [N]          take back the last command, or the last N\n"
-    " /redo              put back what /undo took\n"
-    " /restart           start the game again (/undo takes that back too)\n"
-    " /save NAME         keep the game in a slot; /restore NAME goes back to it\n"
-    " /saves             list the slots\n"
-    " /transcript        download the session so far\n"
-    " /trace on|off      show the number of every state the game enters\n"
-    " /clock N           the game's clock stands at N seconds from now on\n"
-    " //TEXT             sends /TEXT to the game]";
-
 // Where the session's slots live inside the module; the page copies them to
 // and from its local storage.
 constexpr const char* stateFolder = "/state";
@@ -148,7 +136,7 @@ EMSCRIPTEN_KEEPALIVE int web_enter(const char* text, std::size_t size) {
     const bool own = line.size() > 0 && line[0] == '/' && (line.size() < 2 || line[1] != '/');
     const std::string name = own ? line.substr(0, line.find(' ')) : std::string();
     if (name == "/help") {
-        session.say(help);
+        session.say(play::commandsHelp(play::Front::BROWSER));
         if (!ended()) session.reshowQuestion();
     } else if (name == "/transcript") {
         session.say("[The transcript so far is downloaded.]");

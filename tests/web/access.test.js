@@ -7,22 +7,13 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const web = require('./site.js');
 
 const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 const screenshots = process.env.GLOAMDEEP_SCREENSHOTS;
 
-let server;
-let browser;
-before(async () => {
-  server = await web.serve(web.site());
-  browser = await web.launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const shared = web.shareSiteAndBrowser();
 
 async function seriousViolations(page) {
   await page.addScriptTag({ content: axeSource });
@@ -39,7 +30,7 @@ for (const view of [
   { width: 360, height: 640, colorScheme: 'dark' },
 ]) {
   test(view.width + ' pixels wide, ' + view.colorScheme + ': replies one node each, the field in view and focused, no serious fault', async () => {
-    const { context, page } = await web.openPage(browser, server.url + '?clock=0', view);
+    const { context, page } = await web.openPage(shared.browser, shared.server.url + '?clock=0', view);
     await page.evaluate(() => {
       new MutationObserver((records) => {
         for (const r of records) window.added += r.addedNodes.length;
@@ -67,7 +58,7 @@ for (const view of [
 }
 
 test('the live region announces each reply once: the echo of a command is not read again', async () => {
-  const { context, page } = await web.openPage(browser, server.url + '?clock=0');
+  const { context, page } = await web.openPage(shared.browser, shared.server.url + '?clock=0');
   assert.equal(await page.getAttribute('#output', 'aria-live'), 'polite');
   await web.type(page, 'n');
   const last = await page.$eval('#output', (o) => {
@@ -81,7 +72,7 @@ test('the live region announces each reply once: the echo of a command is not re
 });
 
 test('the keyboard alone reaches every control, and the field takes the typing back', async () => {
-  const { context, page } = await web.openPage(browser, server.url + '?clock=0');
+  const { context, page } = await web.openPage(shared.browser, shared.server.url + '?clock=0');
   const reached = [];
   for (let i = 0; i < 7; ++i) {
     await page.keyboard.press('Tab');
@@ -100,7 +91,7 @@ test('the keyboard alone reaches every control, and the field takes the typing b
 test('the colours follow the system\'s scheme', async () => {
   const colours = {};
   for (const colorScheme of ['light', 'dark']) {
-    const { context, page } = await web.openPage(browser, server.url + '?clock=0', { colorScheme });
+    const { context, page } = await web.openPage(shared.browser, shared.server.url + '?clock=0', { colorScheme });
     colours[colorScheme] = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
     await context.close();
   }

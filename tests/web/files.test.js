@@ -5,19 +5,10 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const web = require('./site.js');
 
-let server;
-let browser;
-before(async () => {
-  server = await web.serve(web.site());
-  browser = await web.launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const shared = web.shareSiteAndBrowser();
 
 async function exportGsave(page) {
   const downloaded = page.waitForEvent('download');
@@ -43,7 +34,7 @@ async function drop(page, name, bytes) {
 }
 
 test('GSAVE exported is the console\'s GSAVE after the same commands; a short one is refused on import', async () => {
-  const { context, page } = await web.openPage(browser, server.url + '?clock=0');
+  const { context, page } = await web.openPage(shared.browser, shared.server.url + '?clock=0');
   const lines = ['n', 'take lantern', 'n', 'save', 'y'];
   await web.typeAll(page, lines);
   const native = web.playNative(lines);
@@ -60,7 +51,7 @@ test('GSAVE exported is the console\'s GSAVE after the same commands; a short on
 
   // An imported GSAVE restores as the console restores it from that file.
   const other = web.playNative(['n', 'n', 'w', 'save', 'y']).files.GSAVE;
-  const second = await web.openPage(browser, server.url + '?clock=0');
+  const second = await web.openPage(shared.browser, shared.server.url + '?clock=0');
   assert.match(await importGsave(second.page, other), /GSAVE is imported/);
   assert.deepEqual(await exportGsave(second.page), other);
   const restore = ['load', 'y', 'look'];
@@ -70,7 +61,7 @@ test('GSAVE exported is the console\'s GSAVE after the same commands; a short on
 });
 
 test('a dropped source is compiled by the same compiler: its errors as gloam build prints them, or its game', async () => {
-  const { context, page } = await web.openPage(browser, server.url + '?clock=0');
+  const { context, page } = await web.openPage(shared.browser, shared.server.url + '?clock=0');
   const demo = fs.readFileSync(path.join(web.sourceDir, 'games', 'gloamdeep', 'gloamdeep.gloam'), 'latin1');
   const broken = Buffer.from(demo.replace('message unknown_2 "The dusk swallows that word."', 'message unknown_2 The dusk swallows that word.'), 'latin1');
   const build = web.buildNative('broken.gloam', broken);
@@ -98,7 +89,7 @@ test('a dropped source is compiled by the same compiler: its errors as gloam bui
   await web.assertPlayedAlike(page, web.playNative(['xyzzy'], { database: compiled.database }));
 
   // Its database, picked as a file, plays the same.
-  const picked = await web.openPage(browser, server.url + '?clock=0');
+  const picked = await web.openPage(shared.browser, shared.server.url + '?clock=0');
   await web.type(picked.page, 'n');
   await picked.page.setInputFiles('#open-game', { name: 'mine.glo1', mimeType: 'application/octet-stream', buffer: compiled.database });
   await picked.page.waitForFunction(() => document.querySelectorAll('#output .command').length === 0);
@@ -110,7 +101,7 @@ test('a dropped source is compiled by the same compiler: its errors as gloam bui
 });
 
 test('a database of the wrong size gets the interpreter\'s own message', async () => {
-  const { context, page } = await web.openPage(browser, server.url + '?clock=0');
+  const { context, page } = await web.openPage(shared.browser, shared.server.url + '?clock=0');
   const wrong = web.demoDatabase().subarray(0, 13000);
   await page.setInputFiles('#open-game', { name: 'short.glo1', mimeType: 'application/octet-stream', buffer: wrong });
   await page.waitForSelector('#output .error');
@@ -123,23 +114,23 @@ test('a database of the wrong size gets the interpreter\'s own message', async (
 });
 
 test('?game= plays a database beside the page, and refuses anything but a relative path', async () => {
-  const context = await browser.newContext();
+  const context = await shared.browser.newContext();
   const page = await context.newPage();
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
-  await page.goto(server.url + '?game=glo1&clock=0');
+  await page.goto(shared.server.url + '?game=glo1&clock=0');
   await web.settled(page);
   await web.assertPlayedAlike(page, web.playNative([]));
   for (const refused of ['http://example.invalid/glo1', '//example.invalid/glo1', '/glo1', 'data:,x', 'javascript:alert(1)']) {
-    await page.goto(server.url + '?game=' + encodeURIComponent(refused));
+    await page.goto(shared.server.url + '?game=' + encodeURIComponent(refused));
     await web.settled(page);
     assert.match(await page.textContent('#status'), /relative to this page/, refused);
     assert.equal(await web.state(page), 'ended');
   }
-  await page.goto(server.url + '?game=missing.glo1');
+  await page.goto(shared.server.url + '?game=missing.glo1');
   await web.settled(page);
   assert.match(await page.textContent('#status'), /missing\.glo1 could not be fetched: 404/);
-  assert.deepEqual(requests.filter((url) => !url.startsWith(server.url)), []);
+  assert.deepEqual(requests.filter((url) => !url.startsWith(shared.server.url)), []);
   await context.close();
 });
 
@@ -156,7 +147,7 @@ test('the site plays from a plain static server (python3 -m http.server)', async
       if (found) resolve(found[1]);
     });
   });
-  const { context, page } = await web.openPage(browser, 'http://127.0.0.1:' + port + '/?clock=0');
+  const { context, page } = await web.openPage(shared.browser, 'http://127.0.0.1:' + port + '/?clock=0');
   await web.type(page, 'n');
   await web.assertPlayedAlike(page, web.playNative(['n']));
   assert.deepEqual(page.problems, []);

@@ -4,22 +4,13 @@
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const web = require('./site.js');
 
-let server;
-let browser;
-before(async () => {
-  server = await web.serve(web.site());
-  browser = await web.launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const shared = web.shareSiteAndBrowser();
 
 async function fresh(query = '?clock=0', options = {}) {
-  const opened = await web.openPage(browser, server.url + query, options);
+  const opened = await web.openPage(shared.browser, shared.server.url + query, options);
   return opened;
 }
 
@@ -146,7 +137,7 @@ test('the player\'s commands: slots kept across a reload, the transcript downloa
 
 test('without local storage, or with it full, one message and play goes on', async () => {
   for (const broken of ['missing', 'full']) {
-    const context = await browser.newContext();
+    const context = await shared.browser.newContext();
     await context.addInitScript((how) => {
       if (how === 'missing') {
         Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } });
@@ -155,7 +146,7 @@ test('without local storage, or with it full, one message and play goes on', asy
       }
     }, broken);
     const page = await context.newPage();
-    await page.goto(server.url + '?clock=0');
+    await page.goto(shared.server.url + '?clock=0');
     await web.settled(page);
     const lines = ['n', 'n', 'take lantern', 'i'];
     await web.typeAll(page, lines);

@@ -203,7 +203,23 @@ async function shown(page, { keepErrors = false, keepCommands = false } = {}) {
 const errorsShown = (page) => page.$$eval('#output .error', (list) => list.map((e) => e.textContent).join(''));
 const state = (page) => page.getAttribute('body', 'data-state');
 
+// The site served and Chromium launched for the tests of one file, and both
+// closed after them: shared.server and shared.browser while the tests run.
+function shareSiteAndBrowser() {
+  const { before, after } = require('node:test');
+  const shared = {};
+  before(async () => {
+    shared.server = await serve(site());
+    shared.browser = await launch();
+  });
+  after(async () => {
+    await shared.browser.close();
+    await shared.server.close();
+  });
+  return shared;
+}
+
 module.exports = {
-  sourceDir, site, demoDatabase, serve, launch, commandsOf, firstRunOf, playNative, buildNative, assertPlayedAlike,
+  sourceDir, site, shareSiteAndBrowser, demoDatabase, serve, launch, commandsOf, firstRunOf, playNative, buildNative, assertPlayedAlike,
   openPage, settled, type, typeAll, replies, shown, errorsShown, state,
 };

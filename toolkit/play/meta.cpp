@@ -10,21 +10,39 @@
 
 namespace play {
 
+std::string commandsHelp(Front front) {
+    // Each line with the front ends that have its command.
+    struct Line {
+        std::string_view text;
+        bool terminal;
+        bool browser;
+    };
+    constexpr Line lines[] = {
+        {" /undo [N]          take back the last command, or the last N", true, true},
+        {" /redo              put back what /undo took", true, true},
+        {" /restart           start the game again (/undo takes that back too)", true, true},
+        {" /save NAME         keep the game in a slot; /restore NAME goes back to it", true, true},
+        {" /saves             list the slots", true, true},
+        {" /transcript FILE   write the session so far to FILE and go on writing; /transcript off", true, false},
+        {" /transcript        download the session so far", false, true},
+        {" /record FILE       write the commands typed so far to FILE and go on; /record off", true, false},
+        {" /trace on|off      show the number of every state the game enters", true, true},
+        {" /clock N           the game's clock stands at N seconds from now on", true, true},
+        {" /quit              leave; at a terminal the game is kept to resume", true, false},
+        {" //TEXT             sends /TEXT to the game", true, true},
+    };
+    std::string help = "[The player's commands:";
+    for (const Line& line : lines) {
+        if (front == Front::TERMINAL ? !line.terminal : !line.browser) continue;
+        help += '\n';
+        help += line.text;
+    }
+    help += ']';
+    return help;
+}
+
 namespace {
 
-constexpr std::string_view help =
-    "[The player's commands:\n"
-    " /undo [N]          take back the last command, or the last N\n"
-    " /redo              put back what /undo took\n"
-    " /restart           start the game again (/undo takes that back too)\n"
-    " /save NAME         keep the game in a slot; /restore NAME goes back to it\n"
-    " /saves             list the slots\n"
-    " /transcript FILE   write the session so far to FILE and go on writing; /transcript off\n"
-    " /record FILE       write the commands typed so far to FILE and go on; /record off\n"
-    " /trace on|off      show the number of every state the game enters\n"
-    " /clock N           the game's clock stands at N seconds from now on\n"
-    " /quit              leave; at a terminal the game is kept to resume\n"
-    " //TEXT             sends /TEXT to the game]";
 
 // The number in `text`, when it is all digits and fits.
 std::optional<long long> numberIn(std::string_view text) {
@@ -54,7 +72,7 @@ bool Session::meta(const std::string& line) {
 
     if (name == "/quit") return false;
     if (name == "/help") {
-        say(help);
+        say(commandsHelp(Front::TERMINAL));
     } else if (name == "/undo") {
         undo(argument);
     } else if (name == "/redo") {

@@ -19,6 +19,11 @@ namespace play {
 // Undo keeps this many commands back.
 inline constexpr std::size_t undoLevels = 100;
 
+// The player's commands, as /help lists them, for the front end they are
+// typed in.
+enum class Front { TERMINAL, BROWSER };
+std::string commandsHelp(Front front);
+
 class Session {
 public:
     Session(const SessionOptions& options, Io& io);
