@@ -128,6 +128,7 @@ private:
                                                            std::vector<int>(database::databaseFileSize, -1)},
                                                           {std::vector<int>(database::databaseFileSize, -1),
                                                            std::vector<int>(database::databaseFileSize, -1)}}};
+    std::vector<int> exitStops_ = std::vector<int>(database::databaseFileSize, -1);  // the same for exit lists
     std::vector<long> locationAddress_, messageAddress_, objectAddress_, wordAddress_, responseAddress_,
         statusAddress_;
 };

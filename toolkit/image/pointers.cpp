@@ -158,6 +158,8 @@ void Decoder::noteOperands(const database::ListItem& item, long pos, ListKind ki
     }
 }
 
+// Exit lists meet as condition and action lists do (see listAt), two bytes
+// an exit.
 std::vector<builder::Exit> Decoder::exits(long field, const PartRef& part) {
     std::vector<builder::Exit> out;
     const long pointer = word(field);
@@ -165,21 +167,24 @@ std::vector<builder::Exit> Decoder::exits(long field, const PartRef& part) {
         fault(field, part, "exit list pointer " + hex(pointer) + " lies outside the image");
         return out;
     }
-    long pos = pointer;
-    while (true) {
-        if (!inFile(pos) || (peek(pos) != database::endMarker && !inFile(pos + 1))) {
-            fault(pointer, part, "exit list at " + hex(pointer) + " has no end marker (255) before the end of the image");
-            return out;
-        }
-        if (peek(pos) == database::endMarker) {
-            ++pos;
-            break;
-        }
-        out.push_back({peek(pos), peek(pos + 1)});
-        enterable(peek(pos + 1), pos + 1);
-        pos += 2;
+    auto known = [&](long a) { return exitStops_[static_cast<std::size_t>(a - imageStart)] >= 0; };
+    std::vector<long> walked;
+    long stop = pointer;
+    while (inFile(stop) && !known(stop) && peek(stop) != database::endMarker && inFile(stop + 1)) {
+        enterable(peek(stop + 1), stop + 1);
+        walked.push_back(stop);
+        stop += 2;
     }
-    occupy(pointer, pos, part, "exit list");
+    if (inFile(stop) && known(stop)) stop = exitStops_[static_cast<std::size_t>(stop - imageStart)];
+    for (const long a : walked) exitStops_[static_cast<std::size_t>(a - imageStart)] = static_cast<int>(stop);
+    if (inFile(stop)) exitStops_[static_cast<std::size_t>(stop - imageStart)] = static_cast<int>(stop);
+    out.reserve(static_cast<std::size_t>((stop - pointer) / 2));
+    for (long pos = pointer; pos + 1 < stop; pos += 2) out.push_back({peek(pos), peek(pos + 1)});
+    if (!inFile(stop) || peek(stop) != database::endMarker) {
+        fault(pointer, part, "exit list at " + hex(pointer) + " has no end marker (255) before the end of the image");
+        return out;
+    }
+    occupy(pointer, stop + 1, part, "exit list");
     return out;
 }
 
