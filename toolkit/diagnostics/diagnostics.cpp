@@ -96,19 +96,43 @@ Shown printable(std::string_view line, int column) {
     return shown;
 }
 
-// The optimal string alignment distance: a transposition of neighbours is one
-// edit, as in the commonest slip of typing ("spdae"). Three rows suffice.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);
+char lowerOf(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+
+bool sameButCase(std::string_view lower, std::string_view b) {
+    if (lower.size() != b.size()) return false;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (lower[i] != lowerOf(b[i])) return false;
+    }
+    return true;
+}
+
+// The optimal string alignment distance between `a` (in small letters) and
+// `b` taken in small letters: a transposition of neighbours is one edit, as
+// in the commonest slip of typing ("spdae"). Three rows suffice, kept in
+// `rows`. Only a distance under `bound` matters, so the rows stop once two
+// running are all at `bound` or more (no later one can be less) and `bound`
+// is returned.
+std::size_t editDistance(std::string_view a, std::string_view b, std::size_t bound, std::vector<std::size_t>& rows) {
+    const std::size_t width = b.size() + 1;
+    rows.assign(3 * width, 0);
+    std::size_t* before = rows.data();
+    std::size_t* previous = before + width;
+    std::size_t* row = previous + width;
     for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    bool previousFar = bound == 0;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         row[0] = i;
+        bool far = row[0] >= bound;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+            const char bj = lowerOf(b[j - 1]);
+            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (a[i - 1] == bj ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == lowerOf(b[j - 2]) && a[i - 2] == bj) {
                 row[j] = std::min(row[j], before[j - 2] + 1);
             }
+            far = far && row[j] >= bound;
         }
+        if (far && previousFar) return bound;
+        previousFar = far;
         std::swap(before, previous);
         std::swap(previous, row);
     }
@@ -117,7 +141,7 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 std::string lowered(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (char& c : out) c = lowerOf(c);
     return out;
 }
 
@@ -208,29 +232,38 @@ std::string Report::renderJson(bool warningsAsErrors) const {
     return out;
 }
 
+// Nobody misspells a name this long expecting help, and measuring it against
+// every name would cost more than it could give. Close means at most a third
+// of the name wrong (and at least one edit allowed).
+Nearest::Nearest(std::string_view name)
+    : lower_(lowered(name)), measured_(name.size() <= 64), allowed_(std::max<std::size_t>(1, name.size() / 3)),
+      bestDistance_(allowed_ + 1) {}
+
+void Nearest::offer(const std::string& known) {
+    if (!measured_ || exact_) return;
+    if (sameButCase(lower_, known)) {
+        exact_ = &known;
+        return;
+    }
+    // A name whose length differs by more than the edits allowed is not measured.
+    const std::size_t size = lower_.size();
+    if ((known.size() > size ? known.size() - size : size - known.size()) > allowed_) return;
+    const std::size_t d = editDistance(lower_, known, bestDistance_, rows_);
+    if (d < bestDistance_) {
+        best_ = &known;
+        bestDistance_ = d;
+    }
+}
+
+std::string Nearest::best() const {
+    if (exact_) return *exact_;
+    return best_ ? *best_ : "";
+}
+
 std::string nearest(std::string_view name, const std::vector<std::string>& known) {
-    // Nobody misspells a name this long expecting help, and measuring it
-    // against every name would cost more than it could give.
-    constexpr std::size_t longest = 64;
-    if (name.size() > longest) return "";
-    const std::string lower = lowered(name);
-    for (const std::string& k : known) {
-        if (lowered(k) == lower) return k;
-    }
-    // Close means at most a third of the name wrong (and at least one edit
-    // allowed); a name whose length differs by more is not measured.
-    const std::size_t allowed = std::max<std::size_t>(1, name.size() / 3);
-    const std::string* best = nullptr;
-    std::size_t bestDistance = allowed + 1;
-    for (const std::string& k : known) {
-        if ((k.size() > name.size() ? k.size() - name.size() : name.size() - k.size()) > allowed) continue;
-        const std::size_t d = editDistance(lower, lowered(k));
-        if (d < bestDistance) {
-            best = &k;
-            bestDistance = d;
-        }
-    }
-    return best ? *best : "";
+    Nearest near(name);
+    for (const std::string& k : known) near.offer(k);
+    return near.best();
 }
 
 std::string suggestion(std::string_view name, const std::vector<std::string>& known) {

@@ -61,7 +61,7 @@ std::pair<std::string, std::string> References::nearOther(const std::string& nam
     for (const Names* names : {&n_.objects, &n_.locations, &n_.flags, &n_.messages, &n_.attributes, &n_.words,
                                &n_.directions}) {
         if (names->kind == expected || (expected == "word" && names->kind == "direction")) continue;
-        if (const std::string meant = diagnostics::nearest(name, names->known()); !meant.empty()) {
+        if (const std::string meant = names->nearest(name); !meant.empty()) {
             return {article(names->kind), meant};
         }
     }
@@ -94,7 +94,7 @@ std::optional<int> References::named(Names& names, const Ref& r, const Step* ste
         error(r.where, "unknown " + names.kind + " '" + r.text + "'");
         return std::nullopt;
     }
-    const std::string meant = diagnostics::nearest(r.text, names.known());
+    const std::string meant = names.nearest(r.text);
     if (const std::string other = otherKind(r.text, names.kind); !other.empty()) {
         std::string hint;
         if (step && step->condition && (step->name == "AT" || step->name == "NOT_AT") && other == "an object") {
@@ -161,9 +161,9 @@ std::optional<int> References::wordRef(const Ref& r, bool starAllowed, const Dec
                                      example + "'", word);
         return std::nullopt;
     }
-    std::vector<std::string> names;
-    for (const auto& [name, info] : n_.wordNames) names.push_back(name);
-    const std::string meant = diagnostics::nearest(r.text, names);
+    diagnostics::Nearest near(r.text);
+    for (const auto& [name, info] : n_.wordNames) near.offer(name);
+    const std::string meant = near.best();
     if (const std::string other = otherKind(r.text, "word"); !other.empty()) {
         const std::string hint = other == "an object" ? ": a noun line (noun \"" + r.text +
                                                             "\") under the object makes a word of that name"

@@ -13,6 +13,7 @@
 
 #include "builder/builder.h"
 #include "database/database.h"
+#include "diagnostics/diagnostics.h"
 #include "language/language.h"
 #include "language/syntax.h"
 
@@ -58,12 +59,13 @@ struct Names {
         const auto it = index.find(name);
         return it == index.end() ? nullptr : &entities[it->second];
     }
-    std::vector<std::string> known() const {
-        std::vector<std::string> names;
+    // The name of these nearest to a misspelt one (see diagnostics::nearest).
+    std::string nearest(std::string_view name) const {
+        diagnostics::Nearest near(name);
         for (const Entity& e : entities) {
-            if (!e.name.empty()) names.push_back(e.name);
+            if (!e.name.empty()) near.offer(e.name);
         }
-        return names;
+        return near.best();
     }
 };
 
