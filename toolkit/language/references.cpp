@@ -57,11 +57,27 @@ std::string References::otherKind(const std::string& name, const std::string& ex
     return "";
 }
 
+const std::string& References::nearestOf(const Names& names, const std::string& name) const {
+    const auto [it, fresh] = nearest_.try_emplace({&names, name});
+    if (fresh) it->second = names.nearest(name);
+    return it->second;
+}
+
+const std::string& References::nearestWord(const std::string& name) const {
+    const auto [it, fresh] = nearest_.try_emplace({&n_.wordNames, name});
+    if (fresh) {
+        diagnostics::Nearest near(name);
+        for (const auto& [known, info] : n_.wordNames) near.offer(known);
+        it->second = near.best();
+    }
+    return it->second;
+}
+
 std::pair<std::string, std::string> References::nearOther(const std::string& name, const std::string& expected) const {
     for (const Names* names : {&n_.objects, &n_.locations, &n_.flags, &n_.messages, &n_.attributes, &n_.words,
                                &n_.directions}) {
         if (names->kind == expected || (expected == "word" && names->kind == "direction")) continue;
-        if (const std::string meant = names->nearest(name); !meant.empty()) {
+        if (const std::string meant = nearestOf(*names, name); !meant.empty()) {
             return {article(names->kind), meant};
         }
     }
@@ -94,7 +110,7 @@ std::optional<int> References::named(Names& names, const Ref& r, const Step* ste
         error(r.where, "unknown " + names.kind + " '" + r.text + "'");
         return std::nullopt;
     }
-    const std::string meant = names.nearest(r.text);
+    const std::string meant = nearestOf(names, r.text);
     if (const std::string other = otherKind(r.text, names.kind); !other.empty()) {
         std::string hint;
         if (step && step->condition && (step->name == "AT" || step->name == "NOT_AT") && other == "an object") {
@@ -161,9 +177,7 @@ std::optional<int> References::wordRef(const Ref& r, bool starAllowed, const Dec
                                      example + "'", word);
         return std::nullopt;
     }
-    diagnostics::Nearest near(r.text);
-    for (const auto& [name, info] : n_.wordNames) near.offer(name);
-    const std::string meant = near.best();
+    const std::string meant = nearestWord(r.text);
     if (const std::string other = otherKind(r.text, "word"); !other.empty()) {
         const std::string hint = other == "an object" ? ": a noun line (noun \"" + r.text +
                                                             "\") under the object makes a word of that name"

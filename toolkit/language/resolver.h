@@ -149,9 +149,15 @@ private:
     // Past a thousand errors no better wording is sought: a source of
     // garbage would spend long on it, and only the earliest hundred show.
     bool suggesting() const { return problems_.errors < 1000; }
+    // Names::nearest, once for each misspelt name and kind: a name declared
+    // wrong is looked for again at every use, and the names do not change
+    // while references are resolved.
+    const std::string& nearestOf(const Names& names, const std::string& name) const;
+    const std::string& nearestWord(const std::string& name) const;
 
     Problems& problems_;
     Numbered& n_;
+    mutable std::map<std::pair<const void*, std::string>, std::string> nearest_;
 };
 
 }  // namespace language
