@@ -237,7 +237,9 @@ std::string Report::renderJson(bool warningsAsErrors) const {
 // of the name wrong (and at least one edit allowed).
 Nearest::Nearest(std::string_view name)
     : lower_(lowered(name)), measured_(name.size() <= 64), allowed_(std::max<std::size_t>(1, name.size() / 3)),
-      bestDistance_(allowed_ + 1) {}
+      bestDistance_(allowed_ + 1) {
+    for (const char c : lower_) ++letters_[static_cast<unsigned char>(c)];
+}
 
 void Nearest::offer(const std::string& known) {
     if (!measured_ || exact_) return;
@@ -248,6 +250,14 @@ void Nearest::offer(const std::string& known) {
     // A name whose length differs by more than the edits allowed is not measured.
     const std::size_t size = lower_.size();
     if ((known.size() > size ? known.size() - size : size - known.size()) > allowed_) return;
+    // Every edit adds at most one letter the other has not, and takes away at
+    // most one: the letters that do not pair up give a floor to the edits,
+    // and most names are further from it than the best so far.
+    std::size_t unpaired = 0;
+    for (const char c : known) unpaired += letters_[static_cast<unsigned char>(lowerOf(c))]-- > 0 ? 0 : 1;
+    for (const char c : known) ++letters_[static_cast<unsigned char>(lowerOf(c))];
+    const std::size_t paired = known.size() - unpaired;
+    if (std::max(unpaired, size - paired) >= bestDistance_) return;
     const std::size_t d = editDistance(lower_, known, bestDistance_, rows_);
     if (d < bestDistance_) {
         best_ = &known;

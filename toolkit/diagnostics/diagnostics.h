@@ -4,6 +4,7 @@
 // Every tool collects all problems of a run before it reports them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -90,6 +91,7 @@ private:
     const std::string* best_ = nullptr;   // else the first with the fewest edits
     std::size_t bestDistance_;
     std::vector<std::size_t> rows_;       // the three rows of the distance, reused
+    std::array<int, 256> letters_{};      // how many of each byte the name in small letters holds
 };
 // " (did you mean 'x'?)" for the nearest known name, or an empty string.
 std::string suggestion(std::string_view name, const std::vector<std::string>& known);
