@@ -15,20 +15,34 @@ namespace diagnostics {
 
 namespace {
 
-// The text of line n (from 1) of a source, without its line end.
-std::string_view lineOf(std::string_view text, int n) {
-    std::size_t start = 0;
-    for (int i = 1; i < n; ++i) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) return {};
-        start = end + 1;
+// The text of line n (from 1) of a source, without its line end. The report
+// shows its lines mostly in order, so the search goes on from the line found
+// last in the same text when it can, not from the start every time.
+class Lines {
+public:
+    std::string_view lineOf(std::string_view text, int n) {
+        if (text.data() != text_.data() || text.size() != text_.size() || n < line_) {
+            text_ = text;
+            line_ = 1;
+            start_ = 0;
+        }
+        for (; line_ < n; ++line_) {
+            const std::size_t end = text.find('\n', start_);
+            if (end == std::string_view::npos) return {};
+            start_ = end + 1;
+        }
+        std::size_t end = text.find('\n', start_);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start_, end - start_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
     }
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
+
+private:
+    std::string_view text_;
+    int line_ = 1;           // the line that starts at start_
+    std::size_t start_ = 0;
+};
 
 // The length of the UTF-8 sequence at the start of `s` when it is a valid one
 // of two to four bytes for a character a terminal shows; 0 otherwise. The C1
@@ -186,6 +200,7 @@ std::string Report::summary(const std::string& file, bool warningsAsErrors) cons
 
 std::string Report::render(bool warningsAsErrors) const {
     std::string out;
+    Lines lines;
     for (const Diagnostic& d : items_) {
         out += d.where.file;
         if (d.where.line > 0) {
@@ -201,7 +216,7 @@ std::string Report::render(bool warningsAsErrors) const {
         out += '\n';
         const auto source = sources_.find(d.where.file);
         if (d.where.line > 0 && source != sources_.end()) {
-            const Shown line = printable(lineOf(source->second, d.where.line), d.where.column);
+            const Shown line = printable(lines.lineOf(source->second, d.where.line), d.where.column);
             out += "    " + line.text + '\n';
             out += "    " + std::string(line.caret, ' ') + "^\n";
         }

@@ -2,6 +2,9 @@
 // checked against the kind its operand takes.
 #include "language/resolver.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace language {
 
 namespace {
@@ -85,8 +88,10 @@ std::pair<std::string, std::string> References::nearOther(const std::string& nam
 }
 
 const VocabularyText* References::textNamed(const std::string& name) const {
+    const std::string wanted = lower(name);
+    const auto same = [](char c, char w) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))) == w; };
     for (const VocabularyText& v : n_.vocabulary) {
-        if (lower(v.text) == lower(name)) return &v;
+        if (v.text.size() == wanted.size() && std::equal(v.text.begin(), v.text.end(), wanted.begin(), same)) return &v;
     }
     return nullptr;
 }
