@@ -179,7 +179,9 @@ std::vector<builder::Exit> Decoder::exits(long field, const PartRef& part) {
     for (const long a : walked) exitStops_[static_cast<std::size_t>(a - imageStart)] = static_cast<int>(stop);
     if (inFile(stop)) exitStops_[static_cast<std::size_t>(stop - imageStart)] = static_cast<int>(stop);
     out.reserve(static_cast<std::size_t>((stop - pointer) / 2));
-    for (long pos = pointer; pos + 1 < stop; pos += 2) out.push_back({peek(pos), peek(pos + 1)});
+    for (auto at = static_cast<std::size_t>(pointer - imageStart); at + 1 < static_cast<std::size_t>(stop - imageStart); at += 2) {
+        out.push_back({bytes_[at], bytes_[at + 1]});
+    }
     if (!inFile(stop) || peek(stop) != database::endMarker) {
         fault(pointer, part, "exit list at " + hex(pointer) + " has no end marker (255) before the end of the image");
         return out;
