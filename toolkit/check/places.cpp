@@ -35,7 +35,10 @@ void checkPlaces(Context& c) {
     const std::size_t count = locations.size();
 
     // Every pass reaches at least one more location or ends, so at most 257.
+    // A location's exits are taken once, by the first pass that finds it
+    // reached: an exit list may hold thousands.
     std::array<bool, 256> reached{};
+    std::array<bool, 256> taken{};  // whose exits are taken
     reached[0] = true;
     for (bool grew = true; grew;) {
         grew = false;
@@ -44,7 +47,8 @@ void checkPlaces(Context& c) {
             if (!r) grew = r = true;
         };
         for (std::size_t n = 0; n < count && n < reached.size(); ++n) {
-            if (!reached[n]) continue;
+            if (!reached[n] || taken[n]) continue;
+            taken[n] = true;
             for (const builder::Exit& e : locations[n].exits) reach(e.destination);
         }
         for (const RuleView& r : c.rules) {
