@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bitset>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -157,14 +158,17 @@ void checkShadowed(Context& c, bool status) {
     std::vector<Effects> effects;
     for (const RuleView* r : table) effects.push_back(effectsOf(*r));
     for (std::size_t j = 1; j < table.size(); ++j) {
-        const Established established = establishedBy(*table[j]);
+        // What the entry establishes, made only once an earlier entry could
+        // shadow it: long condition lists make it dear.
+        std::optional<Established> established;
         // From the nearest earlier entry back, gathering what the entries
         // between could change when they run and let the scan go on.
         Effects between;
         for (std::size_t i = j; i-- > 0;) {
             const RuleView& earlier = *table[i];
-            if (covers(earlier, *table[j]) && earlier.actions.end == End::LEAVES_SCAN &&
-                passesWhenever(earlier, established, between)) {
+            const bool candidate = covers(earlier, *table[j]) && earlier.actions.end == End::LEAVES_SCAN;
+            if (candidate && !established) established = establishedBy(*table[j]);
+            if (candidate && passesWhenever(earlier, *established, between)) {
                 if (roomFor(c)) warn(c, placeOf(c, *table[j]), "shadowed-rule",
                                  describeRule(c, *table[j]) + " can never fire: " + describeRule(c, earlier) +
                                      " before it matches the same commands, passes whenever it would, and always "
