@@ -59,12 +59,12 @@ std::vector<int> Decoder::list(long field, const PartRef& part, ListKind kind) {
 // even where play reads that code again. An item depends only on the bytes
 // from its address on, so the walks of different lists meet once they reach
 // the same item: lists without an end marker all run on through the same
-// bytes to the image's end. A walk remembers, for each item it
-// went on from, where the items stop going on (`stops_`), and a later walk
-// that reaches such an item takes the rest as it is: the checks and the
-// numbers noted of those items are the same the second time. Unread walks
-// (what follows an action that leaves the list) keep their own stops, since
-// they go on past such an action.
+// bytes to the image's end. A walk remembers, for each item it went on from,
+// where the items stop going on (`stops_`), and a later walk that reaches
+// such an item takes the rest as it is: the checks and the numbers noted of
+// those items are the same the second time. Unread walks (what follows an
+// action that leaves the list) keep their own stops, since they go on past
+// such an action.
 std::vector<int> Decoder::listAt(long pointer, const PartRef& part, ListKind kind, bool read) {
     const std::string what = kind == ListKind::ACTIONS ? "action list" : "condition list";
     std::vector<int> out;
