@@ -156,6 +156,12 @@ void warn(Context& c, const diagnostics::Position& where, const std::string& id,
     c.warned += c.report.warnings() - before;  // an allowed warning is not counted
 }
 
+bool roomFor(Context& c) {
+    if (c.warned < maxWarnings) return true;
+    ++c.unlisted;
+    return false;
+}
+
 bool hasWarning(const Context& c, const diagnostics::Position& where, const std::string& id) {
     for (const diagnostics::Diagnostic& d : c.report.items()) {
         if (d.id == id && d.where.file == where.file && d.where.line == where.line &&
@@ -170,7 +176,7 @@ void forEachUse(const Context& c, const std::function<void(const Use&)>& f) {
     for (const RuleView& r : c.rules) {
         for (const bool action : {false, true}) {
             for (const Step& s : (action ? r.actions : r.conditions).steps) {
-                const database::CodeInfo* info = action ? database::actionInfo(s.code) : database::conditionInfo(s.code);
+                const database::CodeInfo* info = s.info;
                 if (!info || info->operandCount == 0) continue;
                 const database::Operand kind = info->operands[0];
                 if (!s.byNoun) {

@@ -46,6 +46,10 @@ inline constexpr int maxWarnings = 100;
 
 // Adds a play warning, or counts it once the limit is reached.
 void warn(Context& c, const diagnostics::Position& where, const std::string& id, std::string message);
+// Whether another play warning is listed; when it is not, it is counted
+// here. The checks call warn only when it is, so that the tens of thousands
+// past the limit cost no place and no message made.
+bool roomFor(Context& c);
 
 Context makeContext(const builder::Game& game, const builder::Symbols& symbols, diagnostics::Report& report);
 

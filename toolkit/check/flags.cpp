@@ -40,22 +40,22 @@ diagnostics::Position placeOfFlag(const Context& c, int f, const FlagUse& use) {
 void checkOwnWrite(Context& c, const Use& u) {
     const std::string rule = describeRule(c, u.rule) + ": " + codeName(true, u.step.code) + " ";
     if (u.value == carriedFlag) {
-        warn(c, placeOf(c, u.rule), "carried-flag-written",
+        if (roomFor(c)) warn(c, placeOf(c, u.rule), "carried-flag-written",
                          rule + "writes " + describeFlag(c, carriedFlag) +
                              ", the count of objects carried that get, drop, wear, remove and destroy keep: "
                              "a direct write puts it out of step with the objects");
     } else if (u.step.code == ActionCode::SET_FLAG && (u.value == 3 || u.value == 4)) {
-        warn(c, placeOf(c, u.rule), "count-flag-set",
+        if (roomFor(c)) warn(c, placeOf(c, u.rule), "count-flag-set",
                          rule + "makes " + describeFlag(c, u.value) +
                              " 255, but it is a countdown lowered by one each turn, not a yes or no: use let_flag "
                              "with the number of turns");
     } else if (u.step.code == ActionCode::SET_FLAG && u.value == capacityFlag) {
-        warn(c, placeOf(c, u.rule), "count-flag-set",
+        if (roomFor(c)) warn(c, placeOf(c, u.rule), "count-flag-set",
                          rule + "makes " + describeFlag(c, capacityFlag) +
                              " 255, but it is the number of objects the player can carry, not a yes or no: use "
                              "let_flag with a count");
     } else if (u.step.code == ActionCode::CLEAR_FLAG && u.value == capacityFlag) {
-        warn(c, placeOf(c, u.rule), "capacity-zero",
+        if (roomFor(c)) warn(c, placeOf(c, u.rule), "capacity-zero",
                          rule + "makes " + describeFlag(c, capacityFlag) +
                              " 0: with nothing carried the hands count as full, so every get is refused");
     }
@@ -74,7 +74,7 @@ void checkCarriedStart(Context& c) {
     // At the flag's declaration, or else at the first object that starts carried.
     diagnostics::Position where = placeOf(c, c.symbols.flags, carriedFlag);
     if (where.line == 0 && !where.address && firstCarried >= 0) where = placeOf(c, c.symbols.objects, firstCarried);
-    warn(c, where, "carried-flag-start",
+    if (roomFor(c)) warn(c, where, "carried-flag-start",
          describeFlag(c, carriedFlag) + " starts at " + std::to_string(start) + ", but " + std::to_string(carried) +
              (carried == 1 ? " object starts" : " objects start") +
              " carried: the count of objects carried is out of step from the start (give it the start value " +
@@ -104,24 +104,24 @@ void checkFlags(Context& c) {
         const bool named = use.writtenByte || use.testedByte;
         const bool startsSet = c.game.flags[static_cast<std::size_t>(f)] != 0 && (f < database::savedFlags || named);
         if (f >= database::savedFlags && named && !hasWarning(c, placeOfFlag(c, f, use), "flag-not-saved")) {
-            warn(c, placeOfFlag(c, f, use), "flag-not-saved",
+            if (roomFor(c)) warn(c, placeOfFlag(c, f, use), "flag-not-saved",
                              describeFlag(c, f) +
                                  " is not kept by a saved game or a restart, which hold only flags 0 to 20");
         }
         if (isOwn(f)) continue;
         if ((use.writtenByte || startsSet) && !use.tested) {
             const std::string how = use.writtenByte ? " is set" : " starts at " + std::to_string(c.game.flags[static_cast<std::size_t>(f)]);
-            warn(c, placeOfFlag(c, f, use), "flag-never-tested",
+            if (roomFor(c)) warn(c, placeOfFlag(c, f, use), "flag-never-tested",
                              describeFlag(c, f) + how + " but never tested");
         } else if (use.testedByte && !use.written && !startsSet) {
-            warn(c, placeOfFlag(c, f, use), "flag-never-set",
+            if (roomFor(c)) warn(c, placeOfFlag(c, f, use), "flag-never-set",
                              describeFlag(c, f) + " is tested but never set: it is always 0");
         }
     }
 
     checkCarriedStart(c);
     if (takes && c.game.flags[capacityFlag] == 0 && !flags[capacityFlag].written) {
-        warn(c, placeOf(c, c.symbols.flags, capacityFlag), "capacity-zero",
+        if (roomFor(c)) warn(c, placeOf(c, c.symbols.flags, capacityFlag), "capacity-zero",
                          describeFlag(c, capacityFlag) +
                              " starts at 0 and no rule changes it: the player can carry nothing, so every get is "
                              "refused");

@@ -19,6 +19,7 @@ struct Step {
     int x = 0;  // the first operand byte (meaningless when byNoun)
     int y = 0;  // the second operand byte, where the code has one
     bool byNoun = false;
+    const database::CodeInfo* info = nullptr;  // the code's row (never nullptr in a walk)
 };
 
 enum class End {
@@ -50,7 +51,8 @@ inline Walk walk(const std::vector<int>& bytes, database::ListKind kind) {
         // An inner code's operand bytes are the inner code itself and its own
         // second operand.
         auto at = [&](std::size_t k) { return item.length > k ? byteOf(bytes[i + k]) : 0; };
-        out.steps.push_back(item.inner >= 0 ? Step{item.inner, 0, at(2), true} : Step{item.code, at(1), at(2), false});
+        out.steps.push_back(item.inner >= 0 ? Step{item.inner, 0, at(2), true, item.innerInfo}
+                                            : Step{item.code, at(1), at(2), false, item.info});
         if (item.flow == Flow::LEAVES) {
             out.end = End::LEAVES_SCAN;
             return out;

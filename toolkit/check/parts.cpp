@@ -31,7 +31,7 @@ void checkMessages(Context& c) {
     for (const OwnMessage& m : ownMessages) {
         used[static_cast<std::size_t>(m.number)] = true;
         if (static_cast<std::size_t>(m.number) < count) continue;
-        warn(c, c.start, "missing-message",
+        if (roomFor(c)) warn(c, c.start, "missing-message",
                          "message " + std::to_string(m.number) + ", which the interpreter prints " + m.when +
                              ", has no entry");
     }
@@ -39,7 +39,7 @@ void checkMessages(Context& c) {
         if (u.kind != Operand::MESSAGE) return;
         used[static_cast<std::size_t>(u.value)] = true;
         if (u.definite && static_cast<std::size_t>(u.value) >= count) {
-            warn(c, placeOf(c, u.rule), "missing-message",
+            if (roomFor(c)) warn(c, placeOf(c, u.rule), "missing-message",
                              describeRule(c, u.rule) + ": message " + std::to_string(u.value) + " has no entry");
         }
     });
@@ -47,7 +47,7 @@ void checkMessages(Context& c) {
         // An empty text fills a gap between pinned numbers.
         if (used[n] || c.game.messages[n].empty()) continue;
         const int m = static_cast<int>(n);
-        warn(c, placeOf(c, c.symbols.messages, m), "unused-message",
+        if (roomFor(c)) warn(c, placeOf(c, c.symbols.messages, m), "unused-message",
                          describeMessage(c, m) + " is never used");
     }
 }
@@ -81,11 +81,11 @@ void checkObjects(Context& c) {
         const bool swap = u.action && u.step.code == database::SWAP;
         if (swap && u.value + 1 < 256) used[static_cast<std::size_t>(u.value + 1)] = true;
         if (static_cast<std::size_t>(u.value) >= count) {
-            warn(c, placeOf(c, u.rule), "missing-object",
+            if (roomFor(c)) warn(c, placeOf(c, u.rule), "missing-object",
                              describeRule(c, u.rule) + ": " + (u.action ? "" : "condition ") + codeName(u.action, u.step.code) + " " + std::to_string(u.value) +
                                  " names an object that has no entry");
         } else if (swap && static_cast<std::size_t>(u.value) + 1 >= count) {
-            warn(c, placeOf(c, u.rule), "missing-object",
+            if (roomFor(c)) warn(c, placeOf(c, u.rule), "missing-object",
                              describeRule(c, u.rule) + ": swap " + std::to_string(u.value) +
                                  " exchanges it with object " + std::to_string(u.value + 1) + ", which has no entry");
         }
@@ -96,7 +96,7 @@ void checkObjects(Context& c) {
         const bool named = c.vocabulary.count(word) && (nounObject || inHeader(c, word));
         if (used[n] || named) continue;
         const int o = static_cast<int>(n);
-        warn(c, placeOf(c, c.symbols.objects, o), "unused-object",
+        if (roomFor(c)) warn(c, placeOf(c, c.symbols.objects, o), "unused-object",
                          describeObject(c, o) + " is never used: no rule names it or reads its noun");
     }
 }
@@ -107,7 +107,7 @@ void checkWords(Context& c) {
         used[static_cast<std::size_t>(r.verb)] = used[static_cast<std::size_t>(r.noun)] = true;
         for (const int w : {r.verb, r.noun}) {
             if (w == builder::anyWord || c.vocabulary.count(w)) continue;
-            warn(c, placeOf(c, r), "unknown-word",
+            if (roomFor(c)) warn(c, placeOf(c, r), "unknown-word",
                              describeRule(c, r) + " never matches: no word of the vocabulary has the number " +
                                  std::to_string(w));
         }
@@ -118,7 +118,7 @@ void checkWords(Context& c) {
     const bool nounObject = readsNounObject(c);
     for (const int w : c.vocabulary) {
         if (used[static_cast<std::size_t>(w)] || (w >= 128 && nounObject)) continue;
-        warn(c, placeOf(c, c.symbols.words, w), "unused-word",
+        if (roomFor(c)) warn(c, placeOf(c, c.symbols.words, w), "unused-word",
                          describeWord(c, w) + " is never used: no rule or exit names it");
     }
 }

@@ -35,7 +35,10 @@ void checkPlaces(Context& c) {
     const std::size_t count = locations.size();
 
     // Every pass reaches at least one more location or ends, so at most 257.
+    // A location's exits are taken once, by the first pass that finds it
+    // reached: an exit list may hold thousands.
     std::array<bool, 256> reached{};
+    std::array<bool, 256> taken{};  // whose exits are taken
     reached[0] = true;
     for (bool grew = true; grew;) {
         grew = false;
@@ -44,7 +47,8 @@ void checkPlaces(Context& c) {
             if (!r) grew = r = true;
         };
         for (std::size_t n = 0; n < count && n < reached.size(); ++n) {
-            if (!reached[n]) continue;
+            if (!reached[n] || taken[n]) continue;
+            taken[n] = true;
             for (const builder::Exit& e : locations[n].exits) reach(e.destination);
         }
         for (const RuleView& r : c.rules) {
@@ -67,18 +71,18 @@ void checkPlaces(Context& c) {
             if (seen[static_cast<std::size_t>(word)]++ > 0) {
                 // One warning for a word, however many exits repeat it.
                 if (seen[static_cast<std::size_t>(word)] > 2) continue;
-                warn(c, placeOf(c, c.symbols.locations, here), "shadowed-exit",
+                if (roomFor(c)) warn(c, placeOf(c, c.symbols.locations, here), "shadowed-exit",
                                  name + ": a second exit by word " + exitWord(c, word) +
                                      " is never taken: the first one always wins");
                 continue;
             }
             if (!c.vocabulary.count(word)) {
-                warn(c, placeOf(c, c.symbols.locations, here), "unknown-word",
+                if (roomFor(c)) warn(c, placeOf(c, c.symbols.locations, here), "unknown-word",
                                  name + ": the exit by word " + std::to_string(word) +
                                      " is never taken: no word of the vocabulary has that number");
             }
             if (static_cast<std::size_t>(to) >= count) {
-                warn(c, placeOf(c, c.symbols.locations, here), "missing-location",
+                if (roomFor(c)) warn(c, placeOf(c, c.symbols.locations, here), "missing-location",
                                  name + ": the exit by word " + exitWord(c, word) + " leads to location " +
                                      std::to_string(to) + ", which has no entry");
             }
@@ -88,7 +92,7 @@ void checkPlaces(Context& c) {
     forEachUse(c, [&c, count](const Use& u) {
         if (!u.action || !u.definite || u.kind != Operand::LOCATION) return;
         if (static_cast<std::size_t>(u.value) < count) return;
-        warn(c, placeOf(c, u.rule), "missing-location",
+        if (roomFor(c)) warn(c, placeOf(c, u.rule), "missing-location",
                          describeRule(c, u.rule) + ": set_location " + std::to_string(u.value) +
                              " moves the player to a location that has no entry");
     });
@@ -96,7 +100,7 @@ void checkPlaces(Context& c) {
     for (std::size_t n = 1; n < count && n < reached.size(); ++n) {
         if (reached[n] || isFiller(locations[n])) continue;
         const int here = static_cast<int>(n);
-        warn(c, placeOf(c, c.symbols.locations, here), "unreachable-location",
+        if (roomFor(c)) warn(c, placeOf(c, c.symbols.locations, here), "unreachable-location",
                          describeLocation(c, here) +
                              " cannot be reached: no exit or set_location leads there from location 0");
     }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bitset>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -157,15 +158,18 @@ void checkShadowed(Context& c, bool status) {
     std::vector<Effects> effects;
     for (const RuleView* r : table) effects.push_back(effectsOf(*r));
     for (std::size_t j = 1; j < table.size(); ++j) {
-        const Established established = establishedBy(*table[j]);
+        // What the entry establishes, made only once an earlier entry could
+        // shadow it: long condition lists make it dear.
+        std::optional<Established> established;
         // From the nearest earlier entry back, gathering what the entries
         // between could change when they run and let the scan go on.
         Effects between;
         for (std::size_t i = j; i-- > 0;) {
             const RuleView& earlier = *table[i];
-            if (covers(earlier, *table[j]) && earlier.actions.end == End::LEAVES_SCAN &&
-                passesWhenever(earlier, established, between)) {
-                warn(c, placeOf(c, *table[j]), "shadowed-rule",
+            const bool candidate = covers(earlier, *table[j]) && earlier.actions.end == End::LEAVES_SCAN;
+            if (candidate && !established) established = establishedBy(*table[j]);
+            if (candidate && passesWhenever(earlier, *established, between)) {
+                if (roomFor(c)) warn(c, placeOf(c, *table[j]), "shadowed-rule",
                                  describeRule(c, *table[j]) + " can never fire: " + describeRule(c, earlier) +
                                      " before it matches the same commands, passes whenever it would, and always "
                                      "ends the scan");
@@ -265,17 +269,17 @@ void checkTurnEnds(Context& c) {
                                                              "reading a command: play hangs while it refuses"
                     : "it always ends the scan with " + codeName(true, last) +
                           ", which starts the table over without reading a command: play hangs";
-        warn(c, placeOf(c, r), "turn-never-ends",
+        if (roomFor(c)) warn(c, placeOf(c, r), "turn-never-ends",
              describeRule(c, r) + " runs on every pass of the status table before any entry is sure "
                                   "to end the turn, and " + why);
         return;
     }
     if (!any) {
-        warn(c, c.start, "turn-never-ends",
+        if (roomFor(c)) warn(c, c.start, "turn-never-ends",
              "the status table is empty: nothing ends the turn, so no command is read and play hangs");
         return;
     }
-    warn(c, c.start, "turn-never-ends",
+    if (roomFor(c)) warn(c, c.start, "turn-never-ends",
          "no entry of the status table is sure to end the turn (one for any words, with no condition "
          "that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
          "table starts over and play hangs");
@@ -293,7 +297,7 @@ void checkDefaultReply(Context& c) {
         if (r.verb != builder::anyWord || r.noun != builder::anyWord || r.conditions.end != End::LIST_END) continue;
         if (std::all_of(r.conditions.steps.begin(), r.conditions.steps.end(), alwaysPasses)) return;
     }
-    warn(c, last ? placeOf(c, *last) : c.start, "no-default-reply",
+    if (roomFor(c)) warn(c, last ? placeOf(c, *last) : c.start, "no-default-reply",
          "no rule answers every command: one that no exit or rule takes gets the interpreter's bare \"You can't \" "
          "(\"You can't go in that direction\" for a direction); end the rules with one for any words, such as 'on *' "
          "with 'message \"You cannot do that.\"' and 'stop'");
@@ -314,7 +318,7 @@ void checkScoreTotal(Context& c) {
         }
     }
     if (!first || !reported || total == 250) return;
-    warn(c, placeOf(c, *first), "score-total",
+    if (roomFor(c)) warn(c, placeOf(c, *first), "score-total",
          "the gain actions give " + std::to_string(total) + " points in all, but the interpreter's score report "
          "always says \"out of 250\": make them add up to 250, or report the score with a message of the game's "
          "own instead of show_score");

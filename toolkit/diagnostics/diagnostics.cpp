@@ -15,20 +15,34 @@ namespace diagnostics {
 
 namespace {
 
-// The text of line n (from 1) of a source, without its line end.
-std::string_view lineOf(std::string_view text, int n) {
-    std::size_t start = 0;
-    for (int i = 1; i < n; ++i) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) return {};
-        start = end + 1;
+// The text of line n (from 1) of a source, without its line end. The report
+// shows its lines mostly in order, so the search goes on from the line found
+// last in the same text when it can, not from the start every time.
+class Lines {
+public:
+    std::string_view lineOf(std::string_view text, int n) {
+        if (text.data() != text_.data() || text.size() != text_.size() || n < line_) {
+            text_ = text;
+            line_ = 1;
+            start_ = 0;
+        }
+        for (; line_ < n; ++line_) {
+            const std::size_t end = text.find('\n', start_);
+            if (end == std::string_view::npos) return {};
+            start_ = end + 1;
+        }
+        std::size_t end = text.find('\n', start_);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start_, end - start_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
     }
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
+
+private:
+    std::string_view text_;
+    int line_ = 1;           // the line that starts at start_
+    std::size_t start_ = 0;
+};
 
 // The length of the UTF-8 sequence at the start of `s` when it is a valid one
 // of two to four bytes for a character a terminal shows; 0 otherwise. The C1
@@ -96,19 +110,43 @@ Shown printable(std::string_view line, int column) {
     return shown;
 }
 
-// The optimal string alignment distance: a transposition of neighbours is one
-// edit, as in the commonest slip of typing ("spdae"). Three rows suffice.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);
+char lowerOf(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+
+bool sameButCase(std::string_view lower, std::string_view b) {
+    if (lower.size() != b.size()) return false;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (lower[i] != lowerOf(b[i])) return false;
+    }
+    return true;
+}
+
+// The optimal string alignment distance between `a` (in small letters) and
+// `b` taken in small letters: a transposition of neighbours is one edit, as
+// in the commonest slip of typing ("spdae"). Three rows suffice, kept in
+// `rows`. Only a distance under `bound` matters, so the rows stop once two
+// running are all at `bound` or more (no later one can be less) and `bound`
+// is returned.
+std::size_t editDistance(std::string_view a, std::string_view b, std::size_t bound, std::vector<std::size_t>& rows) {
+    const std::size_t width = b.size() + 1;
+    rows.assign(3 * width, 0);
+    std::size_t* before = rows.data();
+    std::size_t* previous = before + width;
+    std::size_t* row = previous + width;
     for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    bool previousFar = bound == 0;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         row[0] = i;
+        bool far = row[0] >= bound;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+            const char bj = lowerOf(b[j - 1]);
+            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (a[i - 1] == bj ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == lowerOf(b[j - 2]) && a[i - 2] == bj) {
                 row[j] = std::min(row[j], before[j - 2] + 1);
             }
+            far = far && row[j] >= bound;
         }
+        if (far && previousFar) return bound;
+        previousFar = far;
         std::swap(before, previous);
         std::swap(previous, row);
     }
@@ -117,7 +155,7 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 std::string lowered(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (char& c : out) c = lowerOf(c);
     return out;
 }
 
@@ -162,6 +200,7 @@ std::string Report::summary(const std::string& file, bool warningsAsErrors) cons
 
 std::string Report::render(bool warningsAsErrors) const {
     std::string out;
+    Lines lines;
     for (const Diagnostic& d : items_) {
         out += d.where.file;
         if (d.where.line > 0) {
@@ -177,7 +216,7 @@ std::string Report::render(bool warningsAsErrors) const {
         out += '\n';
         const auto source = sources_.find(d.where.file);
         if (d.where.line > 0 && source != sources_.end()) {
-            const Shown line = printable(lineOf(source->second, d.where.line), d.where.column);
+            const Shown line = printable(lines.lineOf(source->second, d.where.line), d.where.column);
             out += "    " + line.text + '\n';
             out += "    " + std::string(line.caret, ' ') + "^\n";
         }
@@ -208,29 +247,48 @@ std::string Report::renderJson(bool warningsAsErrors) const {
     return out;
 }
 
+// Nobody misspells a name this long expecting help, and measuring it against
+// every name would cost more than it could give. Close means at most a third
+// of the name wrong (and at least one edit allowed).
+Nearest::Nearest(std::string_view name)
+    : lower_(lowered(name)), measured_(name.size() <= 64), allowed_(std::max<std::size_t>(1, name.size() / 3)),
+      bestDistance_(allowed_ + 1) {
+    for (const char c : lower_) ++letters_[static_cast<unsigned char>(c)];
+}
+
+void Nearest::offer(const std::string& known) {
+    if (!measured_ || exact_) return;
+    if (sameButCase(lower_, known)) {
+        exact_ = &known;
+        return;
+    }
+    // A name whose length differs by more than the edits allowed is not measured.
+    const std::size_t size = lower_.size();
+    if ((known.size() > size ? known.size() - size : size - known.size()) > allowed_) return;
+    // Every edit adds at most one letter the other has not, and takes away at
+    // most one: the letters that do not pair up give a floor to the edits,
+    // and most names are further from it than the best so far.
+    std::size_t unpaired = 0;
+    for (const char c : known) unpaired += letters_[static_cast<unsigned char>(lowerOf(c))]-- > 0 ? 0 : 1;
+    for (const char c : known) ++letters_[static_cast<unsigned char>(lowerOf(c))];
+    const std::size_t paired = known.size() - unpaired;
+    if (std::max(unpaired, size - paired) >= bestDistance_) return;
+    const std::size_t d = editDistance(lower_, known, bestDistance_, rows_);
+    if (d < bestDistance_) {
+        best_ = &known;
+        bestDistance_ = d;
+    }
+}
+
+std::string Nearest::best() const {
+    if (exact_) return *exact_;
+    return best_ ? *best_ : "";
+}
+
 std::string nearest(std::string_view name, const std::vector<std::string>& known) {
-    // Nobody misspells a name this long expecting help, and measuring it
-    // against every name would cost more than it could give.
-    constexpr std::size_t longest = 64;
-    if (name.size() > longest) return "";
-    const std::string lower = lowered(name);
-    for (const std::string& k : known) {
-        if (lowered(k) == lower) return k;
-    }
-    // Close means at most a third of the name wrong (and at least one edit
-    // allowed); a name whose length differs by more is not measured.
-    const std::size_t allowed = std::max<std::size_t>(1, name.size() / 3);
-    const std::string* best = nullptr;
-    std::size_t bestDistance = allowed + 1;
-    for (const std::string& k : known) {
-        if ((k.size() > name.size() ? k.size() - name.size() : name.size() - k.size()) > allowed) continue;
-        const std::size_t d = editDistance(lower, lowered(k));
-        if (d < bestDistance) {
-            best = &k;
-            bestDistance = d;
-        }
-    }
-    return best ? *best : "";
+    Nearest near(name);
+    for (const std::string& k : known) near.offer(k);
+    return near.best();
 }
 
 std::string suggestion(std::string_view name, const std::vector<std::string>& known) {

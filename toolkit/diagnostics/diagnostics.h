@@ -4,6 +4,7 @@
 // Every tool collects all problems of a run before it reports them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -75,6 +76,23 @@ private:
 // letter changed, added, dropped, or two neighbours swapped), at most a
 // third of the name (none for a name over 64 bytes).
 std::string nearest(std::string_view name, const std::vector<std::string>& known);
+// The same, for names offered one at a time, with no list made of them.
+class Nearest {
+public:
+    explicit Nearest(std::string_view name);
+    void offer(const std::string& known);
+    std::string best() const;
+
+private:
+    std::string lower_;           // the name in small letters
+    bool measured_;               // whether the name is short enough to measure
+    std::size_t allowed_;         // the most edits that count as close
+    const std::string* exact_ = nullptr;  // the first known name that differs only in case
+    const std::string* best_ = nullptr;   // else the first with the fewest edits
+    std::size_t bestDistance_;
+    std::vector<std::size_t> rows_;       // the three rows of the distance, reused
+    std::array<int, 256> letters_{};      // how many of each byte the name in small letters holds
+};
 // " (did you mean 'x'?)" for the nearest known name, or an empty string.
 std::string suggestion(std::string_view name, const std::vector<std::string>& known);
 // " (did you mean 'x'?)" for a name already chosen, or an empty string.

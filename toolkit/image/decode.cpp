@@ -1,6 +1,7 @@
 // Decoding: the header and every table, with a fault noted for each
 // structure play would read differently.
 #include <algorithm>
+#include <tuple>
 
 #include "image/decoder.h"
 
@@ -290,14 +291,24 @@ Decoded Decoder::run(std::size_t size) {
     invent();
 
     Decoded decoded;
-    // The size of the file first, then by address.
-    std::stable_sort(faults_.begin(), faults_.end(), [](const PendingFault& a, const PendingFault& b) {
-        return std::make_pair(a.part.kind != "database", a.address) < std::make_pair(b.part.kind != "database", b.address);
-    });
-    // Past a hundred, more faults say nothing new: a garbage file has thousands.
+    // The size of the file first, then by address, in the order found where
+    // those are the same. Past a hundred, more faults say nothing new: a
+    // garbage file has thousands, so only the first hundred are put in order.
     constexpr std::size_t maxFaults = 100;
-    for (std::size_t i = 0; i < faults_.size() && i < maxFaults; ++i) {
-        const PendingFault& f = faults_[i];
+    struct Order {
+        bool notDatabase;
+        long address;
+        std::size_t index;
+    };
+    std::vector<Order> order;
+    order.reserve(faults_.size());
+    for (std::size_t i = 0; i < faults_.size(); ++i) order.push_back({faults_[i].part.kind != "database", faults_[i].address, i});
+    const std::size_t listed = std::min(faults_.size(), maxFaults);
+    std::partial_sort(order.begin(), order.begin() + static_cast<long>(listed), order.end(), [](const Order& a, const Order& b) {
+        return std::tie(a.notDatabase, a.address, a.index) < std::tie(b.notDatabase, b.address, b.index);
+    });
+    for (std::size_t i = 0; i < listed; ++i) {
+        const PendingFault& f = faults_[order[i].index];
         decoded.faults.push_back({static_cast<Address>(f.address & 0xFFFF), partName(f.part) + ": " + f.text});
     }
     if (faults_.size() > maxFaults) {

@@ -121,6 +121,14 @@ private:
     int highestLocation_ = 0;  // location 0, where play starts
     int highestMessage_ = 22;  // the interpreter's own messages: 0 to 3, 14, 21, 22
     std::set<int> flagRefs_;   // every flag an operand names
+    // For unread and read walks, per kind of list and address: where the
+    // items from there stop going on, once such a walk has been there (-1
+    // before).
+    std::array<std::array<std::vector<int>, 2>, 2> stops_{{{std::vector<int>(database::databaseFileSize, -1),
+                                                           std::vector<int>(database::databaseFileSize, -1)},
+                                                          {std::vector<int>(database::databaseFileSize, -1),
+                                                           std::vector<int>(database::databaseFileSize, -1)}}};
+    std::vector<int> exitStops_ = std::vector<int>(database::databaseFileSize, -1);  // the same for exit lists
     std::vector<long> locationAddress_, messageAddress_, objectAddress_, wordAddress_, responseAddress_,
         statusAddress_;
 };

@@ -101,20 +101,25 @@ public:
             if (!d.name.empty()) named.insert(d.name);
         }
         for (std::size_t p = 0; p < parts; ++p) kept_[p] = !leftOut[p] && !library_.parts[p].ifUsed;
+        // A part is kept when it declares a name that the author names, or
+        // that a declaration of another part kept so far refers to.
         for (bool more = true; more;) {
             more = false;
-            std::vector<std::set<std::string>> namedElsewhere(parts, named);
+            std::map<std::string, std::set<int>> referredBy;  // a name -> the kept parts that refer to it
             for (const Declaration& d : library_.declarations) {
                 if (d.part < 0 || !kept_[static_cast<std::size_t>(d.part)]) continue;
                 std::set<std::string> refs;
                 referencesOf(d, refs);
-                for (std::size_t p = 0; p < parts; ++p) {
-                    if (static_cast<int>(p) != d.part) namedElsewhere[p].insert(refs.begin(), refs.end());
-                }
+                for (const std::string& r : refs) referredBy[r].insert(d.part);
             }
+            const auto namedElsewhere = [&](const std::string& name, int part) {
+                if (named.count(name)) return true;
+                const auto by = referredBy.find(name);
+                return by != referredBy.end() && (by->second.size() > 1 || *by->second.begin() != part);
+            };
             for (std::size_t p = 0; p < parts; ++p) {
                 if (kept_[p] || leftOut[p]) continue;
-                if (declaresAny(p, namedElsewhere[p])) kept_[p] = more = true;
+                if (declaresAny(p, namedElsewhere)) kept_[p] = more = true;
             }
         }
         checkLeftOut(leftOut);
@@ -134,9 +139,11 @@ private:
         return std::nullopt;
     }
 
-    bool declaresAny(std::size_t part, const std::set<std::string>& names) const {
+    template <class Named>
+    bool declaresAny(std::size_t part, const Named& named) const {
+        const int p = static_cast<int>(part);
         for (const Declaration& d : library_.declarations) {
-            if (d.part == static_cast<int>(part) && !d.name.empty() && names.count(d.name)) return true;
+            if (d.part == p && !d.name.empty() && named(d.name, p)) return true;
         }
         return false;
     }

@@ -2,6 +2,9 @@
 // checked against the kind its operand takes.
 #include "language/resolver.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace language {
 
 namespace {
@@ -57,11 +60,27 @@ std::string References::otherKind(const std::string& name, const std::string& ex
     return "";
 }
 
+const std::string& References::nearestOf(const Names& names, const std::string& name) const {
+    const auto [it, fresh] = nearest_.try_emplace({&names, name});
+    if (fresh) it->second = names.nearest(name);
+    return it->second;
+}
+
+const std::string& References::nearestWord(const std::string& name) const {
+    const auto [it, fresh] = nearest_.try_emplace({&n_.wordNames, name});
+    if (fresh) {
+        diagnostics::Nearest near(name);
+        for (const auto& [known, info] : n_.wordNames) near.offer(known);
+        it->second = near.best();
+    }
+    return it->second;
+}
+
 std::pair<std::string, std::string> References::nearOther(const std::string& name, const std::string& expected) const {
     for (const Names* names : {&n_.objects, &n_.locations, &n_.flags, &n_.messages, &n_.attributes, &n_.words,
                                &n_.directions}) {
         if (names->kind == expected || (expected == "word" && names->kind == "direction")) continue;
-        if (const std::string meant = diagnostics::nearest(name, names->known()); !meant.empty()) {
+        if (const std::string meant = nearestOf(*names, name); !meant.empty()) {
             return {article(names->kind), meant};
         }
     }
@@ -69,8 +88,10 @@ std::pair<std::string, std::string> References::nearOther(const std::string& nam
 }
 
 const VocabularyText* References::textNamed(const std::string& name) const {
+    const std::string wanted = lower(name);
+    const auto same = [](char c, char w) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))) == w; };
     for (const VocabularyText& v : n_.vocabulary) {
-        if (lower(v.text) == lower(name)) return &v;
+        if (v.text.size() == wanted.size() && std::equal(v.text.begin(), v.text.end(), wanted.begin(), same)) return &v;
     }
     return nullptr;
 }
@@ -94,7 +115,7 @@ std::optional<int> References::named(Names& names, const Ref& r, const Step* ste
         error(r.where, "unknown " + names.kind + " '" + r.text + "'");
         return std::nullopt;
     }
-    const std::string meant = diagnostics::nearest(r.text, names.known());
+    const std::string meant = nearestOf(names, r.text);
     if (const std::string other = otherKind(r.text, names.kind); !other.empty()) {
         std::string hint;
         if (step && step->condition && (step->name == "AT" || step->name == "NOT_AT") && other == "an object") {
@@ -161,9 +182,7 @@ std::optional<int> References::wordRef(const Ref& r, bool starAllowed, const Dec
                                      example + "'", word);
         return std::nullopt;
     }
-    std::vector<std::string> names;
-    for (const auto& [name, info] : n_.wordNames) names.push_back(name);
-    const std::string meant = diagnostics::nearest(r.text, names);
+    const std::string meant = nearestWord(r.text);
     if (const std::string other = otherKind(r.text, "word"); !other.empty()) {
         const std::string hint = other == "an object" ? ": a noun line (noun \"" + r.text +
                                                             "\") under the object makes a word of that name"

@@ -13,6 +13,7 @@
 
 #include "builder/builder.h"
 #include "database/database.h"
+#include "diagnostics/diagnostics.h"
 #include "language/language.h"
 #include "language/syntax.h"
 
@@ -58,12 +59,13 @@ struct Names {
         const auto it = index.find(name);
         return it == index.end() ? nullptr : &entities[it->second];
     }
-    std::vector<std::string> known() const {
-        std::vector<std::string> names;
+    // The name of these nearest to a misspelt one (see diagnostics::nearest).
+    std::string nearest(std::string_view name) const {
+        diagnostics::Nearest near(name);
         for (const Entity& e : entities) {
-            if (!e.name.empty()) names.push_back(e.name);
+            if (!e.name.empty()) near.offer(e.name);
         }
-        return names;
+        return near.best();
     }
 };
 
@@ -147,9 +149,15 @@ private:
     // Past a thousand errors no better wording is sought: a source of
     // garbage would spend long on it, and only the earliest hundred show.
     bool suggesting() const { return problems_.errors < 1000; }
+    // Names::nearest, once for each misspelt name and kind: a name declared
+    // wrong is looked for again at every use, and the names do not change
+    // while references are resolved.
+    const std::string& nearestOf(const Names& names, const std::string& name) const;
+    const std::string& nearestWord(const std::string& name) const;
 
     Problems& problems_;
     Numbered& n_;
+    mutable std::map<std::pair<const void*, std::string>, std::string> nearest_;
 };
 
 }  // namespace language
