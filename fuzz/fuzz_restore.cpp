@@ -34,9 +34,9 @@ void require(bool ok) {
 // Most location bytes name a location the demo lacks, whose exit list then
 // lies outside the image: every command there walks it on round the address
 // space and back into the image, some 29,000 states of one exit pair each,
-// before play asks for the next. A few commands of that show all it does; the rest of the
-// script is played from the other locations.
-constexpr fuzzing::Bounds gameBounds{.statesPerLine = 50'000, .states = 100'000};
+// before play asks for the next. One such command shows all it does; from a
+// location the demo has, the whole script takes some 4,000 states.
+constexpr fuzzing::Bounds gameBounds{.statesPerLine = 50'000, .states = 35'000};
 
 const std::string script =
     "load\ny\nlook\ni\nscore\nn\ne\nn\ntake cloak\nwear cloak\ns\nw\nw\nd\nw\nu\nup\ntake lamp\ndrop note\n"
