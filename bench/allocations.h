@@ -12,7 +12,7 @@ struct Count {
     std::size_t largest = 0;
 };
 
-void start();       // clears the count and starts counting
-Count stop();       // stops counting and gives the count
+void start();  // clears the count and starts counting
+Count stop();  // stops counting and gives the count
 
 }  // namespace allocations

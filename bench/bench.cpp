@@ -15,14 +15,13 @@
 #include <sstream>
 #include <string>
 
+#include "allocations.h"
 #include "builder/builder.h"
 #include "console/console.h"
 #include "database/database.h"
 #include "input/input.h"
 #include "interpreter/interpreter.h"
-#include "allocations.h"
 #include "replay.h"
-
 
 namespace {
 
@@ -140,8 +139,10 @@ void BM_Session(benchmark::State& state) {
         benchmark::DoNotOptimize(world.output.data());
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["commands_per_s"] = benchmark::Counter(runs * static_cast<double>(commands), benchmark::Counter::kIsRate);
-    state.counters["states_per_s"] = benchmark::Counter(runs * static_cast<double>(states), benchmark::Counter::kIsRate);
+    state.counters["commands_per_s"] =
+        benchmark::Counter(runs * static_cast<double>(commands), benchmark::Counter::kIsRate);
+    state.counters["states_per_s"] =
+        benchmark::Counter(runs * static_cast<double>(states), benchmark::Counter::kIsRate);
     state.counters["states_per_command"] = static_cast<double>(states) / static_cast<double>(commands);
 }
 
@@ -172,7 +173,8 @@ void BM_SessionAllocations(benchmark::State& state) {
     playSession(world, 0, {});
     allocations::Count count;
     for (auto _ : state) count = countPlay(sessionInput, world.output.size() + 1);
-    state.counters["allocs_per_command"] = static_cast<double>(count.made) / static_cast<double>(lineCount(sessionInput));
+    state.counters["allocs_per_command"] =
+        static_cast<double>(count.made) / static_cast<double>(lineCount(sessionInput));
     state.counters["largest_alloc_bytes"] = static_cast<double>(count.largest);
     state.counters["live_after_run"] = static_cast<double>(count.live);
 }

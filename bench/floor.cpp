@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     }
     std::vector<std::int32_t> plan;
     std::int32_t chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, sizeof chunk[0], 4096, file)) > 0;) plan.insert(plan.end(), chunk, chunk + n);
+    for (std::size_t n; (n = std::fread(chunk, sizeof chunk[0], 4096, file)) > 0;)
+        plan.insert(plan.end(), chunk, chunk + n);
     std::fclose(file);
 
     std::int32_t widest = 0;

@@ -83,8 +83,7 @@ std::string freshDirectory(const Options& o, const std::string& name, const std:
 enum class Output { PIPE, NULL_DEVICE };
 
 Child runChild(const std::vector<std::string>& argv, const std::string& dir, const std::string& inputPath,
-               const std::vector<std::string>& environment, bool stopAtPrompt = false,
-               Output output = Output::PIPE) {
+               const std::vector<std::string>& environment, bool stopAtPrompt = false, Output output = Output::PIPE) {
     int out[2];
     int in[2] = {-1, -1};
     if (pipe(out) != 0 || (stopAtPrompt && pipe(in) != 0)) throw std::runtime_error("pipe failed");
@@ -153,7 +152,8 @@ std::string fixed(double v, int decimals) {
 
 std::string grouped(double v) {
     std::string digits = std::to_string(static_cast<long long>(v + 0.5));
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
     return digits;
 }
 
@@ -186,9 +186,9 @@ void measurePlay(const Options& o, const std::string& database, const std::strin
         std::vector<std::string> argv{o.binary};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         const std::string peakPath = dir + "/peak";
-        const Child run = runChild(argv, dir, o.session,
-                                   {"LD_PRELOAD=" + o.shim, "GLOAMDEEP_CLOCK_LOG=" + log, "GLOAMDEEP_PEAK_RSS=" + peakPath},
-                                   false, output);
+        const Child run = runChild(
+            argv, dir, o.session,
+            {"LD_PRELOAD=" + o.shim, "GLOAMDEEP_CLOCK_LOG=" + log, "GLOAMDEEP_PEAK_RSS=" + peakPath}, false, output);
 
         const std::vector<bench::ClockRun> clock = bench::readClockLog(log);
         long clockCalls = 0;
@@ -218,8 +218,8 @@ void measurePlay(const Options& o, const std::string& database, const std::strin
     const std::string label = trace ? "trace" : toNull ? "play (null device)" : "play (pipe)";
     const double goal = toNull ? 1.5 : 1.25;
     if (!toNull) {
-        row(label + ": commands", grouped(static_cast<double>(commands)) + " (" +
-                                      grouped(static_cast<double>(writes)) + " writes)");
+        row(label + ": commands",
+            grouped(static_cast<double>(commands)) + " (" + grouped(static_cast<double>(writes)) + " writes)");
     }
     row(label + ": interpreter", grouped(static_cast<double>(commands) / t) + " commands/s, " +
                                      fixed(t * 1e6 / static_cast<double>(commands), 3) + " us/command");
@@ -243,8 +243,8 @@ void verifyPlanWithStrace(const Options& o, const std::string& database, const s
     const std::string inputPath = dir + "/input";
     writeWhole(inputPath, input.data(), input.size());
     const std::string log = dir + "/strace.log";
-    std::vector<std::string> argv{"/usr/bin/strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", log,
-                                  o.binary};
+    std::vector<std::string> argv{"/usr/bin/strace", "-qq", "-e", "trace=write", "-e",
+                                  "signal=none",     "-o",  log,  o.binary};
     if (trace) argv.push_back("trace");
     runChild(argv, dir, inputPath, {"LD_PRELOAD=" + o.shim, "GLOAMDEEP_CLOCK_FIXED=1000"});
 
@@ -255,9 +255,8 @@ void verifyPlanWithStrace(const Options& o, const std::string& database, const s
         const auto equals = line.rfind("= ");
         if (equals != std::string::npos) seen.push_back(std::atoi(line.c_str() + equals + 2));
     }
-    const bench::Replay plan =
-        bench::replay(database, input, trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{},
-                      {{1000, 1}});
+    const bench::Replay plan = bench::replay(
+        database, input, trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{}, {{1000, 1}});
     std::vector<std::int32_t> planned;
     for (const std::int32_t step : plan.plan) {
         if (step != bench::readLine) planned.push_back(step);
@@ -298,8 +297,9 @@ void measureInstructions(const Options& o, const std::string& database, const st
     writeWhole(emptyInput, "", 0);
     const std::vector<std::string> clock{"LD_PRELOAD=" + o.shim, "GLOAMDEEP_CLOCK_FIXED=1000"};
     const double commands = static_cast<double>(countLines(input));
-    const double interpreter = (instructionsOf({o.binary}, dir, o.session, clock) -
-                                instructionsOf({o.binary}, dir, emptyInput, clock)) / commands;
+    const double interpreter =
+        (instructionsOf({o.binary}, dir, o.session, clock) - instructionsOf({o.binary}, dir, emptyInput, clock)) /
+        commands;
 
     const bench::Replay plan = bench::replay(database, input, {}, {{1000, 1}});
     const std::string planPath = dir + "/plan";
@@ -307,10 +307,12 @@ void measureInstructions(const Options& o, const std::string& database, const st
     const std::string emptyPlan = dir + "/plan-empty";
     writeWhole(emptyPlan, "", 0);
     const double floor = (instructionsOf({o.floor, planPath}, dir, o.session, clock) -
-                          instructionsOf({o.floor, emptyPlan}, dir, emptyInput, clock)) / commands;
+                          instructionsOf({o.floor, emptyPlan}, dir, emptyInput, clock)) /
+                         commands;
     row("instructions a command (callgrind): floor", grouped(floor));
-    row("instructions a command (callgrind): interpreter", grouped(interpreter) + " (" + fixed(interpreter / floor, 2) + "x the floor)",
-        "<= 3,000", verdict(interpreter <= 3000));
+    row("instructions a command (callgrind): interpreter",
+        grouped(interpreter) + " (" + fixed(interpreter / floor, 2) + "x the floor)", "<= 3,000",
+        verdict(interpreter <= 3000));
 }
 
 // A game that fills the database: the most objects allowed, many places with
@@ -321,13 +323,15 @@ builder::Game fullGame(int messages) {
         game.objects.push_back({n % 4 == 0 ? 0 : n % 40, 0, "a token marked " + std::to_string(n)});
     }
     for (int n = 0; n < 40; ++n) {
-        game.locations.push_back({"in chamber " + std::to_string(n) + " of the vault._A draught comes from the passages.",
-                                  {{0, (n + 1) % 40}, {1, (n + 39) % 40}, {2, (n * 7) % 40}}});
+        game.locations.push_back(
+            {"in chamber " + std::to_string(n) + " of the vault._A draught comes from the passages.",
+             {{0, (n + 1) % 40}, {1, (n + 39) % 40}, {2, (n * 7) % 40}}});
     }
     game.words = {{0, "north"}, {1, "south"}, {2, "east"}, {10, "look"}, {11, "take"}};
     for (int n = 0; n < 150; ++n) game.words.push_back({20 + n % 200, "word" + std::to_string(n)});
     for (int n = 0; n < 120; ++n) {
-        game.responses.push_back({20 + n, builder::anyWord, {database::AT, n % 40}, {database::MESSAGE, 5, database::STOP}});
+        game.responses.push_back(
+            {20 + n, builder::anyWord, {database::AT, n % 40}, {database::MESSAGE, 5, database::STOP}});
     }
     game.statuses = {{builder::anyWord, builder::anyWord, {}, {database::END_TURN}}};
     for (int n = 0; n < messages; ++n) {
@@ -392,9 +396,11 @@ void measureGloam(const Options& o) {
     try {
         runChild({o.gloam, "dump", "glo1", "-o", "full.gloam"}, dir, "/dev/null", {});
         std::vector<double> times;
-        for (int r = 0; r < 21; ++r) times.push_back(runChild({o.gloam, "build", "full.gloam", "-o", "built"}, dir, "/dev/null", {}).seconds);
+        for (int r = 0; r < 21; ++r)
+            times.push_back(runChild({o.gloam, "build", "full.gloam", "-o", "built"}, dir, "/dev/null", {}).seconds);
         const double t = median(times) * 1e3;
-        row("gloam build (full game, " + grouped(static_cast<double>(readWhole(dir + "/full.gloam").size())) + " bytes of source)",
+        row("gloam build (full game, " + grouped(static_cast<double>(readWhole(dir + "/full.gloam").size())) +
+                " bytes of source)",
             fixed(t, 2) + " ms (median of 21)", "well under 50 ms", verdict(t < 25));
     } catch (const std::exception& e) {
         row("gloam build (full game)", std::string("not measured: ") + e.what());
@@ -431,8 +437,8 @@ void measurePlayer(const Options& o, const std::string& database, const std::str
     for (int r = 0; r < o.repeat; ++r) {
         const Child interpreter = runChild({o.binary}, freshDirectory(o, "player-gloamdeep", database), o.session,
                                            {"LD_PRELOAD=" + o.shim, "GLOAMDEEP_CLOCK_FIXED=1000"});
-        const Child player = runChild({o.gloam, "play", "--clock", "1000"}, freshDirectory(o, "player", database),
-                                      o.session, {});
+        const Child player =
+            runChild({o.gloam, "play", "--clock", "1000"}, freshDirectory(o, "player", database), o.session, {});
         const Child meta = runChild({o.gloam, "play", "--meta", "--clock", "1000"},
                                     freshDirectory(o, "player-meta", database), o.session, {});
         same = same && player.hash == interpreter.hash && player.bytes == interpreter.bytes;
@@ -444,8 +450,8 @@ void measurePlayer(const Options& o, const std::string& database, const std::str
     const double ratio = median(playerTimes) / median(interpreterTimes);
     const double extra = (median(metaTimes) - median(playerTimes)) * 1e6 / static_cast<double>(commands);
     row("gloam play (pipe): output = gloamdeep's", same ? "yes" : "NO", "yes", verdict(same));
-    row("gloam play (pipe) / gloamdeep", fixed(ratio, 3) + "x (median of " + std::to_string(o.repeat) + ")",
-        "<= 1.2", verdict(ratio <= 1.2));
+    row("gloam play (pipe) / gloamdeep", fixed(ratio, 3) + "x (median of " + std::to_string(o.repeat) + ")", "<= 1.2",
+        verdict(ratio <= 1.2));
     row("gloam play --meta: undo and session kept", fixed(extra, 3) + " us/command more", "< 5 us", verdict(extra < 5));
     row("gloam play --meta: peak RSS (100 undo levels)", fixed(static_cast<double>(metaRss) / 1024.0, 2) + " MB",
         "< 8 MB", verdict(metaRss < 8 * 1024));
@@ -453,10 +459,9 @@ void measurePlayer(const Options& o, const std::string& database, const std::str
 
 Options parse(int argc, char** argv) {
     Options o;
-    std::map<std::string, std::string*> texts{{"--binary", &o.binary}, {"--floor", &o.floor},
-                                              {"--shim", &o.shim},     {"--database", &o.database},
-                                              {"--session", &o.session}, {"--work", &o.work},
-                                              {"--gloam", &o.gloam}, {"--transcripts", &o.transcripts}};
+    std::map<std::string, std::string*> texts{
+        {"--binary", &o.binary},   {"--floor", &o.floor}, {"--shim", &o.shim},   {"--database", &o.database},
+        {"--session", &o.session}, {"--work", &o.work},   {"--gloam", &o.gloam}, {"--transcripts", &o.transcripts}};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--repeat") {

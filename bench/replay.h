@@ -26,7 +26,7 @@ struct Replay {
     std::uint64_t hash = 0;          // of those bytes, as hashBytes gives it
     long clockCalls = 0;
     long writes = 0;
-    std::uint64_t linesRead = 0;     // input lines the interpreter obtained
+    std::uint64_t linesRead = 0;  // input lines the interpreter obtained
 };
 
 // FNV-1a over a stream, chunk by chunk.

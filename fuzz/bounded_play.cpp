@@ -32,8 +32,8 @@ constexpr std::size_t keptEnd = 64;
 // Binds an in-memory world that holds the run to its bounds, then lets `play`
 // run the game in it.
 template <typename Play>
-BoundedRun bounded(std::map<std::string, std::string> files, const std::string& input, Keep keep,
-                   std::time_t now, const Bounds& bounds, Play play) {
+BoundedRun bounded(std::map<std::string, std::string> files, const std::string& input, Keep keep, std::time_t now,
+                   const Bounds& bounds, Play play) {
     BoundedRun run;
     std::uint64_t sinceLine = 0;  // flushes since the last line read
     std::uint64_t flushes = 0;
@@ -103,8 +103,8 @@ std::string stuckError(const Bounds& bounds) {
     return line;
 }
 
-BoundedRun boundedPlay(std::map<std::string, std::string> files, const std::string& input, Keep keep,
-                       std::time_t now, Bounds bounds) {
+BoundedRun boundedPlay(std::map<std::string, std::string> files, const std::string& input, Keep keep, std::time_t now,
+                       Bounds bounds) {
     return bounded(std::move(files), input, keep, now, bounds, [] { interpreter::runInterpreter(); });
 }
 

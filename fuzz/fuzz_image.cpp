@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string script = scriptFor(decoded.game);
     constexpr fuzzing::Bounds traced{.trace = true};
     const auto original = fuzzing::boundedPlay({{"glo1", database}}, script, fuzzing::Keep::ALL, 7, traced);
-    const auto rebuilt = fuzzing::boundedPlay({{"glo1", compiled->image.file()}}, script, fuzzing::Keep::ALL, 7, traced);
+    const auto rebuilt =
+        fuzzing::boundedPlay({{"glo1", compiled->image.file()}}, script, fuzzing::Keep::ALL, 7, traced);
     if (original.output != rebuilt.output) {
         std::fprintf(stderr, "--- the database plays:\n%s\n--- the decompiled source plays:\n%s\n--- source:\n%s\n",
                      original.output.c_str(), rebuilt.output.c_str(), source.c_str());

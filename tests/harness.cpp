@@ -23,8 +23,8 @@ void play(console::InMemory& world, const std::vector<std::string>& arguments) {
     interpreter::runProgram(arguments);
 }
 
-console::InMemory play(const std::string& database, const std::string& input,
-                       const std::vector<std::string>& arguments, std::time_t now) {
+console::InMemory play(const std::string& database, const std::string& input, const std::vector<std::string>& arguments,
+                       std::time_t now) {
     console::InMemory world;
     world.files["glo1"] = database;
     world.input = input;

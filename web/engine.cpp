@@ -47,7 +47,7 @@ std::string events;
 std::string result;
 std::string compiledDatabase;
 std::map<std::string, std::string> pageFiles;  // GSAVE, which the page keeps
-std::uint32_t saves = 0;                   // GSAVE writes so far
+std::uint32_t saves = 0;                       // GSAVE writes so far
 
 void addEvent(char tag, std::string_view bytes) {
     if (bytes.empty()) return;
@@ -113,7 +113,8 @@ EMSCRIPTEN_KEEPALIVE int web_start(const char* database, std::size_t size, const
     game->options.meta = true;
     // time_t has 32 bits here: the value wraps, keeping the low 32 bits that
     // seed the draws, as the console's 64-bit clock gives them.
-    if (fixedClock) game->options.clock = static_cast<std::time_t>(static_cast<std::int64_t>(std::clamp(clock, 0.0, 9.0e18)));
+    if (fixedClock)
+        game->options.clock = static_cast<std::time_t>(static_cast<std::int64_t>(std::clamp(clock, 0.0, 9.0e18)));
     game->options.store = play::Store{std::string(stateFolder) + "/" + play::gameId(database::identityOf(bytes))};
     game->io.readLine = [](const std::string&) { return std::nullopt; };
     game->io.writeOut = [](std::string_view b) { addEvent('o', b); };

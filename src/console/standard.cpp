@@ -75,19 +75,21 @@ Binding standardBinding() {
     return Binding{
         .writeOut = [](std::string_view bytes) { pendingOutput.append(bytes); },
         .flushOut = flushOutput,
-        .writeErr = [](std::string_view bytes) {
-            std::fwrite(bytes.data(), 1, bytes.size(), stderr);
-            std::fflush(stderr);
-        },
+        .writeErr =
+            [](std::string_view bytes) {
+                std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+                std::fflush(stderr);
+            },
         .readLine = readStandardLine,
         .clock = [] { return std::time(nullptr); },
         .draw = platformDraw,
         .readFile = readRegularFile,
         .replaceFile = replaceRegularFile,
-        .endProcess = [] {
-            flushOutput();
-            std::exit(0);
-        },
+        .endProcess =
+            [] {
+                flushOutput();
+                std::exit(0);
+            },
     };
 }
 

@@ -2,9 +2,9 @@
 
 namespace console {
 
+using database::maxTextLength;
 using database::peek;
 using database::peekWord;
-using database::maxTextLength;
 using database::textEnd;
 
 namespace {
@@ -60,7 +60,7 @@ void printPieces(std::string_view text) {
             return;
         }
         printLine(text.substr(0, static_cast<std::size_t>(w - 1)));  // left(text, w - 1)
-        text = text.substr(static_cast<std::size_t>(w));              // midFrom(text, w + 1)
+        text = text.substr(static_cast<std::size_t>(w));             // midFrom(text, w + 1)
         if (text.empty()) return;
     }
 }

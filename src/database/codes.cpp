@@ -13,22 +13,14 @@ using enum Operand;
 constexpr Operand none = BYTE;  // fills the unused operand slot
 
 constexpr CodeInfo conditions[] = {
-    {0, "AT", 1, {LOCATION, none}, false},
-    {1, "PRESENT", 1, {OBJECT, none}, false},
-    {2, "CHANCE", 1, {PERCENT, none}, false},
-    {3, "ABSENT", 1, {OBJECT, none}, false},
-    {4, "NOT_WORN", 1, {OBJECT, none}, false},
-    {5, "FLAG_SET", 1, {FLAG, none}, false},
-    {6, "FLAG_EQ", 2, {FLAG, VALUE}, false},
-    {7, "FLAG_CLEAR", 1, {FLAG, none}, false},
-    {8, "HELD", 1, {OBJECT, none}, false},
-    {9, "ATTR_ANY", 2, {OBJECT, MASK}, false},
-    {10, "ATTR_NONE", 2, {OBJECT, MASK}, false},
-    {11, "NOUN_IS", 1, {CONDITION, none}, false},
-    {12, "FLAG_CHANCE", 1, {FLAG, none}, false},
-    {13, "NOT_CARRIED", 1, {OBJECT, none}, false},
-    {14, "NOT_AT", 1, {LOCATION, none}, false},
-    {80, "FAIL", 1, {BYTE, none}, false},
+    {0, "AT", 1, {LOCATION, none}, false},       {1, "PRESENT", 1, {OBJECT, none}, false},
+    {2, "CHANCE", 1, {PERCENT, none}, false},    {3, "ABSENT", 1, {OBJECT, none}, false},
+    {4, "NOT_WORN", 1, {OBJECT, none}, false},   {5, "FLAG_SET", 1, {FLAG, none}, false},
+    {6, "FLAG_EQ", 2, {FLAG, VALUE}, false},     {7, "FLAG_CLEAR", 1, {FLAG, none}, false},
+    {8, "HELD", 1, {OBJECT, none}, false},       {9, "ATTR_ANY", 2, {OBJECT, MASK}, false},
+    {10, "ATTR_NONE", 2, {OBJECT, MASK}, false}, {11, "NOUN_IS", 1, {CONDITION, none}, false},
+    {12, "FLAG_CHANCE", 1, {FLAG, none}, false}, {13, "NOT_CARRIED", 1, {OBJECT, none}, false},
+    {14, "NOT_AT", 1, {LOCATION, none}, false},  {80, "FAIL", 1, {BYTE, none}, false},
     {81, "PASS", 1, {BYTE, none}, false},
 };
 

@@ -30,7 +30,7 @@ using Address = std::uint16_t;
 // ---- The memory image ---------------------------------------------------
 
 inline constexpr Address imageStart = 0x2A00;
-inline constexpr Address imageEnd = 0x5DFE;  // the last address, inclusive
+inline constexpr Address imageEnd = 0x5DFE;                          // the last address, inclusive
 inline constexpr std::size_t imageSize = imageEnd - imageStart + 1;  // 13,311
 inline constexpr std::size_t databaseFileSize = 0x3300;              // 13,056
 inline constexpr Address headerAddress = imageStart;
@@ -56,8 +56,7 @@ constexpr Address headerSlot(Table t) { return headerAddress + headerSlotWidth *
 
 // Every table, in header order, for walks over all seven.
 inline constexpr std::array<Table, tableCount> allTables{
-    Table::OBJECTS, Table::LOCATIONS, Table::FLAGS, Table::RESPONSES,
-    Table::STATUS, Table::VOCABULARY, Table::MESSAGES,
+    Table::OBJECTS, Table::LOCATIONS, Table::FLAGS, Table::RESPONSES, Table::STATUS, Table::VOCABULARY, Table::MESSAGES,
 };
 
 // ---- Texts -----------------------------------------------------------------
@@ -149,7 +148,7 @@ struct PlayState {
     std::int32_t inventoryPosition = 0;
     std::string commandLine;
     std::string answerLine;
-    std::uint64_t idleSteps = 0;       // loop steps in a row that obtained no line
+    std::uint64_t idleSteps = 0;         // loop steps in a row that obtained no line
     std::uint64_t linesAtStepStart = 0;  // lines obtained when the step under way began
 
     // The console's: what reading has met so far.
@@ -193,9 +192,7 @@ inline int peek(long a) {
 }
 
 // The 16-bit pointer at an image address, low byte first.
-inline Address peekWord(long a) {
-    return static_cast<Address>(peek(a) + 256 * peek(a + 1));
-}
+inline Address peekWord(long a) { return static_cast<Address>(peek(a) + 256 * peek(a + 1)); }
 
 // Stores the low 8 bits of a value; outside the image nothing happens. Every
 // write of play comes through here, so this is where an index of the bytes
@@ -290,12 +287,38 @@ inline constexpr int vocabularyEntryWidth = 3;
 // the names are for the tools, tests and games that write rules.
 
 enum ActionCode : std::uint8_t {
-    STOP = 0, REMOVE = 1, GET = 2, DROP = 3, WEAR = 4, MESSAGE = 5, DESCRIBE = 6,
-    END_TURN = 7, SET_LOCATION = 8, SET_FLAG = 9, CLEAR_FLAG = 10, SWAP = 11, DIE = 12,
-    SAY_OK = 13, ASK_QUIT = 14, LET_FLAG = 15, PLACE = 16, DESTROY = 17, ATTR_OR = 18,
-    ATTR_AND = 19, GAIN = 20, LOSE = 21, SHOW_SCORE = 22, NOUN_OBJECT = 23, INC_FLAG = 24,
-    DEC_FLAG = 25, INVENTORY = 26, QUICK_SAVE = 27, QUICK_LOAD = 28, END_GAME = 29,
-    TO_NOWHERE = 30, SKIP = 90,
+    STOP = 0,
+    REMOVE = 1,
+    GET = 2,
+    DROP = 3,
+    WEAR = 4,
+    MESSAGE = 5,
+    DESCRIBE = 6,
+    END_TURN = 7,
+    SET_LOCATION = 8,
+    SET_FLAG = 9,
+    CLEAR_FLAG = 10,
+    SWAP = 11,
+    DIE = 12,
+    SAY_OK = 13,
+    ASK_QUIT = 14,
+    LET_FLAG = 15,
+    PLACE = 16,
+    DESTROY = 17,
+    ATTR_OR = 18,
+    ATTR_AND = 19,
+    GAIN = 20,
+    LOSE = 21,
+    SHOW_SCORE = 22,
+    NOUN_OBJECT = 23,
+    INC_FLAG = 24,
+    DEC_FLAG = 25,
+    INVENTORY = 26,
+    QUICK_SAVE = 27,
+    QUICK_LOAD = 28,
+    END_GAME = 29,
+    TO_NOWHERE = 30,
+    SKIP = 90,
 };
 
 // ---- Condition codes -----------------------------------------------------
@@ -303,9 +326,23 @@ enum ActionCode : std::uint8_t {
 // land on the scan's own failed and passed states.
 
 enum ConditionCode : std::uint8_t {
-    AT = 0, PRESENT = 1, CHANCE = 2, ABSENT = 3, NOT_WORN = 4, FLAG_SET = 5, FLAG_EQ = 6,
-    FLAG_CLEAR = 7, HELD = 8, ATTR_ANY = 9, ATTR_NONE = 10, NOUN_IS = 11, FLAG_CHANCE = 12,
-    NOT_CARRIED = 13, NOT_AT = 14, FAIL = 80, PASS = 81,
+    AT = 0,
+    PRESENT = 1,
+    CHANCE = 2,
+    ABSENT = 3,
+    NOT_WORN = 4,
+    FLAG_SET = 5,
+    FLAG_EQ = 6,
+    FLAG_CLEAR = 7,
+    HELD = 8,
+    ATTR_ANY = 9,
+    ATTR_NONE = 10,
+    NOUN_IS = 11,
+    FLAG_CHANCE = 12,
+    NOT_CARRIED = 13,
+    NOT_AT = 14,
+    FAIL = 80,
+    PASS = 81,
 };
 
 // ---- The code table -------------------------------------------------------
@@ -314,7 +351,10 @@ enum ConditionCode : std::uint8_t {
 // interpreter never reads it.
 
 enum class Operand : std::uint8_t {
-    LOCATION, OBJECT, FLAG, MESSAGE,
+    LOCATION,
+    OBJECT,
+    FLAG,
+    MESSAGE,
     PERCENT,    // 0 to 100 against a random 1 to 100
     VALUE,      // a flag's value
     MASK,       // attribute bits
@@ -329,7 +369,7 @@ struct CodeInfo {
     std::string_view name;  // in capitals, as the rules name it
     int operandCount;       // operand bytes, not counting an inner code's own second operand
     std::array<Operand, 2> operands;
-    bool endsList;          // the list is never read past it
+    bool endsList;  // the list is never read past it
 };
 
 // The row for a code, or nullptr when the code has no state (the interpreter
@@ -372,10 +412,10 @@ Operands operandsOf(ListKind kind, const CodeInfo& info, int inner);
 
 struct ListItem {
     int code = 0;
-    const CodeInfo* info = nullptr;       // nullptr: no state, or the end marker
-    int inner = -1;                       // NOUN_IS's or NOUN_OBJECT's inner code; -1 for others
+    const CodeInfo* info = nullptr;  // nullptr: no state, or the end marker
+    int inner = -1;                  // NOUN_IS's or NOUN_OBJECT's inner code; -1 for others
     const CodeInfo* innerInfo = nullptr;
-    std::size_t length = 1;               // the bytes it is written with; when cut short, those left
+    std::size_t length = 1;  // the bytes it is written with; when cut short, those left
     // Where play reads the next code: after the item, except that an inner
     // action of NOUN_OBJECT that takes no operand leaves its code byte to be
     // read again as an ordinary action.

@@ -35,9 +35,9 @@ bool writeAll(int fd, std::string_view bytes) {
 // parent; a name taken anyway is only retried.
 std::string randomSuffix() {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937_64 generator{std::random_device{}() ^
-                                           static_cast<std::uint64_t>(
-                                               std::chrono::steady_clock::now().time_since_epoch().count())};
+    thread_local std::mt19937_64 generator{
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
     std::uint64_t bits = generator() ^ (static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15ULL);
     std::string suffix;
     for (int i = 0; i < 6; ++i, bits /= sizeof letters - 1) suffix += letters[bits % (sizeof letters - 1)];

@@ -23,9 +23,9 @@ namespace {
 
 struct Slot {
     std::uint32_t hash = 0;
-    Address text = 0;        // the entry's text record
+    Address text = 0;          // the entry's text record
     std::uint16_t length = 0;  // of its text
-    int number = -1;         // the entry's word number; -1 for an empty slot
+    int number = -1;           // the entry's word number; -1 for an empty slot
     // Where the text lies in the image when it lies there whole with its end:
     // while the index is current, those bytes are the text.
     const std::uint8_t* bytes = nullptr;

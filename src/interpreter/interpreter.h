@@ -43,7 +43,7 @@ inline constexpr std::int32_t& Z = playState.Z;
 inline constexpr std::int32_t& X = playState.X;
 inline constexpr std::int32_t& C2 = playState.C2;
 inline constexpr database::Address& connectionCursor = playState.connectionCursor;  // the exit pair being tried
-inline constexpr std::int32_t& inventoryPosition = playState.inventoryPosition;      // byte offset into the object table
+inline constexpr std::int32_t& inventoryPosition = playState.inventoryPosition;     // byte offset into the object table
 
 inline constexpr std::string& commandLine = playState.commandLine;  // the last command read
 inline constexpr std::string& answerLine = playState.answerLine;    // the last answer to a yes/no question
@@ -124,7 +124,6 @@ inline void takeNextStep(std::int32_t n, void (*next)()) {
     countStepsRunOn(1);
     next();
 }
-
 
 void setQuitFlag();
 
@@ -222,10 +221,10 @@ void printScore();
 
 // Where a game waiting for a line resumes, one for each question: the rest of
 // the handler that asked it.
-void readCommand();          // 1450
-void answerAnotherGo();      // 3120
-void answerQuit();           // 3140
-void resumeQuickSave();      // 3270
-void resumeQuickLoad();      // 3280
+void readCommand();      // 1450
+void answerAnotherGo();  // 3120
+void answerQuit();       // 3140
+void resumeQuickSave();  // 3270
+void resumeQuickLoad();  // 3280
 
 }  // namespace interpreter

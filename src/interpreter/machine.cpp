@@ -124,7 +124,8 @@ constexpr std::array<std::uint8_t, directRange> directRows = [] {
     std::array<std::uint8_t, directRange> rows{};
     rows.fill(noRow);
     for (std::size_t i = 0; i < stateTable.size(); ++i) {
-        if (stateTable[i].number < directRange) rows[static_cast<std::size_t>(stateTable[i].number)] = static_cast<std::uint8_t>(i);
+        if (stateTable[i].number < directRange)
+            rows[static_cast<std::size_t>(stateTable[i].number)] = static_cast<std::uint8_t>(i);
     }
     return rows;
 }();
@@ -158,8 +159,7 @@ constexpr std::array resumeTable{
 
 // The stuck game: reported, and play goes on in the error state.
 void stuck() {
-    console::printError("error: the game ran " + std::to_string(stuckPlayLimit) +
-                        " steps without asking for input\n");
+    console::printError("error: the game ran " + std::to_string(stuckPlayLimit) + " steps without asking for input\n");
     gotoState(0);
     playState.idleSteps = 0;
 }
@@ -202,16 +202,16 @@ bool startGame() {
     playState = {};
 
     console::printLine("PLEASE WAIT FOR THE SECOND PART TO LOAD");
-    switch (database::loadDatabase(console::readFile(std::string(database::databaseFileName),
-                                                     database::databaseFileSize))) {
-    case database::LoadResult::CANNOT_OPEN:
-        console::printError("error: unable to open input file: GLO1 !\n");
-        return false;
-    case database::LoadResult::WRONG_SIZE:
-        console::printError("The file GLO1 is the wrong size!\n");
-        return false;
-    case database::LoadResult::LOADED:
-        break;
+    switch (database::loadDatabase(
+        console::readFile(std::string(database::databaseFileName), database::databaseFileSize))) {
+        case database::LoadResult::CANNOT_OPEN:
+            console::printError("error: unable to open input file: GLO1 !\n");
+            return false;
+        case database::LoadResult::WRONG_SIZE:
+            console::printError("The file GLO1 is the wrong size!\n");
+            return false;
+        case database::LoadResult::LOADED:
+            break;
     }
     database::readHeader();
 

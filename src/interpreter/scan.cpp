@@ -43,7 +43,7 @@ struct RuleIndex {
     Address table = 0;
     bool indexed = false;  // the end marker lies in the image
     const std::uint8_t* entries = nullptr;
-    std::uint32_t count = 0;  // entries before the end marker
+    std::uint32_t count = 0;                  // entries before the end marker
     std::vector<std::uint16_t> nextWild;      // count + 1 of them; count for none
     std::vector<std::uint16_t> nextSameVerb;  // count + 1 of them; count for none
     std::array<std::uint16_t, 256> firstOfVerb{};

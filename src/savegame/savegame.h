@@ -40,7 +40,6 @@ std::string encodeState(const database::PlayState& state);
 
 // The state held by the bytes, or nothing (with `problem` saying why) when
 // they are not a state file of this version for the game of this identity.
-std::optional<database::PlayState> decodeState(std::string_view bytes, std::uint64_t identity,
-                                               std::string& problem);
+std::optional<database::PlayState> decodeState(std::string_view bytes, std::uint64_t identity, std::string& problem);
 
 }  // namespace savegame

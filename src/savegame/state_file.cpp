@@ -94,7 +94,8 @@ struct Reader {
         std::string_view bytes;
         if (!take(static_cast<std::size_t>(n), bytes)) return 0;
         std::uint64_t value = 0;
-        for (int i = n - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+        for (int i = n - 1; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
         return value;
     }
 
@@ -145,8 +146,8 @@ std::optional<PlayState> decodeState(std::string_view bytes, std::uint64_t ident
     const std::uint64_t version = reader.number(1);
     const std::uint64_t savedIdentity = reader.number(8);
     if (reader.problem.empty() && version != stateFormatVersion) {
-        problem = "the state was saved in format " + std::to_string(version) + ", not " +
-                  std::to_string(stateFormatVersion);
+        problem =
+            "the state was saved in format " + std::to_string(version) + ", not " + std::to_string(stateFormatVersion);
         return std::nullopt;
     }
     if (reader.problem.empty() && savedIdentity != identity) {

@@ -21,8 +21,8 @@ bool inQuickSaveArea(Address a, std::size_t objects) {
 TEST(Builder, HeaderPointsAtEveryTable) {
     const Image image = build(harness::smallGame());
     const Layout& l = image.layout;
-    const Address tables[] = {l.objectTable, l.locationTable, l.flags, l.responseTable,
-                              l.statusTable, l.vocabulary, l.messageTable};
+    const Address tables[] = {l.objectTable, l.locationTable, l.flags,       l.responseTable,
+                              l.statusTable, l.vocabulary,    l.messageTable};
     for (int k = 0; k < 7; ++k) {
         EXPECT_EQ(image.bytes[4 * k] + 256 * image.bytes[4 * k + 1], tables[k]) << "slot " << k;
     }
@@ -166,13 +166,12 @@ TEST(Builder, TheBudgetCountsTheWholeNeed) {
 
 TEST(Builder, TheBudgetMapListsEveryArea) {
     const std::string map = describe(build(harness::smallGame()).budget);
-    for (const char* row : {"header              2A00  2A1B      28    0.2%\n", "object table        2A1C  2A20       5",
-                            "quick-save area     58E0  58FD      30    0.2%  (kept free for play)\n",
-                            "start-up snapshot   5CE0  5CFF      32    0.2%  (kept free for play)\n",
-                            "objects: 1 of 65\n"}) {
+    for (const char* row :
+         {"header              2A00  2A1B      28    0.2%\n", "object table        2A1C  2A20       5",
+          "quick-save area     58E0  58FD      30    0.2%  (kept free for play)\n",
+          "start-up snapshot   5CE0  5CFF      32    0.2%  (kept free for play)\n", "objects: 1 of 65\n"}) {
         EXPECT_NE(map.find(row), std::string::npos) << row << "\n" << map;
     }
 }
 
 }  // namespace
-

@@ -28,9 +28,7 @@ std::vector<std::string> warningsOf(const Game& game, const Symbols& symbols) {
 
 std::vector<std::string> warningsOf(const Game& game) { return warningsOf(game, symbolsFor(game)); }
 
-TEST(Check, TheSoundGameHasNoWarnings) {
-    EXPECT_EQ(warningsOf(soundGame()), std::vector<std::string>{});
-}
+TEST(Check, TheSoundGameHasNoWarnings) { EXPECT_EQ(warningsOf(soundGame()), std::vector<std::string>{}); }
 
 struct Case {
     const char* name;
@@ -49,11 +47,15 @@ void runCases(const std::vector<Case>& cases) {
 TEST(Check, Places) {
     runCases({
         {"a place nothing leads to",
-         [](Game& g) { g.locations.push_back({"in a vault._", {}}); },
+         [](Game& g) {
+             g.locations.push_back({"in a vault._", {}});
+         },
          {"[unreachable-location] location 2 'place_2' cannot be reached: no exit or set_location leads there "
           "from location 0"}},
         {"a filler place between pinned numbers is no problem",
-         [](Game& g) { g.locations.push_back({"", {}}); },
+         [](Game& g) {
+             g.locations.push_back({"", {}});
+         },
          {}},
         {"set_location from a reached place reaches",
          [](Game& g) {
@@ -91,7 +93,9 @@ TEST(Check, Places) {
           "[unknown-word] location 1 'stair': the exit by word 5 is never taken: no word of the vocabulary has "
           "that number"}},
         {"set_location to a place without an entry",
-         [](Game& g) { addResponse(g, {13, 128, {}, {SET_LOCATION, 9, DESCRIBE}}); },
+         [](Game& g) {
+             addResponse(g, {13, 128, {}, {SET_LOCATION, 9, DESCRIBE}});
+         },
          {"[missing-location] response 4 'response_4': set_location 9 moves the player to a location that has "
           "no entry"}},
     });
@@ -128,7 +132,9 @@ TEST(Check, MessagesObjectsAndWords) {
           "not know, has no entry",
           "[missing-message] status 0 'status_0': message 40 has no entry"}},
         {"an object no rule names and no noun reads",
-         [](Game& g) { g.objects.push_back({0, 0, "a pebble"}); },
+         [](Game& g) {
+             g.objects.push_back({0, 0, "a pebble"});
+         },
          {"[unused-object] object 1 'thing_1' is never used: no rule names it or reads its noun"}},
         {"an object whose noun a rule header names",
          [](Game& g) {
@@ -152,7 +158,9 @@ TEST(Check, MessagesObjectsAndWords) {
          },
          {}},
         {"objects beyond the table",
-         [](Game& g) { addResponse(g, {13, 128, {PRESENT, 9}, {SWAP, 0, STOP}}); },
+         [](Game& g) {
+             addResponse(g, {13, 128, {PRESENT, 9}, {SWAP, 0, STOP}});
+         },
          {"[missing-object] response 4 'response_4': condition present 9 names an object that has no entry",
           "[missing-object] response 4 'response_4': swap 0 exchanges it with object 1, which has no entry"}},
         {"a word nothing uses, and a header word the vocabulary lacks",
@@ -166,11 +174,14 @@ TEST(Check, MessagesObjectsAndWords) {
 }
 
 TEST(Check, RulesThatNeverFire) {
-    const std::string shadow = " can never fire: response 0 'response_0' before it matches the same commands, "
-                               "passes whenever it would, and always ends the scan";
+    const std::string shadow =
+        " can never fire: response 0 'response_0' before it matches the same commands, "
+        "passes whenever it would, and always ends the scan";
     runCases({
         {"an earlier entry for any noun without conditions",
-         [](Game& g) { g.responses.insert(g.responses.begin(), {10, anyWord, {}, {ActionCode::MESSAGE, 4, STOP}}); },
+         [](Game& g) {
+             g.responses.insert(g.responses.begin(), {10, anyWord, {}, {ActionCode::MESSAGE, 4, STOP}});
+         },
          {"[shadowed-rule] response 1 'response_1'" + shadow}},
         {"an earlier entry whose conditions are a part of the later one's",
          [](Game& g) {
@@ -186,15 +197,20 @@ TEST(Check, RulesThatNeverFire) {
          },
          {"[shadowed-rule] response 1 'response_1'" + shadow}},
         {"an earlier entry with a condition the later lacks",
-         [](Game& g) { g.responses.insert(g.responses.begin(), {10, 128, {FLAG_SET, 9}, {STOP}}); },
+         [](Game& g) {
+             g.responses.insert(g.responses.begin(), {10, 128, {FLAG_SET, 9}, {STOP}});
+         },
          {}},
         {"an earlier entry that does not always end the scan",
-         [](Game& g) { g.responses.insert(g.responses.begin(), {10, 128, {}, {ActionCode::MESSAGE, 4}}); },
+         [](Game& g) {
+             g.responses.insert(g.responses.begin(), {10, 128, {}, {ActionCode::MESSAGE, 4}});
+         },
          {}},
         {"an earlier entry for fewer commands",
-         [](Game& g) { g.responses.insert(g.responses.begin(), {anyWord, 128, {}, {STOP}}); },
-         {"[shadowed-rule] response 1 'response_1'" + shadow,
-          "[shadowed-rule] response 2 'response_2'" + shadow}},
+         [](Game& g) {
+             g.responses.insert(g.responses.begin(), {anyWord, 128, {}, {STOP}});
+         },
+         {"[shadowed-rule] response 1 'response_1'" + shadow, "[shadowed-rule] response 2 'response_2'" + shadow}},
         {"a chance in the earlier entry is drawn anew",
          [](Game& g) {
              g.responses.insert(g.responses.begin(), {10, 128, {CHANCE, 50}, {STOP}});
@@ -202,7 +218,9 @@ TEST(Check, RulesThatNeverFire) {
          },
          {}},
         {"a chance above 100 always passes",
-         [](Game& g) { g.responses.insert(g.responses.begin(), {10, 128, {CHANCE, 101, PASS, 0}, {STOP}}); },
+         [](Game& g) {
+             g.responses.insert(g.responses.begin(), {10, 128, {CHANCE, 101, PASS, 0}, {STOP}});
+         },
          {"[shadowed-rule] response 1 'response_1'" + shadow}},
         {"an entry between them changes what the earlier one tests",
          [](Game& g) {
@@ -219,7 +237,9 @@ TEST(Check, RulesThatNeverFire) {
          },
          {"[shadowed-rule] response 2 'response_2'" + shadow}},
         {"status entries after one that always ends the turn",
-         [](Game& g) { g.statuses.push_back({13, anyWord, {}, {ActionCode::MESSAGE, 4}}); },
+         [](Game& g) {
+             g.statuses.push_back({13, anyWord, {}, {ActionCode::MESSAGE, 4}});
+         },
          {"[shadowed-rule] status 2 'status_2' can never fire: status 1 'status_1' before it matches the same "
           "commands, passes whenever it would, and always ends the scan"}},
     });
@@ -233,7 +253,9 @@ TEST(Check, TheStatusTableMustEndTheTurn) {
           "condition that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
           "table starts over and play hangs"}},
         {"only under a condition",
-         [](Game& g) { g.statuses[1].conditions = {FLAG_SET, 9}; },
+         [](Game& g) {
+             g.statuses[1].conditions = {FLAG_SET, 9};
+         },
          {"[turn-never-ends] no entry of the status table is sure to end the turn (one for any words, with no "
           "condition that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
           "table starts over and play hangs"}},
@@ -245,22 +267,30 @@ TEST(Check, TheStatusTableMustEndTheTurn) {
          {"[turn-never-ends] the status table is empty: nothing ends the turn, so no command is read and play "
           "hangs"}},
         {"an entry for every pass that stops first",
-         [](Game& g) { g.statuses.insert(g.statuses.begin() + 1, {anyWord, anyWord, {PASS, 0}, {STOP}}); },
+         [](Game& g) {
+             g.statuses.insert(g.statuses.begin() + 1, {anyWord, anyWord, {PASS, 0}, {STOP}});
+         },
          {"[shadowed-rule] status 2 'status_2' can never fire: status 1 'status_1' before it matches the same "
           "commands, passes whenever it would, and always ends the scan",
           "[turn-never-ends] status 1 'status_1' runs on every pass of the status table before any entry is "
           "sure to end the turn, and it always ends the scan with stop, which starts the table over without "
           "reading a command: play hangs"}},
         {"a get that can refuse before the end of the turn",
-         [](Game& g) { g.statuses[1].actions = {GET, 0, END_TURN}; },
+         [](Game& g) {
+             g.statuses[1].actions = {GET, 0, END_TURN};
+         },
          {"[turn-never-ends] status 1 'status_1' runs on every pass of the status table before any entry is "
           "sure to end the turn, and its get can refuse, which starts the table over without reading a command: "
           "play hangs while it refuses"}},
         {"say_ok reads no operand, so the end of the turn follows it",
-         [](Game& g) { g.statuses[1].actions = {SAY_OK, END_TURN}; },
+         [](Game& g) {
+             g.statuses[1].actions = {SAY_OK, END_TURN};
+         },
          {}},
         {"noun_object say_ok runs twice and reads no operand either",
-         [](Game& g) { g.statuses[1].actions = {NOUN_OBJECT, SAY_OK, END_TURN}; },
+         [](Game& g) {
+             g.statuses[1].actions = {NOUN_OBJECT, SAY_OK, END_TURN};
+         },
          {}},
         {"two entries whose one conditions cover every state between them",
          [](Game& g) {
@@ -285,7 +315,9 @@ TEST(Check, TheStatusTableMustEndTheTurn) {
           "condition that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
           "table starts over and play hangs"}},
         {"an operand that looks like end_turn is not one",
-         [](Game& g) { g.statuses[1].actions = {SET_FLAG, END_TURN}; },
+         [](Game& g) {
+             g.statuses[1].actions = {SET_FLAG, END_TURN};
+         },
          {"[turn-never-ends] no entry of the status table is sure to end the turn (one for any words, with no "
           "condition that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
           "table starts over and play hangs",
@@ -308,16 +340,20 @@ TEST(Check, WhatEveryGameShares) {
     runCases({
         {"no entry for any command", [](Game& g) { g.responses.pop_back(); }, {bare}},
         {"one for any command that can fail",
-         [](Game& g) { g.responses.back().conditions = {FLAG_SET, 9}; },
+         [](Game& g) {
+             g.responses.back().conditions = {FLAG_SET, 9};
+         },
          {bare}},
-        {"one for any noun of one verb only",
-         [](Game& g) { g.responses.back().verb = 13; },
-         {bare}},
+        {"one for any noun of one verb only", [](Game& g) { g.responses.back().verb = 13; }, {bare}},
         {"one whose conditions always pass",
-         [](Game& g) { g.responses.back().conditions = {CHANCE, 101, PASS, 0}; },
+         [](Game& g) {
+             g.responses.back().conditions = {CHANCE, 101, PASS, 0};
+         },
          {}},
         {"one that goes on with the scan still answers",
-         [](Game& g) { g.responses.back().actions = {ActionCode::MESSAGE, 4}; },
+         [](Game& g) {
+             g.responses.back().actions = {ActionCode::MESSAGE, 4};
+         },
          {}},
         {"an answer in the status table does not count",
          [](Game& g) {
@@ -332,7 +368,9 @@ TEST(Check, WhatEveryGameShares) {
          },
          {score(100)}},
         {"points over 250, shown at a death",
-         [](Game& g) { addResponse(g, {13, 128, {}, {GAIN, 200, GAIN, 100, DIE}}); },
+         [](Game& g) {
+             addResponse(g, {13, 128, {}, {GAIN, 200, GAIN, 100, DIE}});
+         },
          {score(300)}},
         {"points that add up to 250",
          [](Game& g) {
@@ -341,10 +379,14 @@ TEST(Check, WhatEveryGameShares) {
          },
          {}},
         {"points nothing reports",
-         [](Game& g) { addResponse(g, {13, 128, {}, {GAIN, 10, STOP}}); },
+         [](Game& g) {
+             addResponse(g, {13, 128, {}, {GAIN, 10, STOP}});
+         },
          {}},
         {"a score report with no points to gain",
-         [](Game& g) { addResponse(g, {13, 128, {}, {SHOW_SCORE, STOP}}); },
+         [](Game& g) {
+             addResponse(g, {13, 128, {}, {SHOW_SCORE, STOP}});
+         },
          {}},
     });
 }
@@ -380,7 +422,9 @@ TEST(Check, Flags) {
 TEST(Check, TheInterpretersOwnFlags) {
     runCases({
         {"writing the count of objects carried",
-         [](Game& g) { g.responses[1].actions = {DROP, 0, DEC_FLAG, 1, STOP}; },
+         [](Game& g) {
+             g.responses[1].actions = {DROP, 0, DEC_FLAG, 1, STOP};
+         },
          {"[carried-flag-written] response 1 'response_1': dec_flag writes flag 1 'carried', the count of "
           "objects carried that get, drop, wear, remove and destroy keep: a direct write puts it out of step "
           "with the objects"}},
@@ -395,7 +439,9 @@ TEST(Check, TheInterpretersOwnFlags) {
          {"[capacity-zero] flag 20 'capacity' starts at 0 and no rule changes it: the player can carry nothing, "
           "so every get is refused"}},
         {"the capacity cleared",
-         [](Game& g) { g.statuses[0].actions.insert(g.statuses[0].actions.end(), {CLEAR_FLAG, 20}); },
+         [](Game& g) {
+             g.statuses[0].actions.insert(g.statuses[0].actions.end(), {CLEAR_FLAG, 20});
+         },
          {"[capacity-zero] status 0 'status_0': clear_flag makes flag 20 'capacity' 0: with nothing carried "
           "the hands count as full, so every get is refused"}},
         {"the count of objects carried out of step from the start",
@@ -427,7 +473,8 @@ TEST(Check, WarningsArePlacedAtTheirPart) {
               "game.gloam:" + std::to_string(symbols.responses[4].where.line) +
                   ":1: warning: response 4 'response_4': set_location 9 moves the player to a location that has "
                   "no entry [missing-location]\n"
-                  "game.gloam:" + std::to_string(symbols.messages.at(5).where.line) +
+                  "game.gloam:" +
+                  std::to_string(symbols.messages.at(5).where.line) +
                   ":1: warning: message 5 'message_5' is never used [unused-message]\n");
 }
 
@@ -440,8 +487,9 @@ TEST(Check, AFloodOfWarningsIsCut) {
     for (int n = 2; n < 256; ++n) game.locations.push_back({"a place", {}});
     const std::vector<std::string> warnings = warningsOf(game);
     ASSERT_EQ(warnings.size(), 101u);
-    EXPECT_EQ(warnings[0], "[shadowed-exit] location 0 'cellar': a second exit by word 'north' is never taken: the "
-                           "first one always wins");
+    EXPECT_EQ(warnings[0],
+              "[shadowed-exit] location 0 'cellar': a second exit by word 'north' is never taken: the "
+              "first one always wins");
     EXPECT_EQ(warnings[1].rfind("[unreachable-location] location 2 'place_2'", 0), 0u) << warnings[1];
     EXPECT_EQ(warnings[100], "[more-warnings] 155 more play warnings are not listed (the first 100 are)");
 }

@@ -97,9 +97,10 @@ TEST_F(CheckCommand, StructuralFaultsAreErrors) {
 TEST_F(CheckCommand, ASourceWithAnAllowedWarning) {
     const std::string path = write("game.gloam", source);
     EXPECT_EQ(run({path}), 0);
-    EXPECT_EQ(err_.str(), path + ":13:9: warning: message 5 'hint' is never used [unused-message]\n"
-                                 "    message hint \"Never printed either.\"\n"
-                                 "            ^\n" +
+    EXPECT_EQ(err_.str(), path +
+                              ":13:9: warning: message 5 'hint' is never used [unused-message]\n"
+                              "    message hint \"Never printed either.\"\n"
+                              "            ^\n" +
                               path + ": 0 errors, 1 warning\n");
 }
 
@@ -145,8 +146,8 @@ TEST(CheckSource, WholeGameWarningsStandAtTheFirstDeclaration) {
     const std::string game = std::string(source).replace(std::string(source).find("flag capacity = 3\n"), 18, "");
     for (const std::string allow : {"", "  # allow capacity-zero"}) {
         diagnostics::Report report;
-        const std::string text = "# The lantern game, with nothing to carry.\n" +
-                                 game.substr(0, game.find('\n')) + allow + game.substr(game.find('\n'));
+        const std::string text = "# The lantern game, with nothing to carry.\n" + game.substr(0, game.find('\n')) +
+                                 allow + game.substr(game.find('\n'));
         const std::optional<language::Compiled> compiled = language::compile("game.gloam", text, report);
         ASSERT_TRUE(compiled) << report.render();
         check::playProblems(compiled->game, compiled->symbols, report);

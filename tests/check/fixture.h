@@ -61,8 +61,8 @@ inline Symbols symbolsFor(const Game& game, const std::vector<std::string>& loca
     for (std::size_t n = 0; n < game.objects.size(); ++n) {
         s.objects[static_cast<int>(n)] = at(n == 0 ? "lantern" : "thing_" + std::to_string(n));
     }
-    const std::map<int, std::string> words = {{0, "north"}, {1, "south"}, {10, "take"},
-                                              {11, "drop"}, {12, "look"}, {13, "use"}, {128, "lantern"}};
+    const std::map<int, std::string> words = {{0, "north"}, {1, "south"}, {10, "take"},    {11, "drop"},
+                                              {12, "look"}, {13, "use"},  {128, "lantern"}};
     for (const Word& w : game.words) {
         if (s.words.count(w.number)) continue;
         const auto known = words.find(w.number);

@@ -55,9 +55,9 @@ TEST(Lists, TheReaderGivesEachItemItsLengthAndEnd) {
     constexpr ListKind A = ListKind::ACTIONS, C = ListKind::CONDITIONS;
     const ReaderCase cases[] = {
         {A, {MESSAGE, 4, SET_FLAG, 9}, "5 2, 9 2"},
-        {A, {SAY_OK, MESSAGE, 7}, "13 1, 5 2"},                     // no operand: the next byte is a code
-        {A, {LET_FLAG, 3, 9, STOP, 1}, "15 3, 0 1 leaves"},         // an ender reads no operand
-        {A, {ATTR_OR, 0, 255, END_TURN}, "18 3, 7 1 leaves"},       // 255 as an operand ends nothing
+        {A, {SAY_OK, MESSAGE, 7}, "13 1, 5 2"},                // no operand: the next byte is a code
+        {A, {LET_FLAG, 3, 9, STOP, 1}, "15 3, 0 1 leaves"},    // an ender reads no operand
+        {A, {ATTR_OR, 0, 255, END_TURN}, "18 3, 7 1 leaves"},  // 255 as an operand ends nothing
         {A, {NOUN_OBJECT, SHOW_SCORE, END_TURN}, "23/22 2 again, 22 1, 7 1 leaves"},
         {A, {NOUN_OBJECT, LET_FLAG, 6, SKIP, 0}, "23/15 3, 90 2"},  // the inner code's second operand
         {A, {NOUN_OBJECT, DIE, MESSAGE, 3}, "23/12 2 leaves"},
@@ -85,8 +85,8 @@ TEST(Lists, TheReaderGivesEachItemItsLengthAndEnd) {
 // The operand bytes written after a code, as the compiler and the
 // decompiler take them.
 TEST(Lists, OperandsFollowTheInnerCode) {
-    const char* names[] = {"location", "object", "flag", "message", "percent", "value",
-                           "mask",     "points", "condition", "action", "byte"};
+    const char* names[] = {"location", "object", "flag",      "message", "percent", "value",
+                           "mask",     "points", "condition", "action",  "byte"};
     const struct {
         ListKind kind;
         int code;
@@ -117,7 +117,7 @@ TEST(Lists, Actions) {
     const Case cases[] = {
         {{}, "end"},
         {{MESSAGE, 4, SET_FLAG, 9}, "5 4 0, 9 9 0, end"},
-        {{SAY_OK, MESSAGE, 7}, "13 0 0, 5 7 0, end"},      // SAY_OK reads no operand
+        {{SAY_OK, MESSAGE, 7}, "13 0 0, 5 7 0, end"},  // SAY_OK reads no operand
         {{LET_FLAG, 3, 9, STOP, 1}, "15 3 9, 0 0 0, leaves"},
         {{ATTR_OR, 0, 255, END_TURN}, "18 0 255, 7 0 0, leaves"},  // 255 as an operand ends nothing
         {{NOUN_OBJECT, GET, DESCRIBE}, "n2 0 0, 6 0 0, leaves"},

@@ -24,21 +24,12 @@ struct InstrCase {
 
 TEST(Instr, FirstCharacterOfTheStringFoundInTheSet) {
     const InstrCase cases[] = {
-        {"take lamp", " ", 5},
-        {" look", " ", 1},
-        {"look", " ", 0},
-        {"look ", " ", 5},
-        {"", "_", 0},
-        {"a_b", "", 0},
-        {"", "", 0},
-        {"a b_c", "_ ", 2},  // the string's order decides, not the set's
-        {"a_b c", " _", 2},
-        {"abc_d", "_", 4},
-        {"__", "_", 1},
-        {"a\0_"s, "_", 3},     // a zero byte is an ordinary character
-        {"ab\0c"s, "\0"s, 3},  // also in the set
-        {"\xff\x80", "\x80", 2},
-        {"A", "a", 0},  // case matters
+        {"take lamp", " ", 5},   {" look", " ", 1}, {"look", " ", 0},   {"look ", " ", 5}, {"", "_", 0},
+        {"a_b", "", 0},          {"", "", 0},       {"a b_c", "_ ", 2},  // the string's order decides, not the set's
+        {"a_b c", " _", 2},      {"abc_d", "_", 4}, {"__", "_", 1},     {"a\0_"s, "_", 3},  // a zero byte is an
+                                                                                            // ordinary character
+        {"ab\0c"s, "\0"s, 3},                                                               // also in the set
+        {"\xff\x80", "\x80", 2}, {"A", "a", 0},                                             // case matters
     };
     for (const auto& c : cases) {
         EXPECT_EQ(console::instr(c.s, c.set), c.position) << "s='" << c.s << "' set='" << c.set << "'";
@@ -69,12 +60,8 @@ TEST_F(Console, PrintLineWritesUpToTheFirstZeroByteThenANewline) {
         std::string text;
         std::string shown;
     } cases[] = {
-        {"", "\n"},
-        {"hello", "hello\n"},
-        {"ab\0cd"s, "ab\n"},
-        {"\0cd"s, "\n"},
-        {"a_b", "a_b\n"},
-        {"\r\t\xff", "\r\t\xff\n"},
+        {"", "\n"},      {"hello", "hello\n"}, {"ab\0cd"s, "ab\n"},
+        {"\0cd"s, "\n"}, {"a_b", "a_b\n"},     {"\r\t\xff", "\r\t\xff\n"},
     };
     for (const auto& c : cases) {
         world.output.clear();
@@ -111,8 +98,11 @@ TEST_F(Console, AskReadsOneLinePerCall) {
         {"every byte value", "", "\x01\x7f\x80\xff\n", {"\x01\x7f\x80\xff"}, "?"},
         {"1022 characters whole", "", long1022 + "\nnext\n", {long1022, "next"}, "??"},
         {"1023 characters cut to 1022", "", long1023 + "\nnext\n", {std::string(1022, 'y'), "next"}, "??"},
-        {"the rest of a long line is dropped", "", std::string(3000, 'q') + "\nnext\n",
-         {std::string(1022, 'q'), "next"}, "??"},
+        {"the rest of a long line is dropped",
+         "",
+         std::string(3000, 'q') + "\nnext\n",
+         {std::string(1022, 'q'), "next"},
+         "??"},
         {"overlong last line without newline", "", std::string(1500, 'q'), {std::string(1022, 'q'), ""}, "??\n"},
     };
     for (const auto& c : cases) {

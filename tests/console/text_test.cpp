@@ -27,7 +27,8 @@ protected:
 
     // Raw record bytes at an address of the image that the small game leaves free.
     static void pokeBytes(Address at, const std::string& bytes) {
-        for (std::size_t i = 0; i < bytes.size(); ++i) database::poke(at + long(i), static_cast<unsigned char>(bytes[i]));
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            database::poke(at + long(i), static_cast<unsigned char>(bytes[i]));
     }
 
     builder::Image image;
@@ -107,10 +108,8 @@ TEST_F(Texts, PrintPiecesEndsALineAtEachUnderscore) {
 
 TEST_F(Texts, DescribeLocationPrefixesYouAre) {
     const PiecesCase cases[] = {
-        {"in a cave._", "You are in a cave.\n"},
-        {"", "You are \n"},
-        {"_in a cave_", "You are \nin a cave\n"},
-        {"in a hall_It echoes.", "You are in a hall\nIt echoes.\n"},
+        {"in a cave._", "You are in a cave.\n"},  {"", "You are \n"},
+        {"_in a cave_", "You are \nin a cave\n"}, {"in a hall_It echoes.", "You are in a hall\nIt echoes.\n"},
         {"by a lake", "You are by a lake\n"},
     };
     builder::Game game = harness::smallGame();

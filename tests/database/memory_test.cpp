@@ -164,11 +164,8 @@ TEST_F(Image, PeekWordIsLowByteFirst) {
         int low, high;
         Address word;
     } cases[] = {
-        {0x4000, 0x00, 0x2A, 0x2A00},
-        {0x4002, 0x34, 0x12, 0x1234},
-        {0x4004, 0xFF, 0xFF, 0xFFFF},
-        {0x4006, 0x80, 0x00, 0x0080},
-        {0x2A00, 0x01, 0x5D, 0x5D01},
+        {0x4000, 0x00, 0x2A, 0x2A00}, {0x4002, 0x34, 0x12, 0x1234}, {0x4004, 0xFF, 0xFF, 0xFFFF},
+        {0x4006, 0x80, 0x00, 0x0080}, {0x2A00, 0x01, 0x5D, 0x5D01},
     };
     for (const auto& c : cases) {
         database::poke(c.at, c.low);
@@ -191,8 +188,8 @@ TEST_F(Image, ReadsOutsideTheImageGiveZero) {
         long at;
         int byte;
     } cases[] = {
-        {0x2A00, 0x11}, {0x5DFE, 0x22},   {0x29FF, 0},        {0x5DFF, 0},        {0x0000, 0},
-        {0xFFFF, 0},    {0x8000, 0},      {-1, 0},            {0x12A00, 0x11},  // wraps to 0x2A00
+        {0x2A00, 0x11},  {0x5DFE, 0x22},           {0x29FF, 0},  {0x5DFF, 0}, {0x0000, 0}, {0xFFFF, 0}, {0x8000, 0},
+        {-1, 0},         {0x12A00, 0x11},  // wraps to 0x2A00
         {0x15DFE, 0x22}, {0x2A00 - 0x10000, 0x11}, {0x15DFF, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(peek(c.at), c.byte) << std::hex << c.at;
@@ -352,7 +349,9 @@ TEST(OutsideTheImage, ObjectOperandsRunningPastTheImageReadZeroAndTakeNoWrites) 
         {anyWord, anyWord, {PRESENT, 200}, {database::MESSAGE, 5}},
         {anyWord, anyWord, {HELD, 200}, {database::MESSAGE, 6}},
         {anyWord, anyWord, {ATTR_NONE, 200, 0xFF}, {database::MESSAGE, 7}},
-        {anyWord, anyWord, {},
+        {anyWord,
+         anyWord,
+         {},
          {database::ATTR_OR, 200, 0xFF, database::PLACE, 200, database::SWAP, 199, database::MESSAGE, 8}},
         {anyWord, anyWord, {ATTR_NONE, 200, 0xFF}, {database::MESSAGE, 9}},
         {anyWord, anyWord, {}, {database::END_TURN}},

@@ -47,9 +47,29 @@ constexpr std::size_t saveFileSize = 4 * objects + 26;
 // Routes from the start: the lantern and tinderbox, then everything needed to
 // reach the far places with the lantern burning.
 const std::vector<std::string> toHall = {"n", "n"};
-const std::vector<std::string> lit = {
-    "n", "take lantern", "n", "u", "u", "take tinderbox", "d", "d", "e", "take bread", "n", "take cloak",
-    "wear cloak", "s", "e", "e", "give bread", "take crank", "w", "w", "w", "w", "light lantern"};
+const std::vector<std::string> lit = {"n",
+                                      "take lantern",
+                                      "n",
+                                      "u",
+                                      "u",
+                                      "take tinderbox",
+                                      "d",
+                                      "d",
+                                      "e",
+                                      "take bread",
+                                      "n",
+                                      "take cloak",
+                                      "wear cloak",
+                                      "s",
+                                      "e",
+                                      "e",
+                                      "give bread",
+                                      "take crank",
+                                      "w",
+                                      "w",
+                                      "w",
+                                      "w",
+                                      "light lantern"};
 const std::vector<std::string> toChannel = joined(lit, {"n", "fit crank", "turn crank", "d"});
 const std::vector<std::string> toLedge =
     joined(lit, {"d", "w", "n", "take bell", "s", "e", "u", "e", "n", "ring bell", "n"});
@@ -71,11 +91,11 @@ TEST(DemoSave, FileHoldsTheObjectsLocationScoreTurnsAndFlags) {
     const std::string& file = world.files.at("GSAVE");
     ASSERT_EQ(file.size(), saveFileSize);
     auto byte = [&file](std::size_t k) { return static_cast<unsigned char>(file[k]); };
-    EXPECT_EQ(byte(0), 252u);                // the lantern, carried
-    EXPECT_EQ(byte(4 * 8), 0u);              // the note, still on the hillside
-    EXPECT_EQ(byte(4 * objects), 1u);        // the cleft
-    EXPECT_EQ(byte(4 * objects + 1), 0u);    // score
-    EXPECT_EQ(byte(4 * objects + 3), 3u);    // turns
+    EXPECT_EQ(byte(0), 252u);                   // the lantern, carried
+    EXPECT_EQ(byte(4 * 8), 0u);                 // the note, still on the hillside
+    EXPECT_EQ(byte(4 * objects), 1u);           // the cleft
+    EXPECT_EQ(byte(4 * objects + 1), 0u);       // score
+    EXPECT_EQ(byte(4 * objects + 3), 3u);       // turns
     EXPECT_EQ(byte(4 * objects + 5 + 1), 1u);   // objects carried
     EXPECT_EQ(byte(4 * objects + 5 + 20), 5u);  // capacity
 }
@@ -101,8 +121,7 @@ TEST(DemoSave, LoadWithNothingSavedPutsBackTheExactStart) {
         const auto world = playDemo(typed(joined(c.before, {"load", c.answer, "save", "y"})));
         ASSERT_EQ(world.files.count("GSAVE"), 1u) << c.name << ":\n" << world.output;
         EXPECT_EQ(world.files.at("GSAVE"), fresh.files.at("GSAVE")) << c.name;
-        EXPECT_NE(world.output.find("Nothing was marked on this visit; you go back to the start.\n"),
-                  std::string::npos)
+        EXPECT_NE(world.output.find("Nothing was marked on this visit; you go back to the start.\n"), std::string::npos)
             << c.name;
     }
 }

@@ -121,26 +121,24 @@ Game faultGame() {
 
 const std::vector<FaultCase>& faultCases() {
     static const std::vector<FaultCase> cases = {
-        {"a header address outside the image",
-         [](builder::Image& im) { im.setWord(0x2A18, 0x1000); }, AT_ADDRESS, 0x2A18,
-         "header: the message table's address 0x1000 lies outside the image"},
+        {"a header address outside the image", [](builder::Image& im) { im.setWord(0x2A18, 0x1000); }, AT_ADDRESS,
+         0x2A18, "header: the message table's address 0x1000 lies outside the image"},
         {"an attribute byte 255",
-         [](builder::Image& im) { im.at(static_cast<Address>(im.layout.objectTable + 1)) = 255; },
-         OBJECTS, 1, "object 0 'test_box': attribute byte is 255"},
+         [](builder::Image& im) { im.at(static_cast<Address>(im.layout.objectTable + 1)) = 255; }, OBJECTS, 1,
+         "object 0 'test_box': attribute byte is 255"},
         {"a description pointer with a byte 255",
-         [](builder::Image& im) { im.setWord(static_cast<Address>(im.layout.objectTable + 2), 0x5CFF); },
-         OBJECTS, 2, "object 0 'object_0': description pointer 0x5CFF holds a byte 255"},
+         [](builder::Image& im) { im.setWord(static_cast<Address>(im.layout.objectTable + 2), 0x5CFF); }, OBJECTS, 2,
+         "object 0 'object_0': description pointer 0x5CFF holds a byte 255"},
         {"a description running off the image",
          [](builder::Image& im) {
              im.setWord(static_cast<Address>(im.layout.objectTable + 2), 0x5CFE);
              fill(im, 0x5CFE, 0x5D00, 'x');
          },
          AT_ADDRESS, 0x5CFE, "object 0 'xx': description at 0x5CFE runs off the end of the image"},
-        {"the first object's location byte 255",
-         [](builder::Image& im) { im.at(im.layout.objectTable) = 255; }, OBJECTS, 0,
+        {"the first object's location byte 255", [](builder::Image& im) { im.at(im.layout.objectTable) = 255; },
+         OBJECTS, 0,
          "object 0 'test_box': location byte is 255, which ends the table, but the first object is always read"},
-        {"an object table without its end",
-         [](builder::Image& im) { im.setWord(0x2A00, 0x5CF0); }, AT_ADDRESS, 0x5D00,
+        {"an object table without its end", [](builder::Image& im) { im.setWord(0x2A00, 0x5CF0); }, AT_ADDRESS, 0x5D00,
          "object table: no end marker (255) before the end of the image"},
         {"66 objects",
          [](builder::Image& im) {
@@ -154,23 +152,25 @@ const std::vector<FaultCase>& faultCases() {
          },
          AT_ADDRESS, 0x5000 + 4 * 65, "object table: 66 objects, more than the 65 the start-up snapshot has room for"},
         {"an exit list pointer outside the image",
-         [](builder::Image& im) { im.setWord(static_cast<Address>(im.layout.locationTable + 2), 0x0100); },
-         LOCATIONS, 2, "location 0 'test_room': exit list pointer 0x0100 lies outside the image"},
+         [](builder::Image& im) { im.setWord(static_cast<Address>(im.layout.locationTable + 2), 0x0100); }, LOCATIONS,
+         2, "location 0 'test_room': exit list pointer 0x0100 lies outside the image"},
         {"an exit list without its end",
          [](builder::Image& im) {
              im.setWord(static_cast<Address>(im.layout.locationTable + 2), 0x5CF0);
              fill(im, 0x5CF0, 0x5D00, 0);
          },
-         AT_ADDRESS, 0x5CF0, "location 0 'test_room': exit list at 0x5CF0 has no end marker (255) before the end of the image"},
+         AT_ADDRESS, 0x5CF0,
+         "location 0 'test_room': exit list at 0x5CF0 has no end marker (255) before the end of the image"},
         {"a condition list without its end",
          [](builder::Image& im) {
              im.setWord(static_cast<Address>(im.layout.responseTable + 2), 0x5CF0);
              fill(im, 0x5CF0, 0x5D00, PRESENT);
          },
-         AT_ADDRESS, 0x5CF0, "response 0 'on look *': condition list at 0x5CF0 has no end marker (255) before the end of the image"},
+         AT_ADDRESS, 0x5CF0,
+         "response 0 'on look *': condition list at 0x5CF0 has no end marker (255) before the end of the image"},
         {"an action list pointer outside the image",
-         [](builder::Image& im) { im.setWord(static_cast<Address>(im.layout.responseTable + 4), 0x6000); },
-         RESPONSES, 4, "response 0 'on look *': action list pointer 0x6000 lies outside the image"},
+         [](builder::Image& im) { im.setWord(static_cast<Address>(im.layout.responseTable + 4), 0x6000); }, RESPONSES,
+         4, "response 0 'on look *': action list pointer 0x6000 lies outside the image"},
         {"a rule table without its end",
          [](builder::Image& im) {
              im.setWord(0x2A10, 0x5C00);
@@ -183,14 +183,12 @@ const std::vector<FaultCase>& faultCases() {
              fill(im, 0x5CF0, 0x5D00, 10);
          },
          AT_ADDRESS, 0x5CFF, "vocabulary: no end marker (255) before the end of the image"},
-        {"a first word numbered 255",
-         [](builder::Image& im) { im.at(im.layout.vocabulary) = 255; }, VOCABULARY, 0,
+        {"a first word numbered 255", [](builder::Image& im) { im.at(im.layout.vocabulary) = 255; }, VOCABULARY, 0,
          "vocabulary: the first entry's word number is 255, but the first entry is always read"},
         {"a message pointer outside the image",
-         [](builder::Image& im) { im.setWord(static_cast<Address>(im.layout.messageTable + 28), 0x0010); }, MESSAGES, 28,
-         "message 14 'opening': text pointer 0x0010 lies outside the image"},
-        {"flags running off the image",
-         [](builder::Image& im) { im.setWord(0x2A08, 0x5CF8); }, AT_ADDRESS, 0x5CF8,
+         [](builder::Image& im) { im.setWord(static_cast<Address>(im.layout.messageTable + 28), 0x0010); }, MESSAGES,
+         28, "message 14 'opening': text pointer 0x0010 lies outside the image"},
+        {"flags running off the image", [](builder::Image& im) { im.setWord(0x2A08, 0x5CF8); }, AT_ADDRESS, 0x5CF8,
          "flag table: flag 20 at 0x5D0C lies outside the image"},
         {"a text in the quick-save area",
          [](builder::Image& im) {
@@ -207,10 +205,9 @@ const std::vector<FaultCase>& faultCases() {
              im.at(0x58FB) = 7;
          },
          AT_ADDRESS, 0x58FB, "the quick-save area: holds data at 0x58FB (0x58E0..0x58FD), which a snapshot overwrites"},
-        {"data in the start-up snapshot area, which play never reads",
-         [](builder::Image& im) { im.at(0x5CE4) = 7; }, AT_ADDRESS, 0x5CE4,
-         "the start-up snapshot area: holds data at 0x5CE4 (0x5CE0..0x5CFF), which a snapshot overwrites", false,
-         true},
+        {"data in the start-up snapshot area, which play never reads", [](builder::Image& im) { im.at(0x5CE4) = 7; },
+         AT_ADDRESS, 0x5CE4,
+         "the start-up snapshot area: holds data at 0x5CE4 (0x5CE0..0x5CFF), which a snapshot overwrites", false, true},
         {"a location above 251",
          [](builder::Image& im) {
              // location 0 gets the exit list "down to 253"

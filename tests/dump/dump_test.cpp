@@ -85,13 +85,13 @@ every turn  # status 0
 TEST(Decompile, WritesEachConstructAsTheLanguageSaysIt) {
     const std::string source = dump::decompile(bytesOf(richGame()));
     const char* lines[] = {
-        "direction d @5 \"D\"  # 5\n",                     // a gap before it
-        "word quit \"QUIT\"  # 9\n",                        // the next free number needs no pin
-        "word take \"GET\"  # 12\n",                        // synonyms split in the vocabulary
+        "direction d @5 \"D\"  # 5\n",  // a gap before it
+        "word quit \"QUIT\"  # 9\n",    // the next free number needs no pin
+        "word take \"GET\"  # 12\n",    // synonyms split in the vocabulary
         "flag flag_7 @7 = 3  # 7\n",
-        "flag flag_30 @30 = 9  # allow flag-not-saved\n",  // kept as the game has it
+        "flag flag_30 @30 = 9  # allow flag-not-saved\n",      // kept as the game has it
         "message tab_here \"tab\\x09here \\xC3\\xA9 \\x01\"",  // bytes outside the printable range
-        "message message_6 \"\"  # 6\n",                    // empty, but a rule names it
+        "message message_6 \"\"  # 6\n",                       // empty, but a rule names it
         "object lucky_coin \"a \\\"lucky\\\" coin\" carried  # 1\n",
         // An object with its nouns where they stand in the vocabulary, one without after the words.
         "word take \"GET\"  # 12\nword look @40 \"LOOK\" \"L\"  # 40\n\nobject lucky_coin",
@@ -164,7 +164,8 @@ TEST(Decompile, WritesARawImageWhenTheGameWouldNotFitLaidOutAgain) {
     im.setWord(0x2A18, 0x4200);
     for (int n = 0; n < 256; ++n) im.setWord(static_cast<Address>(0x4200 + 2 * n), text + n % 200);
     const std::string source = dump::decompile(im.file());
-    EXPECT_NE(std::string::npos, source.find("#   laid out again, it would not fit: the game does not fit")) << source.substr(0, 400);
+    EXPECT_NE(std::string::npos, source.find("#   laid out again, it would not fit: the game does not fit"))
+        << source.substr(0, 400);
     EXPECT_EQ(im.file(), imageBytes(source));
 }
 

@@ -30,8 +30,8 @@ inline Game richGame() {
     g.flags[20] = 4;
     g.flags[7] = 3;
     g.flags[30] = 9;
-    g.words = {{0, "N"},    {1, "S"},     {5, "D"},   {12, "TAKE"}, {128, "LAMP"}, {12, "GET"},
-               {40, "LOOK"}, {40, "L"},   {129, "COIN"}, {130, "CLOAK"}, {200, "XYZZY"}, {9, "QUIT"}};
+    g.words = {{0, "N"},     {1, "S"},  {5, "D"},      {12, "TAKE"},   {128, "LAMP"},  {12, "GET"},
+               {40, "LOOK"}, {40, "L"}, {129, "COIN"}, {130, "CLOAK"}, {200, "XYZZY"}, {9, "QUIT"}};
     g.messages[4] = "You can't see that._";
     g.messages[5] = "tab\there \xC3\xA9 \x01";
     g.messages[6] = "";
@@ -45,8 +45,7 @@ inline Game richGame() {
         {anyWord, 129, {FLAG_SET, 30}, {99, 4}},                                  // action 99 neither
         {anyWord, anyWord, {NOT_AT, 2}, {NOUN_OBJECT, SAY_OK, LET_FLAG, 30, 1, STOP}},
     };
-    g.statuses = {{anyWord, anyWord, {AT, 2, FAIL, 0}, {MESSAGE, 6}},
-                  {anyWord, anyWord, {}, {END_TURN}}};
+    g.statuses = {{anyWord, anyWord, {AT, 2, FAIL, 0}, {MESSAGE, 6}}, {anyWord, anyWord, {}, {END_TURN}}};
     return g;
 }
 

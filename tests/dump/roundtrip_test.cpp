@@ -69,7 +69,8 @@ std::vector<Database> databases() {
     shared.objects = {{0, 0, "a box"}, {CARRIED, 0, "a crate"}, {2, 0, "a chest"}};
     // The chest's nouns are split by another word: they stay words of their own.
     shared.words = {{0, "N"}, {130, "CHEST"}, {1, "S"}, {9, "BACK"}, {10, "LOOK"}, {130, "TRUNK"}, {129, "CRATE"}};
-    shared.statuses = {{anyWord, anyWord, {AT, 1}, {MESSAGE, 5}}, {anyWord, anyWord, {AT, 1}, {MESSAGE, 5}},
+    shared.statuses = {{anyWord, anyWord, {AT, 1}, {MESSAGE, 5}},
+                       {anyWord, anyWord, {AT, 1}, {MESSAGE, 5}},
                        {anyWord, anyWord, {}, {END_TURN}}};
     const std::string walk = "N\nBACK\nS\nLOOK\nBACK\nTRUNK\nLOOK CHEST\nLOOK CRATE\n";
     // A text of every byte but the carriage return that ends it, a gap of

@@ -46,7 +46,8 @@ struct Ran {
 
 // Runs a bash script, kept in the folder, in that folder or in the one given.
 Ran run(const harness::Folder& folder, const std::string& script, bool withErrors = false, fs::path in = {}) {
-    const std::string wrapped = "cd " + quoted((in.empty() ? folder.path : in).string()) + " || exit 99\n" + script + "\n";
+    const std::string wrapped =
+        "cd " + quoted((in.empty() ? folder.path : in).string()) + " || exit 99\n" + script + "\n";
     const std::string command = "bash " + quoted(folder.write("script.sh", wrapped)) + " >" +
                                 quoted((folder.path / "out").string()) + (withErrors ? " 2>&1" : " 2>/dev/null");
     const int status = std::system(command.c_str());
@@ -156,8 +157,8 @@ TEST(Editors, TextMateGrammarNamesExactlyTheCompilersWords) {
     ASSERT_EQ(header.status, 0) << "not JSON";
     EXPECT_EQ(header.output, "source.gloam\ngloam\n");
 
-    const Ran rules = run(folder, "jq -r '.. | objects | select(.match and .name) | \"\\(.name)\\t\\(.match)\"' " +
-                                      grammar);
+    const Ran rules =
+        run(folder, "jq -r '.. | objects | select(.match and .name) | \"\\(.name)\\t\\(.match)\"' " + grammar);
     ASSERT_EQ(rules.status, 0);
     const std::map<std::string, Names Vocabulary::*> scopes = {
         {"keyword.control.gloam", &Vocabulary::keywords},
@@ -188,10 +189,11 @@ Names completions(const fs::path& in, const std::vector<std::string>& words) {
     const harness::Folder folder;
     std::string array;
     for (const std::string& w : words) (array += ' ') += quoted(w);
-    const Ran ran = run(folder, "source " + quoted((source / "completion/gloam.bash").string()) +
-                                    "\nCOMP_WORDS=(" + array + ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
-                                    "\n_gloam\nprintf '%s\\n' \"${COMPREPLY[@]}\"",
-                        false, in);
+    const Ran ran =
+        run(folder,
+            "source " + quoted((source / "completion/gloam.bash").string()) + "\nCOMP_WORDS=(" + array +
+                ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) + "\n_gloam\nprintf '%s\\n' \"${COMPREPLY[@]}\"",
+            false, in);
     EXPECT_EQ(ran.status, 0);
     return lineSet(ran.output);
 }
@@ -258,9 +260,9 @@ TEST(Completion, BashOffersCommandsOptionsAndFiles) {
     for (const std::string& command : commands) {
         EXPECT_EQ(completions(in, {"gloam", command, "-"}), helpOptions(command)) << command;
     }
-    EXPECT_EQ(run(folder, "source " + quoted((source / "completion/gloam.bash").string()) + "\ncomplete -p gloam")
-                  .output,
-              "complete -F _gloam gloam\n");
+    EXPECT_EQ(
+        run(folder, "source " + quoted((source / "completion/gloam.bash").string()) + "\ncomplete -p gloam").output,
+        "complete -F _gloam gloam\n");
 }
 
 // ---- The man pages ---------------------------------------------------------
@@ -318,8 +320,8 @@ TEST(ManPages, GloamdeepShowsTheInterpretersOwnMessages) {
         ASSERT_EQ(said.size(), 1u) << ran.output;
         EXPECT_NE(page.find(" " + said[0] + " "), std::string::npos) << said[0];
     }
-    for (const char* phrase : {" trace ", " glo1 ", " GSAVE ", "save to tape?", "restore from tape?",
-                                    " EXIT STATUS ", " gloam(1) "}) {
+    for (const char* phrase :
+         {" trace ", " glo1 ", " GSAVE ", "save to tape?", "restore from tape?", " EXIT STATUS ", " gloam(1) "}) {
         EXPECT_NE(page.find(phrase), std::string::npos) << phrase;
     }
 }

@@ -46,21 +46,26 @@ TEST(Replace, TheNameGetsANewFileAndEverythingElseStaysAsItWas) {
         std::set<std::string> names;
     } cases[] = {
         {"no file yet", [](const harness::Folder&) {}, {"out"}},
-        {"an earlier file", [](const harness::Folder& d) { d.write("out", "old bytes, longer than the new"); },
+        {"an earlier file",
+         [](const harness::Folder& d) { d.write("out", "old bytes, longer than the new"); },
          {"out"}},
-        {"the user's out.tmp and .out.tmp", [](const harness::Folder& d) {
+        {"the user's out.tmp and .out.tmp",
+         [](const harness::Folder& d) {
              d.write("out.tmp", "mine");
              d.write(".out.tmp", "mine");
          },
          {"out", "out.tmp", ".out.tmp"}},
-        {"a directory named out.tmp", [](const harness::Folder& d) { fs::create_directory(d.path / "out.tmp"); },
+        {"a directory named out.tmp",
+         [](const harness::Folder& d) { fs::create_directory(d.path / "out.tmp"); },
          {"out", "out.tmp"}},
-        {"a link at out.tmp", [](const harness::Folder& d) {
+        {"a link at out.tmp",
+         [](const harness::Folder& d) {
              d.write("target", "mine");
              fs::create_symlink("target", d.path / "out.tmp");
          },
          {"out", "out.tmp", "target"}},
-        {"out a link: the link goes, its target stays", [](const harness::Folder& d) {
+        {"out a link: the link goes, its target stays",
+         [](const harness::Folder& d) {
              d.write("target", "mine");
              fs::create_symlink("target", d.path / "out");
          },
@@ -183,8 +188,7 @@ TEST(Write, DevicesAndFifosInPlaceOtherNamesReplaced) {
     EXPECT_TRUE(S_ISSOCK(modeOf(at("socket"))));
     EXPECT_EQ(dir.read("file"), "new");
     EXPECT_EQ(dir.read("fresh"), "new");
-    EXPECT_EQ(namesIn(dir.path),
-              (std::set<std::string>{"null", "full", "block", "socket", "adir", "file", "fresh"}));
+    EXPECT_EQ(namesIn(dir.path), (std::set<std::string>{"null", "full", "block", "socket", "adir", "file", "fresh"}));
 }
 
 TEST(Write, AFifoIsWrittenToItsReader) {
@@ -211,13 +215,10 @@ TEST(SameFile, OneFileByAnyOfItsNames) {
         std::string a, b;
         bool same;
     } cases[] = {
-        {at("file"), at("file"), true},
-        {at("file"), (dir.path / "." / "file").string(), true},
-        {at("file"), at("link"), true},
-        {at("link"), at("hard"), true},
-        {at("file"), at("other"), false},   // the same bytes are not the same file
-        {at("file"), at("missing"), false},
-        {at("missing"), at("missing"), false},  // no file, nothing to lose
+        {at("file"), at("file"), true},     {at("file"), (dir.path / "." / "file").string(), true},
+        {at("file"), at("link"), true},     {at("link"), at("hard"), true},
+        {at("file"), at("other"), false},  // the same bytes are not the same file
+        {at("file"), at("missing"), false}, {at("missing"), at("missing"), false},  // no file, nothing to lose
     };
     for (const auto& c : cases) EXPECT_EQ(files::sameFile(c.a, c.b), c.same) << c.a << " and " << c.b;
 }

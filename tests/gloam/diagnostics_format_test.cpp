@@ -21,7 +21,9 @@ struct Value {
     bool operator==(const Value&) const = default;
 };
 void PrintTo(const Value& v, std::ostream* os) {
-    *os << (v.kind == Value::STRING ? "\"" + v.text + "\"" : v.kind == Value::NUMBER ? std::to_string(v.number) : "null");
+    *os << (v.kind == Value::STRING   ? "\"" + v.text + "\""
+            : v.kind == Value::NUMBER ? std::to_string(v.number)
+                                      : "null");
 }
 Value text(std::string s) { return {Value::STRING, std::move(s), 0}; }
 Value number(long n) { return {Value::NUMBER, "", n}; }
@@ -240,7 +242,8 @@ TEST_F(DiagnosticsFormat, TheSummaryCountsWarningsAsErrorsUnderWerror) {
     EXPECT_EQ(lastLine(), path + ": 4 errors (all of them warnings, counted as errors by --werror), 0 warnings");
 
     // An error of its own beside them.
-    const std::string broken = folder_.write("broken.gloam", harness::readWhole(path) + "on take lamp\n  get lantern\n");
+    const std::string broken =
+        folder_.write("broken.gloam", harness::readWhole(path) + "on take lamp\n  get lantern\n");
     EXPECT_EQ(build({broken, "-o", database, "--werror"}), 1);
     EXPECT_EQ(lastLine(), broken + ": 3 errors (2 of them warnings, counted as errors by --werror), 0 warnings");
     EXPECT_EQ(build({broken, "-o", database}), 1);

@@ -8,8 +8,8 @@
 
 #include "check/fixture.h"
 #include "gloam/commands.h"
-#include "harness.h"
 #include "graph/graph.h"
+#include "harness.h"
 
 namespace {
 

@@ -26,9 +26,10 @@ protected:
     static builder::Game game() {
         builder::Game g = harness::smallGame();
         g.words = {
-            {10, "look"}, {20, "take"}, {20, "get"},  {130, "lamp"}, {131, "brass lamp"},
-            {132, "box"}, {133, "box"}, {3, "north"}, {40, std::string(255, 'w')},
-            {41, "a_b"},  {42, "tab\there"},
+            {10, "look"},  {20, "take"},        {20, "get"},
+            {130, "lamp"}, {131, "brass lamp"}, {132, "box"},
+            {133, "box"},  {3, "north"},        {40, std::string(255, 'w')},
+            {41, "a_b"},   {42, "tab\there"},
         };
         return g;
     }
@@ -141,12 +142,11 @@ TEST(ParserInPlay, ARecognisedCommandReachesTheRules) {
     game.words = {{20, "take"}, {20, "get"}, {130, "lamp"}, {131, "box"}};
     game.responses = {{20, 130, {}, {database::MESSAGE, 7}}};
     const auto world = harness::play(game, "take lamp\nget lamp\ntake box\n");
-    EXPECT_EQ(world.output,
-              harness::smallOpening +
-              "?message 7\n"
-              "?message 7\n"
-              "?You can't \n"
-              "?\nBYE\n");
+    EXPECT_EQ(world.output, harness::smallOpening +
+                                "?message 7\n"
+                                "?message 7\n"
+                                "?You can't \n"
+                                "?\nBYE\n");
 }
 
 }  // namespace

@@ -151,8 +151,9 @@ TEST_F(VocabularyIndex, AVersionOfTheImageIsNoPartOfTheGame) {
 std::string renumberingGame() {
     builder::Game game = harness::smallGame();
     game.words = {{10, "look"}, {20, "zap"}};
-    game.responses = {{10, builder::anyWord, {}, {database::LET_FLAG, 33, 40, database::MESSAGE, 5, database::END_TURN}},
-                      {20, builder::anyWord, {}, {database::MESSAGE, 6, database::END_TURN}}};
+    game.responses = {
+        {10, builder::anyWord, {}, {database::LET_FLAG, 33, 40, database::MESSAGE, 5, database::END_TURN}},
+        {20, builder::anyWord, {}, {database::MESSAGE, 6, database::END_TURN}}};
     builder::Image image = builder::build(game);
     const Address old = image.layout.vocabulary;
     const auto moved = static_cast<Address>(image.layout.end + 64);

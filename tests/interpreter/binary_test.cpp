@@ -52,9 +52,7 @@ protected:
         const int status = std::system(("bash '" + (dir / "script.sh").string() + "'").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    int runGame(const std::string& arguments = "") const {
-        return run("\"$G\" " + arguments + " < in > out 2> err");
-    }
+    int runGame(const std::string& arguments = "") const { return run("\"$G\" " + arguments + " < in > out 2> err"); }
 
     fs::path dir;
 };
@@ -97,8 +95,7 @@ TEST_F(Binary, PlaysABuiltDatabaseFromPipedInput) {
     game.responses = {{10, builder::anyWord, {}, {database::MESSAGE, 7}}};
     writeFile("glo1", builder::build(game).file());
     EXPECT_EQ(run("printf 'look\\n\\nlook' | \"$G\" > out 2> err"), 0);
-    EXPECT_EQ(readFile("out"), harness::smallOpening +
-                                   "?message 7\n??message 7\n?\nBYE\n");
+    EXPECT_EQ(readFile("out"), harness::smallOpening + "?message 7\n??message 7\n?\nBYE\n");
     EXPECT_EQ(readFile("err"), "");
 }
 
@@ -108,8 +105,7 @@ TEST_F(Binary, TheErrorStateEndsTheProcessWithStatusZero) {
     writeFile("glo1", builder::build(game).file());
     writeFile("in", "");
     EXPECT_EQ(runGame("x trace"), 0);
-    EXPECT_EQ(readFile("out"), harness::smallOpening +
-                                   "[1610]\n[1700]\n[1900]\n[3990]\ncantfindline\n[0]\nERROR\n");
+    EXPECT_EQ(readFile("out"), harness::smallOpening + "[1610]\n[1700]\n[1900]\n[3990]\ncantfindline\n[0]\nERROR\n");
     EXPECT_EQ(readFile("err"), "");
 }
 

@@ -115,28 +115,27 @@ TEST(FlowActions, SetLocationMovesThePlayerSilently) {
 TEST(FlowActions, TraceShowsHowEachActionContinues) {
     Game game = flowGame();
     game.responses = {{10, anyWord, {}, {SAY_OK, SKIP, 77, LET_FLAG, 31, 4, MESSAGE, 5}}};
-    EXPECT_EQ(harness::play(game, "look\n", {"trace"}).output,
-              smallOpening +
-                  "[1610]\n[1700]\n[1900]\n[3070]\n[1350]\n?"
-                  "[1600]\n"
-                  "[1700]\n"
-                  "[1900]\n"
-                  "[3130]\n"
-                  "O.K.\n"
-                  "[1910]\n"
-                  "[3900]\n"
-                  "[1910]\n"
-                  "[3150]\n"
-                  "[3900]\n"
-                  "[1910]\n"
-                  "[3050]\n"
-                  "message 5\n"
-                  "[3900]\n"
-                  "[1910]\n"
-                  "[1610]\n"
-                  "[1300]\n"
-                  "[1610]\n[1700]\n[1900]\n[3070]\n[1350]\n?"
-                  "\n[32767]\nBYE\n");
+    EXPECT_EQ(harness::play(game, "look\n", {"trace"}).output, smallOpening +
+                                                                   "[1610]\n[1700]\n[1900]\n[3070]\n[1350]\n?"
+                                                                   "[1600]\n"
+                                                                   "[1700]\n"
+                                                                   "[1900]\n"
+                                                                   "[3130]\n"
+                                                                   "O.K.\n"
+                                                                   "[1910]\n"
+                                                                   "[3900]\n"
+                                                                   "[1910]\n"
+                                                                   "[3150]\n"
+                                                                   "[3900]\n"
+                                                                   "[1910]\n"
+                                                                   "[3050]\n"
+                                                                   "message 5\n"
+                                                                   "[3900]\n"
+                                                                   "[1910]\n"
+                                                                   "[1610]\n"
+                                                                   "[1300]\n"
+                                                                   "[1610]\n[1700]\n[1900]\n[3070]\n[1350]\n?"
+                                                                   "\n[32767]\nBYE\n");
 }
 
 TEST(FlowActions, EndGameWithTheTrace) {

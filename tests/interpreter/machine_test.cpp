@@ -123,8 +123,7 @@ std::size_t linesBetween(const std::string& output, std::size_t from) {
     const std::string end = "[0]\nERROR\n";
     EXPECT_GE(output.size(), from + end.size());
     EXPECT_EQ(output.substr(output.size() - end.size()), end);
-    return static_cast<std::size_t>(
-        std::count(output.begin() + long(from), output.end() - long(end.size()), '\n'));
+    return static_cast<std::size_t>(std::count(output.begin() + long(from), output.end() - long(end.size()), '\n'));
 }
 
 TEST(StuckPlay, AStatusTableThatNeverEndsTheTurnStopsAfterTheLimit) {
@@ -223,9 +222,11 @@ Game changingGame() {
     game.locations.push_back({"in a store.", {}});
     game.words.push_back({11, "wait"});
     game.statuses = {
-        {anyWord, anyWord, {FLAG_CLEAR, 30},
-         {database::SET_FLAG, 30, database::SET_FLAG, 5, database::SET_LOCATION, 1, database::PLACE, 1,
-          database::GAIN, 9, database::ATTR_OR, 0, 0x40, database::SHOW_SCORE, database::DESCRIBE}},
+        {anyWord,
+         anyWord,
+         {FLAG_CLEAR, 30},
+         {database::SET_FLAG, 30, database::SET_FLAG, 5, database::SET_LOCATION, 1, database::PLACE, 1, database::GAIN,
+          9, database::ATTR_OR, 0, 0x40, database::SHOW_SCORE, database::DESCRIBE}},
         {11, anyWord, {}, {END_GAME}},
         {anyWord, anyWord, {}, {END_TURN}},
     };

@@ -47,9 +47,7 @@ std::string afterFirstPrompt(const std::string& output) { return output.substr(o
 // snapshot from 0x5CE0 is left out.
 constexpr std::size_t databasePart = database::restartSnapshotAddress - imageStart;
 
-std::string imageAfterPlay() {
-    return std::string(memoryImage.begin(), memoryImage.begin() + databasePart);
-}
+std::string imageAfterPlay() { return std::string(memoryImage.begin(), memoryImage.begin() + databasePart); }
 
 // The built database with the changes an action is meant to make.
 struct ExpectedImage {
@@ -84,8 +82,8 @@ struct ExpectedImage {
 struct Refusal {
     const char* what;
     int code;
-    int where;  // object 0's location byte
-    int carried;  // flag 1
+    int where;     // object 0's location byte
+    int carried;   // flag 1
     int capacity;  // flag 20
     const char* line;
 };
@@ -176,8 +174,8 @@ TEST(ObjectMoves, MoveTheObjectAndKeepFlagOneInStep) {
         const builder::Image image = builder::build(game);
         const auto world = harness::play(image.file(), "act\n");
         EXPECT_EQ(afterFirstPrompt(world.output), std::string(m.reply) + "message 7\nmessage 8\n?\nBYE\n");
-        EXPECT_TRUE(sameImage(ExpectedImage{image}.location(0, m.whereAfter).flag(1, m.carriedAfter).bytes,
-                              imageAfterPlay()));
+        EXPECT_TRUE(
+            sameImage(ExpectedImage{image}.location(0, m.whereAfter).flag(1, m.carriedAfter).bytes, imageAfterPlay()));
     }
 }
 
@@ -213,12 +211,8 @@ TEST(ObjectAttributes, MaskTheAttributeByte) {
         int code, before, mask, after;
     };
     const Case cases[] = {
-        {ATTR_OR, 0x0F, 0x30, 0x3F},
-        {ATTR_OR, 0x81, 0x00, 0x81},
-        {ATTR_OR, 0x00, 0xFF, 0xFF},
-        {ATTR_AND, 0xF3, 0x3C, 0x30},
-        {ATTR_AND, 0xA5, 0xFF, 0xA5},
-        {ATTR_AND, 0xA5, 0x00, 0x00},
+        {ATTR_OR, 0x0F, 0x30, 0x3F},  {ATTR_OR, 0x81, 0x00, 0x81},  {ATTR_OR, 0x00, 0xFF, 0xFF},
+        {ATTR_AND, 0xF3, 0x3C, 0x30}, {ATTR_AND, 0xA5, 0xFF, 0xA5}, {ATTR_AND, 0xA5, 0x00, 0x00},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("code " + std::to_string(c.code) + " on " + std::to_string(c.before) + " with mask " +
@@ -239,9 +233,8 @@ TEST(ObjectAttributes, MaskTheAttributeByte) {
 // list and the scan: neither "message 7" nor "message 8" follows.
 TEST(Inventory, ListsCarriedAndWornObjectsInTableOrder) {
     builder::Game game = objectGame({INVENTORY, MESSAGE, 7});
-    game.objects = {{WORN, 0, "a hat"},  {CARRIED, 0, "a lamp"}, {here, 0, "a stone"},
-                    {WORN, 0, "a coat"}, {CARRIED, 0, "a map"},  {NOWHERE, 0, "a ghost"},
-                    {CARRIED, 0, "a key"}};
+    game.objects = {{WORN, 0, "a hat"},    {CARRIED, 0, "a lamp"},  {here, 0, "a stone"}, {WORN, 0, "a coat"},
+                    {CARRIED, 0, "a map"}, {NOWHERE, 0, "a ghost"}, {CARRIED, 0, "a key"}};
     const auto world = harness::play(game, "act\n");
     EXPECT_EQ(afterFirstPrompt(world.output),
               "You have \n"
@@ -312,38 +305,93 @@ const std::string listGoesOn = "message 7\nmessage 8\n?\nBYE\n";
 // Objects as objectGame has them, but the lamp and the key are carried and the
 // rope lies here; flag 1 = 2, flag 20 = 5.
 const NounCase nounCases[] = {
-    {"GET with the noun 130 takes object 2", "act rope\n", {NOUN_OBJECT, GET, MESSAGE, 7}, "O.K.\n" + listGoesOn,
-     {{Change::location, 2, CARRIED}, {Change::flag, 1, 3}}, 0},
-    {"GET looks at the noun's object, not at the object the inner code names", "act coat\n",
-     {NOUN_OBJECT, GET, MESSAGE, 7}, "it isn't here!\n?\nBYE\n", {}, 0},
-    {"DROP with the noun 128 drops object 0", "act lamp\n", {NOUN_OBJECT, DROP, MESSAGE, 7}, "O.K.\n" + listGoesOn,
-     {{Change::location, 0, here}, {Change::flag, 1, 1}}, 0},
-    {"WEAR of the lamp", "act lamp\n", {NOUN_OBJECT, WEAR, MESSAGE, 7}, listGoesOn,
-     {{Change::location, 0, WORN}, {Change::flag, 1, 1}}, 0},
-    {"TO_NOWHERE of the coat", "act coat\n", {NOUN_OBJECT, TO_NOWHERE, MESSAGE, 7}, listGoesOn,
-     {{Change::location, 1, NOWHERE}}, 0},
-    {"ATTR_OR reads its mask from the byte after the inner code", "act key\n",
-     {NOUN_OBJECT, ATTR_OR, 0x40, MESSAGE, 7}, listGoesOn, {{Change::attributes, 3, 0x40}}, 0},
-    {"LET_FLAG: the flag is the noun's number XOR 128", "act rope\n", {NOUN_OBJECT, LET_FLAG, 77, MESSAGE, 7},
-     listGoesOn, {{Change::flag, 2, 77}}, 0},
-    {"a 1-byte inner code runs twice: SAY_OK", "act lamp\n", {NOUN_OBJECT, SAY_OK, MESSAGE, 7},
-     "O.K.\nO.K.\n" + listGoesOn, {}, 0},
-    {"a 1-byte inner code runs twice: SHOW_SCORE", "act\n", {NOUN_OBJECT, SHOW_SCORE, MESSAGE, 7},
-     scoreReport + scoreReport + listGoesOn, {}, 0},
-    {"a 1-byte inner code runs twice: ASK_QUIT answered no twice", "act rope\nn\nn\n",
+    {"GET with the noun 130 takes object 2",
+     "act rope\n",
+     {NOUN_OBJECT, GET, MESSAGE, 7},
+     "O.K.\n" + listGoesOn,
+     {{Change::location, 2, CARRIED}, {Change::flag, 1, 3}},
+     0},
+    {"GET looks at the noun's object, not at the object the inner code names",
+     "act coat\n",
+     {NOUN_OBJECT, GET, MESSAGE, 7},
+     "it isn't here!\n?\nBYE\n",
+     {},
+     0},
+    {"DROP with the noun 128 drops object 0",
+     "act lamp\n",
+     {NOUN_OBJECT, DROP, MESSAGE, 7},
+     "O.K.\n" + listGoesOn,
+     {{Change::location, 0, here}, {Change::flag, 1, 1}},
+     0},
+    {"WEAR of the lamp",
+     "act lamp\n",
+     {NOUN_OBJECT, WEAR, MESSAGE, 7},
+     listGoesOn,
+     {{Change::location, 0, WORN}, {Change::flag, 1, 1}},
+     0},
+    {"TO_NOWHERE of the coat",
+     "act coat\n",
+     {NOUN_OBJECT, TO_NOWHERE, MESSAGE, 7},
+     listGoesOn,
+     {{Change::location, 1, NOWHERE}},
+     0},
+    {"ATTR_OR reads its mask from the byte after the inner code",
+     "act key\n",
+     {NOUN_OBJECT, ATTR_OR, 0x40, MESSAGE, 7},
+     listGoesOn,
+     {{Change::attributes, 3, 0x40}},
+     0},
+    {"LET_FLAG: the flag is the noun's number XOR 128",
+     "act rope\n",
+     {NOUN_OBJECT, LET_FLAG, 77, MESSAGE, 7},
+     listGoesOn,
+     {{Change::flag, 2, 77}},
+     0},
+    {"a 1-byte inner code runs twice: SAY_OK",
+     "act lamp\n",
+     {NOUN_OBJECT, SAY_OK, MESSAGE, 7},
+     "O.K.\nO.K.\n" + listGoesOn,
+     {},
+     0},
+    {"a 1-byte inner code runs twice: SHOW_SCORE",
+     "act\n",
+     {NOUN_OBJECT, SHOW_SCORE, MESSAGE, 7},
+     scoreReport + scoreReport + listGoesOn,
+     {},
+     0},
+    {"a 1-byte inner code runs twice: ASK_QUIT answered no twice",
+     "act rope\nn\nn\n",
      {NOUN_OBJECT, ASK_QUIT, MESSAGE, 7},
-     "Are you sure you want to quit now?Are you sure you want to quit now?" + listGoesOn, {}, 0},
-    {"ASK_QUIT answered yes the first time ends the game", "act rope\ny\n", {NOUN_OBJECT, ASK_QUIT, MESSAGE, 7},
-     "Are you sure you want to quit now?BYE\n", {}, 0},
-    {"with no noun X is -129: GAIN", "act\n", {NOUN_OBJECT, GAIN, MESSAGE, 7},
-     "\nYou've just gained -129 points!\n" + listGoesOn, {}, -129},
-    {"with no noun X is -129: LOSE", "act\n", {NOUN_OBJECT, LOSE, MESSAGE, 7},
-     "\nYou've just lost -129 points!\n" + listGoesOn, {}, 129},
+     "Are you sure you want to quit now?Are you sure you want to quit now?" + listGoesOn,
+     {},
+     0},
+    {"ASK_QUIT answered yes the first time ends the game",
+     "act rope\ny\n",
+     {NOUN_OBJECT, ASK_QUIT, MESSAGE, 7},
+     "Are you sure you want to quit now?BYE\n",
+     {},
+     0},
+    {"with no noun X is -129: GAIN",
+     "act\n",
+     {NOUN_OBJECT, GAIN, MESSAGE, 7},
+     "\nYou've just gained -129 points!\n" + listGoesOn,
+     {},
+     -129},
+    {"with no noun X is -129: LOSE",
+     "act\n",
+     {NOUN_OBJECT, LOSE, MESSAGE, 7},
+     "\nYou've just lost -129 points!\n" + listGoesOn,
+     {},
+     129},
     // C2 keeps the location byte 1910 read for the operand 3, that of the
     // carried key, so DROP goes ahead; object -129 lies below the image (the
     // object table is the first table), so only flag 1 changes.
-    {"with no noun C2 is not refreshed: DROP", "act\n", {NOUN_OBJECT, DROP, MESSAGE, 7}, "O.K.\n" + listGoesOn,
-     {{Change::flag, 1, 1}}, 0},
+    {"with no noun C2 is not refreshed: DROP",
+     "act\n",
+     {NOUN_OBJECT, DROP, MESSAGE, 7},
+     "O.K.\n" + listGoesOn,
+     {{Change::flag, 1, 1}},
+     0},
 };
 
 TEST(NounObject, RunsTheInnerActionOnTheNounsObject) {

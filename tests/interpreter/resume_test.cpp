@@ -47,9 +47,10 @@ TEST(Resume, TheStuckCountCarriesAcrossAResume) {
     // next question; the count of steps without a line must come out the
     // same whether the line was there at once or came later.
     builder::Game game = harness::smallGame();
-    game.statuses = {{builder::anyWord, builder::anyWord, {database::FLAG_CLEAR, 40}, {database::INC_FLAG, 41}},
-                     {builder::anyWord, builder::anyWord, {database::FLAG_EQ, 41, 200}, {database::SET_FLAG, 40}},
-                     {builder::anyWord, builder::anyWord, {database::FLAG_SET, 40}, {database::CLEAR_FLAG, 40, database::END_TURN}}};
+    game.statuses = {
+        {builder::anyWord, builder::anyWord, {database::FLAG_CLEAR, 40}, {database::INC_FLAG, 41}},
+        {builder::anyWord, builder::anyWord, {database::FLAG_EQ, 41, 200}, {database::SET_FLAG, 40}},
+        {builder::anyWord, builder::anyWord, {database::FLAG_SET, 40}, {database::CLEAR_FLAG, 40, database::END_TURN}}};
     const std::string database = builder::build(game).file();
     const std::vector<std::string> lines{"look", "box", "look"};
     const console::InMemory continuous = harness::play(database, harness::typed(lines), {"trace"});

@@ -39,7 +39,7 @@ builder::Game lifeGame(const std::vector<int>& actActions = {}) {
     game.flags[20] = 5;
     game.flags[21] = 21;
     game.flags[40] = 40;
-    game.words = {{up, "up"},     {down, "down"}, {act, "act"},   {change, "change"}, {die, "die"},
+    game.words = {{up, "up"},     {down, "down"}, {act, "act"},    {change, "change"}, {die, "die"},
                   {save, "save"}, {load, "load"}, {show, "score"}, {quit, "quit"},     {mess, "mess"}};
     for (int n = 0; n < 30; ++n) game.messages.push_back("message " + std::to_string(n));
     game.responses = {
@@ -57,8 +57,7 @@ builder::Game lifeGame(const std::vector<int>& actActions = {}) {
     return game;
 }
 
-const std::string opening =
-    "WELCOME TO GLOAMDEEP\n\nmessage 14\n\nYou are in a hall.\nYou can see a lamp\n?";
+const std::string opening = "WELCOME TO GLOAMDEEP\n\nmessage 14\n\nYou are in a hall.\nYou can see a lamp\n?";
 const std::string changeReply = "O.K.\n\nYou've just gained 7 points!\n?";
 
 std::string afterFirstPrompt(const std::string& output) { return output.substr(output.find('?') + 1); }
@@ -110,9 +109,8 @@ TEST(Points, GainAndLoseReportAndChangeTheScore) {
         std::vector<int> list = c.actions;
         list.insert(list.end(), {SHOW_SCORE, MESSAGE, 7});
         const auto world = harness::play(lifeGame(list), "act\n");
-        EXPECT_EQ(afterFirstPrompt(world.output),
-                  c.seen + "Your score is " + std::to_string(c.score) +
-                      " out of 250\nYou have taken 1 turns\n\nmessage 7\n?\nBYE\n");
+        EXPECT_EQ(afterFirstPrompt(world.output), c.seen + "Your score is " + std::to_string(c.score) +
+                                                      " out of 250\nYou have taken 1 turns\n\nmessage 7\n?\nBYE\n");
         EXPECT_EQ(interpreter::score, c.score);
     }
 }
@@ -131,8 +129,8 @@ TEST(ScoreReport, CountsTheTurns) {
 // unsigned bytes, so it comes back from a quick load as 251, and the save file
 // holds 251 and 0.
 TEST(Points, NegativeScoreIsKeptAsTwoUnsignedBytes) {
-    const auto world = harness::play(lifeGame({GAIN, 5, LOSE, 10, SHOW_SCORE, QUICK_SAVE, QUICK_LOAD, SHOW_SCORE}),
-                                     "act\ny\nn\n");
+    const auto world =
+        harness::play(lifeGame({GAIN, 5, LOSE, 10, SHOW_SCORE, QUICK_SAVE, QUICK_LOAD, SHOW_SCORE}), "act\ny\nn\n");
     EXPECT_EQ(afterFirstPrompt(world.output),
               "\nYou've just gained 5 points!\n\nYou've just lost 10 points!\n"
               "Your score is -5 out of 250\nYou have taken 1 turns\n\n"
@@ -204,8 +202,9 @@ TEST(Death, EndOfInputAtTheQuestionEndsTheGame) {
 TEST(Death, AnotherGoStartsFromTheStartUpState) {
     const builder::Image image = builder::build(lifeGame());
     const auto world = harness::play(image.file(), "change\ndown\ndie\ny\nscore\n");
-    EXPECT_NE(world.output.find("another go?" + opening + "Your score is 0 out of 250\nYou have taken 1 turns\n\n"
-                                                          "message 7\n?\nBYE\n"),
+    EXPECT_NE(world.output.find("another go?" + opening +
+                                "Your score is 0 out of 250\nYou have taken 1 turns\n\n"
+                                "message 7\n?\nBYE\n"),
               std::string::npos)
         << world.output;
     const std::string file = image.file();
@@ -240,7 +239,7 @@ TEST(AskQuit, YesEndsTheGameAnythingElseGoesOnWithTheNextCode) {
         std::string typed;
         bool quits;
     };
-    const Case cases[] = {{"y\n", true}, {"Y\n", true},  {"y\0\n"s, true}, {"n\n", false},
+    const Case cases[] = {{"y\n", true},    {"Y\n", true}, {"y\0\n"s, true}, {"n\n", false},
                           {"yes\n", false}, {"\n", false}, {"Y \n", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -276,13 +275,13 @@ TEST(QuickSave, LoadPutsBackTheStateOfTheSave) {
 TEST(QuickSave, LoadBeforeAnySaveReadsTheDatabasesBytes) {
     builder::Image image = builder::build(lifeGame());
     const std::vector<int> snapshot = {
-        CARRIED, 0x81, 0, 0,  // object 0: carried
-        WORN, 0x42, 0, 0,     // object 1: worn
-        1, 0x00, 0, 0,        // object 2: in the cellar
-        1,                    // location
-        44, 1,                // score 300
-        7, 0,                 // turns 7
-        0, 1, 0, 0, 0, 0, 0, 0, 0, 77, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5,  // flags 0 to 20
+        CARRIED, 0x81, 0, 0,                                                      // object 0: carried
+        WORN,    0x42, 0, 0,                                                      // object 1: worn
+        1,       0x00, 0, 0,                                                      // object 2: in the cellar
+        1,                                                                        // location
+        44,      1,                                                               // score 300
+        7,       0,                                                               // turns 7
+        0,       1,    0, 0, 0, 0, 0, 0, 0, 77, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5,  // flags 0 to 20
     };
     for (std::size_t i = 0; i < snapshot.size(); ++i) {
         image.at(static_cast<Address>(database::tapeBufferAddress + i)) = static_cast<std::uint8_t>(snapshot[i]);

@@ -42,7 +42,8 @@ struct Played {
 };
 
 Played play(const std::string& database, const std::string& input, bool trace) {
-    Played run{harness::play(database, input, trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{}), {}};
+    Played run{harness::play(database, input, trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{}),
+               {}};
     run.state = database::playState;
     return run;
 }
@@ -160,16 +161,17 @@ TEST(StepsRunOn, ARuleTableWrittenDuringPlayIsScannedAsItNowReads) {
         type("wait");
         database::poke(verbByte(2), 10);  // an entry passed over now fits "look"
         type("look");
-        database::poke(verbByte(6), 0);   // and now is turned away by its verb byte
+        database::poke(verbByte(6), 0);  // and now is turned away by its verb byte
         type("wait");
-        database::playState = saved;      // the table as it was
+        database::playState = saved;  // the table as it was
         type("look");
         type("wait");
         outputs[trace] = world.output;
     }
     interpreter::lineTrace = false;
     EXPECT_EQ(outputs[false], withoutTraceLines(outputs[true]));
-    EXPECT_NE(outputs[false].find("message 10\n?You can't \n?message 10\n?message 2\n?message 20\n?message 10\n?message 20\n"),
+    EXPECT_NE(outputs[false].find(
+                  "message 10\n?You can't \n?message 10\n?message 2\n?message 20\n?message 10\n?message 20\n"),
               std::string::npos)
         << outputs[false];
 }

@@ -28,13 +28,13 @@ TEST(NoMatchReply, DependsOnTheVerb) {
         const char* reply;
     };
     const Case cases[] = {
-        {"up\n", "You can't go in that direction\n"},     // verb 0
-        {"out\n", "You can't go in that direction\n"},    // verb 8
-        {"wait\n", "You can't \n"},                       // verb 9
-        {"sing\n", "You can't \n"},                       // verb 12
-        {"dance\n", "You can't \n"},                      // verb 254
-        {"wait box\n", "You can't \n"},                   // an entry for another noun
-        {"look box\n", "the entry for look box\n"},       // an entry answered
+        {"up\n", "You can't go in that direction\n"},   // verb 0
+        {"out\n", "You can't go in that direction\n"},  // verb 8
+        {"wait\n", "You can't \n"},                     // verb 9
+        {"sing\n", "You can't \n"},                     // verb 12
+        {"dance\n", "You can't \n"},                    // verb 254
+        {"wait box\n", "You can't \n"},                 // an entry for another noun
+        {"look box\n", "the entry for look box\n"},     // an entry answered
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -79,12 +79,11 @@ TEST(NoMatchReply, IsWrittenOnceAndNotByTheStatusTable) {
         {anyWord, anyWord, {FLAG_SET, 30}, {CLEAR_FLAG, 30, END_TURN}},
         {anyWord, anyWord, {}, {SET_FLAG, 30, MESSAGE, 7}},
     };
-    EXPECT_EQ(harness::play(game, "sing\nsing\n").output,
-              smallOpening +
-                  "the status table runs\n"
-                  "?You can't \nthe status table runs\n"
-                  "?You can't \nthe status table runs\n"
-                  "?\nBYE\n");
+    EXPECT_EQ(harness::play(game, "sing\nsing\n").output, smallOpening +
+                                                              "the status table runs\n"
+                                                              "?You can't \nthe status table runs\n"
+                                                              "?You can't \nthe status table runs\n"
+                                                              "?\nBYE\n");
 }
 
 // ---- Matching entries -------------------------------------------------------
@@ -134,8 +133,8 @@ Game conditionGame(const std::vector<int>& conditions) {
     Game game = harness::smallGame();
     game.locations = {{"in a test room.", {}}, {"in a yard.", {}}};
     game.objects = {
-        {0, 0x05, "a box"}, {CARRIED, 0x80, "a coin"}, {WORN, 0x00, "a hat"}, {NOWHERE, 0x00, "a ghost"},
-        {1, 0x00, "a key"},
+        {0, 0x05, "a box"},         {CARRIED, 0x80, "a coin"}, {WORN, 0x00, "a hat"},
+        {NOWHERE, 0x00, "a ghost"}, {1, 0x00, "a key"},
     };
     game.words = {{10, "look"}, {2, "rock"}, {128, "box"}, {129, "coin"}, {130, "hat"}, {131, "ghost"}, {132, "key"}};
     game.flags[2] = 9;
@@ -160,8 +159,8 @@ struct ConditionCase {
 };
 
 void checkConditions(const std::vector<ConditionCase>& cases) {
-    const std::string opening = loading +
-                                "WELCOME TO GLOAMDEEP\n\nmessage 14\n\nYou are in a test room.\nYou can see a box\n";
+    const std::string opening =
+        loading + "WELCOME TO GLOAMDEEP\n\nmessage 14\n\nYou are in a test room.\nYou can see a box\n";
     for (const ConditionCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::time_t now = c.rnd100 == 0 ? 0 : harness::clockFor(100, c.rnd100);
@@ -289,26 +288,25 @@ TEST(ScanTrace, OneEntryWithOneConditionAndOneMessage) {
         {anyWord, anyWord, {FLAG_SET, 3}, {MESSAGE, 40}},
         {anyWord, anyWord, {}, {END_TURN}},
     };
-    EXPECT_EQ(harness::play(game, "", {"trace"}).output,
-              smallOpening +
-                  "[1610]\n"
-                  "[1700]\n"
-                  "[2005]\n"
-                  "[2081]\n"
-                  "[1800]\n"
-                  "[1900]\n"
-                  "[3050]\n"
-                  "Water drips somewhere.\n"
-                  "[3900]\n"
-                  "[1910]\n"
-                  "[1610]\n"
-                  "[1700]\n"
-                  "[1900]\n"
-                  "[3070]\n"
-                  "[1350]\n"
-                  "?\n"
-                  "[32767]\n"
-                  "BYE\n");
+    EXPECT_EQ(harness::play(game, "", {"trace"}).output, smallOpening +
+                                                             "[1610]\n"
+                                                             "[1700]\n"
+                                                             "[2005]\n"
+                                                             "[2081]\n"
+                                                             "[1800]\n"
+                                                             "[1900]\n"
+                                                             "[3050]\n"
+                                                             "Water drips somewhere.\n"
+                                                             "[3900]\n"
+                                                             "[1910]\n"
+                                                             "[1610]\n"
+                                                             "[1700]\n"
+                                                             "[1900]\n"
+                                                             "[3070]\n"
+                                                             "[1350]\n"
+                                                             "?\n"
+                                                             "[32767]\n"
+                                                             "BYE\n");
 }
 
 // An entry for another verb shows only 1700; a failing condition ends its
@@ -321,25 +319,24 @@ TEST(ScanTrace, SkippedEntriesAndFailedConditions) {
         {anyWord, anyWord, {FLAG_EQ, 3, 2, FLAG_SET, 9, AT, 0}, {MESSAGE, 6}},
         {anyWord, anyWord, {}, {END_TURN}},
     };
-    EXPECT_EQ(harness::play(game, "", {"trace"}).output,
-              smallOpening +
-                  "[1610]\n"
-                  "[1700]\n"
-                  "[1610]\n"
-                  "[1700]\n"
-                  "[2006]\n"
-                  "[2081]\n"
-                  "[1800]\n"
-                  "[2005]\n"
-                  "[2080]\n"
-                  "[1610]\n"
-                  "[1700]\n"
-                  "[1900]\n"
-                  "[3070]\n"
-                  "[1350]\n"
-                  "?\n"
-                  "[32767]\n"
-                  "BYE\n");
+    EXPECT_EQ(harness::play(game, "", {"trace"}).output, smallOpening +
+                                                             "[1610]\n"
+                                                             "[1700]\n"
+                                                             "[1610]\n"
+                                                             "[1700]\n"
+                                                             "[2006]\n"
+                                                             "[2081]\n"
+                                                             "[1800]\n"
+                                                             "[2005]\n"
+                                                             "[2080]\n"
+                                                             "[1610]\n"
+                                                             "[1700]\n"
+                                                             "[1900]\n"
+                                                             "[3070]\n"
+                                                             "[1350]\n"
+                                                             "?\n"
+                                                             "[32767]\n"
+                                                             "BYE\n");
 }
 
 // A whole session with moves, answers, unknown words and failed conditions:
@@ -368,7 +365,10 @@ TEST(ScanTrace, NoLineForStatesRunOnInto) {
         states.push_back(output.substr(at + 1, output.find(']', at) - at - 1));
     }
     const std::pair<const char*, const char*> runOns[] = {
-        {"1350", "1450"}, {"1600", "1610"}, {"1700", "1800"}, {"1900", "1910"},
+        {"1350", "1450"},
+        {"1600", "1610"},
+        {"1700", "1800"},
+        {"1900", "1910"},
     };
     for (std::size_t i = 0; i + 1 < states.size(); ++i) {
         for (const auto& [from, into] : runOns) {

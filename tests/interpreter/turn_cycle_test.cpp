@@ -30,8 +30,8 @@ TEST(Opening, WelcomeThenLocationAndOnlyTheObjectsLyingThere) {
     game.messages[14] = "Find the way out._Mind the stairs.";
     game.locations = {{"in a long hall._Dust lies thick.", {}}, {"outside.", {}}};
     game.objects = {
-        {0, 0, "a lantern"}, {CARRIED, 0, "a coin"}, {0, 0, "a coil of rope"}, {WORN, 0, "a cloak"},
-        {NOWHERE, 0, "a ghost"}, {1, 0, "a key"}, {0, 0, "a map_"},
+        {0, 0, "a lantern"},     {CARRIED, 0, "a coin"}, {0, 0, "a coil of rope"}, {WORN, 0, "a cloak"},
+        {NOWHERE, 0, "a ghost"}, {1, 0, "a key"},        {0, 0, "a map_"},
     };
     EXPECT_EQ(harness::play(game, "").output,
               "PLEASE WAIT FOR THE SECOND PART TO LOAD\n"
@@ -59,7 +59,8 @@ TEST(Opening, ListingWalksTheWholeObjectTable) {
         {"nothing at the location", {{1, 0, "a key"}, {CARRIED, 0, "a coin"}, {NOWHERE, 0, "a ghost"}}, ""},
         {"only the first entry", {{0, 0, "a key"}, {1, 0, "a coin"}}, "You can see a key\n"},
         {"only the last entry", {{WORN, 0, "a hat"}, {1, 0, "a coin"}, {0, 0, "a stone"}}, "You can see a stone\n"},
-        {"first and last entries", {{0, 0, "a key"}, {1, 0, "a coin"}, {0, 0, "a stone"}},
+        {"first and last entries",
+         {{0, 0, "a key"}, {1, 0, "a coin"}, {0, 0, "a stone"}},
          "You can see a key\na stone\n"},
     };
     for (const Case& c : cases) {
@@ -80,7 +81,8 @@ TEST(Opening, ListingStopsAtTheImagesEndWithoutAnEndMarker) {
     std::string file = build(harness::smallGame()).file();
     file[0] = static_cast<char>(0xF4);
     file[1] = static_cast<char>(0x5D);
-    EXPECT_EQ(harness::play(file, "").output, loading + welcome + "\nYou are in a test room.\nYou can see \n\n\n?\nBYE\n");
+    EXPECT_EQ(harness::play(file, "").output,
+              loading + welcome + "\nYou are in a test room.\nYou can see \n\n\n?\nBYE\n");
 }
 
 // ---- The end of input and empty lines ---------------------------------------
@@ -94,10 +96,7 @@ TEST(EndOfInput, EndsTheGameAtThePrompt) {
     };
     const Case cases[] = {
         {"no input at all", "", {}, "?\nBYE\n"},
-        {"no input, with the trace",
-         "",
-         {"trace"},
-         "[1610]\n[1700]\n[1900]\n[3070]\n[1350]\n?\n[32767]\nBYE\n"},
+        {"no input, with the trace", "", {"trace"}, "[1610]\n[1700]\n[1900]\n[3070]\n[1350]\n?\n[32767]\nBYE\n"},
         {"a last line without its newline is still played", "look", {}, "?message 5\n?\nBYE\n"},
         {"empty lines, then the end", "\n\n", {}, "???\nBYE\n"},
     };
@@ -120,15 +119,12 @@ TEST(ReadingCommands, EmptyLinesRepromptWithoutCostingATurn) {
         std::string afterOpening;
     };
     const Case cases[] = {
-        {"empty lines before two commands",
-         "\n\n\nlook\n\nscore\n",
+        {"empty lines before two commands", "\n\n\nlook\n\nscore\n",
          "????message 5\n??Your score is 0 out of 250\nYou have taken 2 turns\n\n?\nBYE\n"},
         // A line of blanks is a command: its first word is not in the vocabulary.
-        {"a line of blanks is a turn",
-         "   \nscore\n",
+        {"a line of blanks is a turn", "   \nscore\n",
          "?message 21\n?Your score is 0 out of 250\nYou have taken 2 turns\n\n?\nBYE\n"},
-        {"an unknown word costs a turn like any other command",
-         "xyzzy\nlook\nscore\n",
+        {"an unknown word costs a turn like any other command", "xyzzy\nlook\nscore\n",
          "?message 21\n?message 5\n?Your score is 0 out of 250\nYou have taken 3 turns\n\n?\nBYE\n"},
     };
     for (const Case& c : cases) {
@@ -153,12 +149,9 @@ TEST(UnknownWord, GetsMessage21Or22AndSkipsTheResponseTable) {
         const char* reply;
     };
     const Case cases[] = {
-        {"xyzzy\n", 1, "message 21\n"},
-        {"xyzzy\n", 2, "message 21\n"},
-        {"xyzzy\n", 3, "message 22\n"},
-        {"xyzzy box\n", 3, "message 22\n"},
-        {"LOOK\n", 1, "message 21\n"},
-        {"box\n", 2, "the catch-all entry\n"},  // a known word stands as a verb
+        {"xyzzy\n", 1, "message 21\n"}, {"xyzzy\n", 2, "message 21\n"},
+        {"xyzzy\n", 3, "message 22\n"}, {"xyzzy box\n", 3, "message 22\n"},
+        {"LOOK\n", 1, "message 21\n"},  {"box\n", 2, "the catch-all entry\n"},  // a known word stands as a verb
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " with rnd(3) = " + std::to_string(c.rnd3));
@@ -167,8 +160,7 @@ TEST(UnknownWord, GetsMessage21Or22AndSkipsTheResponseTable) {
         game.messages[5] = "the catch-all entry";
         game.responses = {{anyWord, anyWord, {}, {MESSAGE, 5}}};
         EXPECT_EQ(harness::play(game, c.input, {}, harness::clockFor(3, c.rnd3)).output,
-                  loading + welcome + "\nYou are in a test room.\nYou can see a test box\n?" + c.reply +
-                      "?\nBYE\n");
+                  loading + welcome + "\nYou are in a test room.\nYou can see a test box\n?" + c.reply + "?\nBYE\n");
     }
 }
 
@@ -216,19 +208,13 @@ TEST(Darkness, CountdownsOfFlags3And4) {
     };
     const std::string dark = "message 0\nmessage 2\n";
     const Case cases[] = {
-        {"lit",
-         0,
-         0,
+        {"lit", 0, 0,
          "\nYou are in a test room.\nYou can see a test box\n"
          "three at 2\nfour at 2\n?three at 1\nfour at 2\n?three at 0\nfour at 2\n?three at 0\nfour at 2\n?\nBYE\n"},
-        {"dark",
-         1,
-         0,
+        {"dark", 1, 0,
          "\nthree at 2\nfour at 2\n" + dark + "?three at 1\nfour at 1\n" + dark + "?three at 0\nfour at 0\n" + dark +
              "?three at 0\nfour at 0\n" + dark + "?\nBYE\n"},
-        {"dark but lit by flag 8",
-         1,
-         1,
+        {"dark but lit by flag 8", 1, 1,
          "\nYou are in a test room.\nYou can see a test box\n"
          "three at 2\nfour at 2\n?three at 1\nfour at 2\n?three at 0\nfour at 2\n?three at 0\nfour at 2\n?\nBYE\n"},
     };

@@ -96,8 +96,8 @@ TEST(Constructs, WordsDirectionsNounsAndTheVocabularyOrder) {
         "on empty\n"
         "  stop\n");
     const std::vector<std::pair<int, std::string>> expected = {
-        {0, "N"}, {0, "NORTH"}, {9, "TAKE"}, {9, "GET"}, {128, "LAMP"}, {128, "LANTERN"},
-        {1, "U"}, {200, "XYZZY"}, {9, "PICK"}, {11, "BASE"},
+        {0, "N"},         {0, "NORTH"}, {9, "TAKE"},    {9, "GET"},  {128, "LAMP"},
+        {128, "LANTERN"}, {1, "U"},     {200, "XYZZY"}, {9, "PICK"}, {11, "BASE"},
     };
     ASSERT_EQ(g.words.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -130,7 +130,8 @@ TEST(Constructs, TextsJoinAndEscape) {
 // makes an exit.
 TEST(Constructs, EditorBytesCaseAndKeywordNamedWords) {
     const Game g = gameOf(
-        "\xEF\xBB\xBF" "direction on \"ON\"\r\n"
+        "\xEF\xBB\xBF"
+        "direction on \"ON\"\r\n"
         "LOCATION ledge \"on a ledge._\"\r\n"
         "\ton\t->\tledge\r\n"
         "  image -> ledge # a word named 'image'\r\n"
@@ -198,8 +199,8 @@ TEST(Constructs, EveryOperandShapeBecomesItsBytes) {
     ASSERT_EQ(g.responses.size(), 1u);
     EXPECT_EQ(g.responses[0].verb, 9);
     EXPECT_EQ(g.responses[0].noun, 128);
-    EXPECT_EQ(g.responses[0].conditions, (std::vector<int>{0, 0, 6, 2, 3, 11, 10, 1, 11, 8, 11, 6, 9, 80, 0, 81, 7,
-                                                           1, 200, 77, 1}));
+    EXPECT_EQ(g.responses[0].conditions,
+              (std::vector<int>{0, 0, 6, 2, 3, 11, 10, 1, 11, 8, 11, 6, 9, 80, 0, 81, 7, 1, 200, 77, 1}));
     EXPECT_EQ(g.responses[0].actions, (std::vector<int>{23, 15, 4, 23, 13, 15, 2, 250, 20, 31, 90, 0, 90, 0}));
     ASSERT_EQ(g.statuses.size(), 2u);
     EXPECT_EQ(g.statuses[0].verb, builder::anyWord);
@@ -281,7 +282,8 @@ every turn
   clear_flag rung
 every turn
   end_turn
-)", report);
+)",
+                                            report);
     ASSERT_TRUE(compiled) << report.render();
     const auto world = harness::play(compiled->image.file(), "RING\nN\nTAKE BELL\nS\nRING BELL\nFOO\nQUIT\n");
     EXPECT_EQ(world.errors, "");

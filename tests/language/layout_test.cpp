@@ -16,7 +16,8 @@ namespace {
 // area; `messages` long texts of 200 bytes each.
 std::string bigGame(int objects, int messages) {
     std::string s;
-    for (int n = 0; n < objects; ++n) s += "object o" + std::to_string(n) + " \"" + std::string(1 + n % 7, 'x') + "\"\n";
+    for (int n = 0; n < objects; ++n)
+        s += "object o" + std::to_string(n) + " \"" + std::string(1 + n % 7, 'x') + "\"\n";
     for (int n = 0; n < messages; ++n) {
         s += "message m" + std::to_string(n) + " \"" + std::string(200, 'a' + n % 26) + std::to_string(n) + "\"\n";
     }

@@ -63,7 +63,8 @@ std::string played(const std::string& source, const std::string& input) {
 }
 
 bool hasWord(const language::Compiled& c, const std::string& text) {
-    return std::any_of(c.game.words.begin(), c.game.words.end(), [&](const builder::Word& w) { return w.text == text; });
+    return std::any_of(c.game.words.begin(), c.game.words.end(),
+                       [&](const builder::Word& w) { return w.text == text; });
 }
 
 std::size_t freeBytes(const std::string& source) {
@@ -88,8 +89,9 @@ TEST(Library, TranscriptsPass) {
 
 TEST(Library, SourceHasNoProblemsOfItsOwn) {
     // Every part kept (each `if used` part named by the game), checked.
-    std::string source = "use standard\nflag dark\nattribute wearable\nattribute fixed\n"
-                         "location room \"in a room.\"\n";
+    std::string source =
+        "use standard\nflag dark\nattribute wearable\nattribute fixed\n"
+        "location room \"in a room.\"\n";
     for (const char* d : {"north", "south", "east", "west", "up", "down", "northeast", "northwest", "southeast",
                           "southwest", "in", "out"}) {
         source += std::string("  ") + d + " -> room\n";
@@ -128,11 +130,12 @@ TEST(Library, AuthorsRulesAndNamesComeFirst) {
     }
     // A part left out and written again: the author's take, and the
     // library's replies for other verbs still there.
-    const std::string replaced = "use standard without take\n"
-                                 "location room \"in a bare room.\"\n"
-                                 "object lamp \"a brass lamp\" at room\n  noun \"lamp\"\n"
-                                 "word take \"seize\"\n"
-                                 "on take lamp\n  if present lamp\n  get lamp\n  message \"Seized.\"\n  stop\n";
+    const std::string replaced =
+        "use standard without take\n"
+        "location room \"in a bare room.\"\n"
+        "object lamp \"a brass lamp\" at room\n  noun \"lamp\"\n"
+        "word take \"seize\"\n"
+        "on take lamp\n  if present lamp\n  get lamp\n  message \"Seized.\"\n  stop\n";
     const std::string out = played(replaced, "seize lamp\ntake lamp\nx lamp\n");
     EXPECT_NE(out.find("?O.K.\nSeized.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("?I don't know that word.\n"), std::string::npos) << out;  // "take" is gone
@@ -194,8 +197,9 @@ TEST(Library, SettingsAndPartsThatAreWrong) {
 // ---- Words in any case ------------------------------------------------------
 
 TEST(AnyCase, EveryWordInThreeForms) {
-    const std::string game = "case any\n" + bare + "direction north \"n\" \"north\"\nword look \"look\"\n"
-                                                 "on look\n  describe\n";
+    const std::string game = "case any\n" + bare +
+                             "direction north \"n\" \"north\"\nword look \"look\"\n"
+                             "on look\n  describe\n";
     const Compiled c = compile(game);
     ASSERT_TRUE(c.game) << c.diagnostics;
     for (const char* text : {"lamp", "LAMP", "Lamp", "n", "N", "north", "NORTH", "North", "LOOK", "Look"}) {
@@ -223,8 +227,8 @@ TEST(AnyCase, TheLibraryTurnsItOnAndAWrittenTextWins) {
     EXPECT_GT(off.game->image.budget.free, on.game->image.budget.free);
     // "Get" written for another word keeps that meaning: the case forms of
     // take's "get" come after every text written, and skip a text there.
-    const std::string out = played(tiny + "word greet \"Get\"\non greet\n  message \"Hello!\"\n  stop\n",
-                                   "Get lamp\nGET lamp\n");
+    const std::string out =
+        played(tiny + "word greet \"Get\"\non greet\n  message \"Hello!\"\n  stop\n", "Get lamp\nGET lamp\n");
     EXPECT_NE(out.find("?Hello!\n?O.K.\n"), std::string::npos) << out;
 }
 
@@ -272,11 +276,11 @@ TEST(Wrap, BreaksAtBlanksKeepingTheAuthorsLineEnds) {
     };
     const Case cases[] = {
         {"one two three four", 9, 0, "one two_three_four"},
-        {"one two three", 13, 0, "one two three"},               // exactly the width
+        {"one two three", 13, 0, "one two three"},  // exactly the width
         {"one two three", 12, 0, "one two_three"},
-        {"aa bb_cc dd ee", 5, 0, "aa bb_cc dd_ee"},              // the author's end starts a line
-        {"x unbreakable y", 5, 0, "x_unbreakable_y"},            // a long word on a line of its own
-        {"in a damp cellar.", 12, 8, "in a_damp cellar."},      // after "You are "
+        {"aa bb_cc dd ee", 5, 0, "aa bb_cc dd_ee"},         // the author's end starts a line
+        {"x unbreakable y", 5, 0, "x_unbreakable_y"},       // a long word on a line of its own
+        {"in a damp cellar.", 12, 8, "in a_damp cellar."},  // after "You are "
         {"end of line_", 20, 0, "end of line_"},
         {"", 10, 0, ""},
         {"caf\xC3\xA9 caf\xC3\xA9", 9, 0, "caf\xC3\xA9 caf\xC3\xA9"},  // characters, not bytes
@@ -291,10 +295,11 @@ TEST(Wrap, BreaksAtBlanksKeepingTheAuthorsLineEnds) {
 }
 
 TEST(Wrap, TheGamesWidthAppliesToMessagesAndPlacesNotObjects) {
-    const std::string source = "wrap 20\n" + bare + "message help \"one two three four five six seven\"\n"
-                                                 "object sign \"a sign with very many words upon it\" at room\n"
-                                                 "word help \"help\"\non help\n  message help\n"
-                                                 "  message \"a b c d e f g h i j k l m n o p q\"\n";
+    const std::string source = "wrap 20\n" + bare +
+                               "message help \"one two three four five six seven\"\n"
+                               "object sign \"a sign with very many words upon it\" at room\n"
+                               "word help \"help\"\non help\n  message help\n"
+                               "  message \"a b c d e f g h i j k l m n o p q\"\n";
     const Compiled c = compile(source);
     ASSERT_TRUE(c.game) << c.diagnostics;
     const std::string out = harness::play(c.game->image.file(), "help\n").output;
@@ -305,14 +310,18 @@ TEST(Wrap, TheGamesWidthAppliesToMessagesAndPlacesNotObjects) {
 }
 
 TEST(Wrap, AWordLongerThanTheWidthIsWarnedAbout) {
-    const std::string source = "use standard\nwrap 12\n"
-                               "location room \"in a room with a\"\n"
-                               "  \" chandelierlikething.\"\n"
-                               "object lamp \"a lamp\" at room\n  noun \"lamp\"\n"
-                               "message opening \"Supercalifragilistic!\" # allow long-word\n";
+    const std::string source =
+        "use standard\nwrap 12\n"
+        "location room \"in a room with a\"\n"
+        "  \" chandelierlikething.\"\n"
+        "object lamp \"a lamp\" at room\n  noun \"lamp\"\n"
+        "message opening \"Supercalifragilistic!\" # allow long-word\n";
     const Compiled c = compile(source);
     ASSERT_TRUE(c.game) << c.diagnostics;
-    EXPECT_NE(c.diagnostics.find("game.gloam:3:15: warning: 'chandelierlikething.' is longer than the width of 12: its line runs over [long-word]"), std::string::npos)
+    EXPECT_NE(
+        c.diagnostics.find(
+            "game.gloam:3:15: warning: 'chandelierlikething.' is longer than the width of 12: its line runs over [long-word]"),
+        std::string::npos)
         << c.diagnostics;
     EXPECT_EQ(c.diagnostics.find("Supercal"), std::string::npos) << c.diagnostics;
     // The library's own texts, wrapped as narrow, warn of nothing.
@@ -378,7 +387,8 @@ TEST(NewGame, RefusesWhatCannotBeANewFolder) {
         {"..", "gloam new: '..' names a folder that is always there\n"},
         {"a/b", "gloam new: a name holds no '/': the folder is made in the current one\n"},
         {"tab\there", "gloam new: a name holds no control characters\n"},
-        {std::string(245, 'x'), "gloam new: a name of 245 bytes is too long: at most 244 leave room for '.transcript'\n"},
+        {std::string(245, 'x'),
+         "gloam new: a name of 245 bytes is too long: at most 244 leave room for '.transcript'\n"},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;

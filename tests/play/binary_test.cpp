@@ -44,10 +44,10 @@ TEST(PlayBinary, WritesGloamdeepsBytesForEveryDemoTranscript) {
                 const std::string clock = "1000";
                 // Under AddressSanitizer the preloaded shim comes before its
                 // runtime, which it would otherwise refuse.
-                ASSERT_EQ(run(a, "ASAN_OPTIONS=verify_asan_link_order=0 GLOAMDEEP_CLOCK_FIXED=" + clock +
-                                 " LD_PRELOAD='" CLOCK_SHIM "' '" GLOAMDEEP_BINARY
-                                 "'" + trace + " < in > out 2> err"),
-                          0);
+                ASSERT_EQ(
+                    run(a, "ASAN_OPTIONS=verify_asan_link_order=0 GLOAMDEEP_CLOCK_FIXED=" + clock +
+                               " LD_PRELOAD='" CLOCK_SHIM "' '" GLOAMDEEP_BINARY "'" + trace + " < in > out 2> err"),
+                    0);
                 const std::string playTrace = trace.empty() ? "" : " --trace";
                 ASSERT_EQ(run(b, "'" GLOAM_BINARY "' play --clock " + clock + playTrace + " < in > out 2> err"), 0);
                 EXPECT_EQ(b.read("out"), a.read("out")) << entry.path().filename() << trace;

@@ -73,8 +73,8 @@ TEST(Session, WithItsExtrasOffItShowsWhatTheInterpreterShows) {
             options.trace = trace;
             options.clock = 0;
             const Played p = playLines(lines, options);
-            const console::InMemory expected =
-                harness::play(demo(), harness::typed(lines), trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{});
+            const console::InMemory expected = harness::play(
+                demo(), harness::typed(lines), trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{});
             ASSERT_EQ(p.out, expected.output) << lines.front() << (trace ? " traced" : "");
             EXPECT_EQ(p.err, expected.errors);
             EXPECT_EQ(p.status, 0);
@@ -129,8 +129,9 @@ TEST(MetaCommands, NeverReachTheGameAndSayWhatTheyDid) {
         std::string line;
         std::string reply;
     } cases[] = {
-        {"/frobnicate", "[Unknown command '/frobnicate': /help lists the player's commands; //frobnicate sends "
-                        "/frobnicate to the game.]\n?"},
+        {"/frobnicate",
+         "[Unknown command '/frobnicate': /help lists the player's commands; //frobnicate sends "
+         "/frobnicate to the game.]\n?"},
         {"/help", "[The player's commands:\n /undo [N]"},
         {"/redo", "[There is nothing to redo.]\n?"},
         {"/undo x", "[/undo takes a number of commands, as in /undo 3.]\n?"},
@@ -177,7 +178,8 @@ TEST(Transcript, HoldsEverythingShownAndTypedFromTheStart) {
     const harness::Folder folder;
     play::SessionOptions options = withMeta();
     options.database = demo();
-    const Played p = playLines({"n", "/transcript t.txt", "take lamp", "i", "/transcript off", "look"}, options, folder);
+    const Played p =
+        playLines({"n", "/transcript t.txt", "take lamp", "i", "/transcript off", "look"}, options, folder);
     const std::string written = folder.read("t.txt");
     const std::string screenUpToOff = p.screen.substr(0, p.screen.find("/transcript off\n") + 16);
     EXPECT_EQ(written, screenUpToOff);

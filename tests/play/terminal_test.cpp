@@ -41,10 +41,16 @@ TEST(Wrapper, BreaksAtTheLastBlankBeforeTheWidth) {
         {10, {"abcdefghijklmnopqrstuvwxy\n"}, "abcdefghij\nklmnopqrst\nuvwxy\n"},
         {10, {"go abcdefgh", "ijkl\n"}, "go\nabcdefghij\nkl\n"},
         {10, {"one\n\ntwo three four\n\n"}, "one\n\ntwo three\nfour\n\n"},
-        {10, {"caf\xc3", "\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e\n"}, "caf\xc3\xa9 cr\xc3\xa8me\nbr\xc3\xbbl\xc3\xa9" "e\n"},
+        {10,
+         {"caf\xc3",
+          "\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
+          "e\n"},
+         "caf\xc3\xa9 cr\xc3\xa8me\nbr\xc3\xbbl\xc3\xa9"
+         "e\n"},
         {10, {"a   b\n", "  indented\n"}, "a   b\n  indented\n"},
         {80, {"You see a lamp.\n> "}, "You see a lamp.\n> "},
-        {0, {"a line far longer than any terminal is wide, left as it is", " \xc3\xa9\n\n x"},
+        {0,
+         {"a line far longer than any terminal is wide, left as it is", " \xc3\xa9\n\n x"},
          "a line far longer than any terminal is wide, left as it is \xc3\xa9\n\n x"},
     };
     for (const auto& c : cases) {
@@ -96,7 +102,10 @@ TEST(TerminalWidth, IsTheColumnsOfATerminalAndZeroForAnythingElse) {
         int fd;
         int width;
     } cases[] = {
-        {"a terminal", terminal, 100}, {"a pipe", pipeEnds[0], 0}, {"a file", file, 0}, {"no file", -1, 0},
+        {"a terminal", terminal, 100},
+        {"a pipe", pipeEnds[0], 0},
+        {"a file", file, 0},
+        {"no file", -1, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(play::terminalWidth(c.fd), c.width) << c.what;
     for (const int fd : {master, terminal, pipeEnds[0], pipeEnds[1], file}) ::close(fd);
@@ -160,8 +169,8 @@ std::vector<std::string> typeAt(const fs::path& history, const std::vector<std::
     auto waitFor = [&](auto done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!done()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                   std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd ends[] = {{master, POLLIN, 0}, {reports[0], POLLIN, 0}};
             if (left.count() <= 0 || poll(ends, 2, static_cast<int>(left.count())) <= 0) return false;
             char buffer[4096];
@@ -224,15 +233,28 @@ TEST(LineEditor, EditsTheLineWithTheKeys) {
         {"Ctrl-A and Ctrl-E", {{prompt(1), "ook\x01l\x05 at\r"}}, {"line look at"}},
         {"Ctrl-K", {{prompt(1), "look lamp\x01\x06\x06\x06\x06\x0b\r"}}, {"line look"}},
         {"Ctrl-U", {{prompt(1), "xyzzy\x15look\r"}}, {"line look"}},
-        {"Ctrl-W", {{prompt(1), "take lamp\x17" "box\r"}}, {"line take box"}},
-        {"Alt-B", {{prompt(1), "lamp\x1b" "btake \r"}}, {"line take lamp"}},
-        {"Alt-F", {{prompt(1), "take lamp\x01\x1b" "f it\r"}}, {"line take it lamp"}},
+        {"Ctrl-W",
+         {{prompt(1),
+           "take lamp\x17"
+           "box\r"}},
+         {"line take box"}},
+        {"Alt-B",
+         {{prompt(1),
+           "lamp\x1b"
+           "btake \r"}},
+         {"line take lamp"}},
+        {"Alt-F",
+         {{prompt(1),
+           "take lamp\x01\x1b"
+           "f it\r"}},
+         {"line take it lamp"}},
         {"Ctrl-D inside a line", {{prompt(1), "xlook\x01\x04\r"}}, {"line look"}},
         {"Up", {{prompt(1), "look\r"}, {prompt(2), up + "\r"}}, {"line look", "line look"}},
         {"Up and Down",
          {{prompt(1), "look\r"}, {prompt(2), "take lamp\r"}, {prompt(3), up + up + down + "\r"}},
          {"line look", "line take lamp", "line take lamp"}},
-        {"Ctrl-R", {{prompt(1), "take lamp\r"}, {prompt(2), "look\r"}, {prompt(3), "\x12ta\r"}},
+        {"Ctrl-R",
+         {{prompt(1), "take lamp\r"}, {prompt(2), "look\r"}, {prompt(3), "\x12ta\r"}},
          {"line take lamp", "line look", "line take lamp"}},
         {"Tab, one match", {{prompt(1), "ta\tlam\t\r"}, {prompt(2), "LO\t\r"}}, {"line take lamp", "line look "}},
         {"Tab, several matches", {{prompt(1), "la\t"}, {"lamp  lantern", "n\tx\r"}}, {"line lantern x"}},
@@ -261,7 +283,10 @@ TEST(LineEditor, HistorySurvivesTheEditor) {
     const harness::Folder folder;
     const fs::path history = folder.path / "history";
     EXPECT_EQ(typeAt(history, gameWords,
-                     {{prompt(1), "look\r"}, {prompt(2), "look\r"}, {prompt(3), "\r"}, {prompt(4), "take lamp\r"},
+                     {{prompt(1), "look\r"},
+                      {prompt(2), "look\r"},
+                      {prompt(3), "\r"},
+                      {prompt(4), "take lamp\r"},
                       {prompt(5), "\x04"}}),
               (std::vector<std::string>{"line look", "line look", "line ", "line take lamp", "end"}));
     EXPECT_EQ(folder.read("history"), "look\ntake lamp\n");

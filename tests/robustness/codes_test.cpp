@@ -62,8 +62,8 @@ void expectOutcome(const Outcome& o, bool hasState, int stateNamed, const std::s
         EXPECT_FALSE(o.processEnded) << label;
     } else {
         EXPECT_EQ(o.plain, opening + "cantfindline\nERROR\n") << label;
-        EXPECT_TRUE(o.traced.ends_with(harness::stateLine(stateNamed) + "cantfindline\n[0]\nERROR\n"))
-            << label << ":\n" << o.traced;
+        EXPECT_TRUE(o.traced.ends_with(harness::stateLine(stateNamed) + "cantfindline\n[0]\nERROR\n")) << label << ":\n"
+                                                                                                       << o.traced;
         EXPECT_TRUE(o.processEnded) << label;
     }
     EXPECT_EQ(o.errors, "") << label;
@@ -96,9 +96,10 @@ TEST(EveryConditionCode, AsTheInnerCodeOfCondition11) {
         if (hasState) {
             EXPECT_TRUE(world.output.ends_with("?\n[32767]\nBYE\n")) << label << ":\n" << world.output;
         } else {
-            EXPECT_TRUE(world.output.ends_with(
-                                 "[2011]\n[" + std::to_string(2000 + code) + "]\ncantfindline\n[0]\nERROR\n"))
-                << label << ":\n" << world.output;
+            EXPECT_TRUE(
+                world.output.ends_with("[2011]\n[" + std::to_string(2000 + code) + "]\ncantfindline\n[0]\nERROR\n"))
+                << label << ":\n"
+                << world.output;
         }
     }
 }
@@ -110,8 +111,8 @@ TEST(EveryActionCode, OnlyTheThirtyOneActionsAnd90HaveAState) {
     for (int code = 0; code < 256; ++code) {
         const bool hasState = known.count(code) != 0;
         const std::string label = "action " + std::to_string(code);
-        expectOutcome(runCode({anyWord, anyWord, {FLAG_CLEAR, 30}, {SET_FLAG, 30, code, 0, 0, MESSAGE, 5}}),
-                      hasState, 3000 + 10 * code, label);
+        expectOutcome(runCode({anyWord, anyWord, {FLAG_CLEAR, 30}, {SET_FLAG, 30, code, 0, 0, MESSAGE, 5}}), hasState,
+                      3000 + 10 * code, label);
         if (code != 255) {
             EXPECT_EQ(database::actionInfo(code) != nullptr, hasState) << label << " in the code table";
         }
@@ -132,9 +133,10 @@ TEST(EveryActionCode, AsTheInnerCodeOfNounObject) {
             EXPECT_EQ(world.output.find("cantfindline"), std::string::npos) << label << ":\n" << world.output;
             EXPECT_TRUE(world.output.ends_with("BYE\n")) << label << ":\n" << world.output;
         } else {
-            EXPECT_TRUE(world.output.ends_with(
-                                 "[3230]\n[" + std::to_string(3000 + 10 * code) + "]\ncantfindline\n[0]\nERROR\n"))
-                << label << ":\n" << world.output;
+            EXPECT_TRUE(world.output.ends_with("[3230]\n[" + std::to_string(3000 + 10 * code) +
+                                               "]\ncantfindline\n[0]\nERROR\n"))
+                << label << ":\n"
+                << world.output;
         }
         EXPECT_EQ(world.errors, "") << label;
     }

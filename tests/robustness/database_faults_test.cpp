@@ -52,8 +52,8 @@ struct RawImage {
 
 Game gameWithWords() {
     Game game = harness::smallGame();
-    game.words = {{north, "n"}, {look, "look"}, {die, "die"}, {save, "save"}, {act, "act"}, {127, "last"},
-                  {130, "box"}};
+    game.words = {{north, "n"}, {look, "look"}, {die, "die"}, {save, "save"},
+                  {act, "act"}, {127, "last"},  {130, "box"}};
     game.responses = {{die, anyWord, {}, {DIE}}, {save, anyWord, {}, {QUICK_SAVE, END_TURN}}};
     return game;
 }
@@ -154,10 +154,14 @@ TEST(ByteOf255InAnObject, TheLocationByteEndsTheTableAndThePointerBytesAreSavedW
     const Case cases[] = {
         {"location byte 255: the table ends at the key", {255, 0, stoneLow, stoneHigh}, "You can see a key\n", 1},
         {"attribute 255", {0, 255, stoneLow, stoneHigh}, "You can see a key\na stone\na coin\n", 3},
-        {"pointer low byte 255: an ordinary text", {0, 0, shardLow, shardHigh}, "You can see a key\na shard\na coin\n",
+        {"pointer low byte 255: an ordinary text",
+         {0, 0, shardLow, shardHigh},
+         "You can see a key\na shard\na coin\n",
          3},
-        {"pointer high byte 255: a text outside the image, an empty line", {0, 0, 0x20, 0xFF},
-         "You can see a key\n\na coin\n", 3},
+        {"pointer high byte 255: a text outside the image, an empty line",
+         {0, 0, 0x20, 0xFF},
+         "You can see a key\n\na coin\n",
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,9 +232,9 @@ TEST(NoEndMarker, AResponseTableEndsAtTheFirstZeroEntryAboveTheFile) {
 TEST(OutsideTheImage, RuleTablesAndListsThereReadAsZeros) {
     struct Case {
         const char* what;
-        int slot;             // header slot moved, or -1
-        bool responseActions; // the response entry's action list moved instead
-        bool exits;           // location 0's exits moved instead
+        int slot;              // header slot moved, or -1
+        bool responseActions;  // the response entry's action list moved instead
+        bool exits;            // location 0's exits moved instead
         std::string typed;
         std::string output;
         std::string errors;

@@ -39,9 +39,9 @@ const std::string smallGame =
 TEST(GloamInputs, EveryBadFileEndsInAnErrorNamingIt) {
     struct Case {
         const char* what;
-        std::string file;      // written into the directory under `name`, unless empty
+        std::string file;  // written into the directory under `name`, unless empty
         const char* name;
-        bool directory;        // `name` is a directory instead
+        bool directory;  // `name` is a directory instead
         std::string arguments;
         int status;
         std::vector<std::string> inErrors;  // each must appear on standard error
@@ -50,14 +50,34 @@ TEST(GloamInputs, EveryBadFileEndsInAnErrorNamingIt) {
     const Case cases[] = {
         {"a missing source", "", "missing.gloam", false, "build missing.gloam -o glo1", 1, {"missing.gloam"}},
         {"a directory", "", "adir", true, "build adir -o glo1", 1, {"adir"}},
-        {"binary garbage", garbage(5000), "garbage.bin", false, "build garbage.bin -o glo1", 1,
+        {"binary garbage",
+         garbage(5000),
+         "garbage.bin",
+         false,
+         "build garbage.bin -o glo1",
+         1,
          {"garbage.bin:1:", "error:"}},
-        {"a source over the size limit", tooBig, "big.gloam", false, "build big.gloam -o glo1", 1,
+        {"a source over the size limit",
+         tooBig,
+         "big.gloam",
+         false,
+         "build big.gloam -o glo1",
+         1,
          {"gloam build: 'big.gloam' is larger than 4 MiB, more than any game file needs\n"}},
-        {"two nameless objects with nouns (found by fuzz_compile)", "object\nnoun\"\"\nobject\nnoun\"\"",
-         "nameless.gloam", false, "build nameless.gloam -o glo1", 1, {"nameless.gloam:1:7: error:"}},
+        {"two nameless objects with nouns (found by fuzz_compile)",
+         "object\nnoun\"\"\nobject\nnoun\"\"",
+         "nameless.gloam",
+         false,
+         "build nameless.gloam -o glo1",
+         1,
+         {"nameless.gloam:1:7: error:"}},
         {"check of a directory", "", "adir", true, "check adir", 1, {"adir"}},
-        {"dump of binary garbage of the wrong size", garbage(5000), "garbage.bin", false, "dump garbage.bin", 1,
+        {"dump of binary garbage of the wrong size",
+         garbage(5000),
+         "garbage.bin",
+         false,
+         "dump garbage.bin",
+         1,
          {"garbage.bin"}},
     };
     for (const Case& c : cases) {

@@ -27,12 +27,9 @@ Game questionGame() {
     Game game = harness::smallGame();
     game.words = {{look, "look"}, {quit, "quit"}, {save, "save"}, {load, "load"}, {score, "score"}, {130, "box"}};
     game.responses = {
-        {look, 130, {}, {MESSAGE, 6, END_TURN}},
-        {look, anyWord, {}, {MESSAGE, 5}},
-        {quit, anyWord, {}, {ASK_QUIT, MESSAGE, 7}},
-        {save, anyWord, {}, {QUICK_SAVE, MESSAGE, 7}},
-        {load, anyWord, {}, {QUICK_LOAD, MESSAGE, 7}},
-        {score, anyWord, {}, {SHOW_SCORE}},
+        {look, 130, {}, {MESSAGE, 6, END_TURN}},       {look, anyWord, {}, {MESSAGE, 5}},
+        {quit, anyWord, {}, {ASK_QUIT, MESSAGE, 7}},   {save, anyWord, {}, {QUICK_SAVE, MESSAGE, 7}},
+        {load, anyWord, {}, {QUICK_LOAD, MESSAGE, 7}}, {score, anyWord, {}, {SHOW_SCORE}},
     };
     return game;
 }

@@ -117,7 +117,7 @@ TEST(SaveUnderAFileSizeLimit, FailsAtTheLastByteWithoutHarmAndPassesAtExactlyThe
         const std::string now = dir.read("GSAVE");
         if (c.saved) {
             ASSERT_EQ(now.size(), saveSize);
-            EXPECT_EQ(now.substr(0, 12), earlier.substr(0, 12));  // the objects have not moved
+            EXPECT_EQ(now.substr(0, 12), earlier.substr(0, 12));                   // the objects have not moved
             EXPECT_EQ(now.substr(12 + 1, 4), std::string("\x09\x00\x02\x00", 4));  // score 9, 2 turns
         } else {
             EXPECT_EQ(now, earlier);

@@ -27,7 +27,10 @@ TEST(SourceBytes, ControlsAndInvalidUtf8AreEscapedAndTheCaretFollows) {
         {"bytes that begin no character", "\xff\x80 x", 4, "\\xff\\x80 x", 9},
         {"a sequence cut short", "\xe2\x86 x", 4, "\\xe2\\x86 x", 9},
         {"an overlong slash and a surrogate", "\xc0\xaf\xed\xa0\x80 x", 7, "\\xc0\\xaf\\xed\\xa0\\x80 x", 21},
-        {"a C1 control written as UTF-8", "\xc2\x9b" "2J x", 6, "\\xc2\\x9b2J x", 11},
+        {"a C1 control written as UTF-8",
+         "\xc2\x9b"
+         "2J x",
+         6, "\\xc2\\x9b2J x", 11},
         {"a tab is a space", "\tend_turn", 2, " end_turn", 1},
         {"the caret past the line's end", "on \x07", 5, "on \\x07", 7},
     };

@@ -44,8 +44,9 @@ builder::Game saveGame() {
         {save, anyWord, {}, {QUICK_SAVE, END_TURN}},
         {load, anyWord, {}, {QUICK_LOAD, SHOW_SCORE, INVENTORY}},
         {mess, anyWord, {}, {TO_NOWHERE, 0, LET_FLAG, 7, 1, LET_FLAG, 30, 7, SET_LOCATION, 2, LOSE, 40}},
-        {odd, anyWord, {}, {ATTR_OR, 0, 10, ATTR_OR, 1, 13, ATTR_OR, 2, 26, LET_FLAG, 5, 10, LET_FLAG, 13, 13,
-                            LET_FLAG, 20, 26, SET_LOCATION, 10, PLACE, 2, SET_LOCATION, 13, GAIN, 26}},
+        {odd, anyWord, {}, {ATTR_OR, 0,  10,           ATTR_OR, 1,    13,       ATTR_OR, 2,  26,           LET_FLAG,
+                            5,       10, LET_FLAG,     13,      13,   LET_FLAG, 20,      26, SET_LOCATION, 10,
+                            PLACE,   2,  SET_LOCATION, 13,      GAIN, 26}},
         {spoil, anyWord, {}, {ATTR_OR, 1, 255}},
     };
     game.statuses = {{anyWord, anyWord, {}, {END_TURN}}};
@@ -106,9 +107,8 @@ TEST(SaveFile, ThreeObjectsMakeThirtyEightBytes) {
     const builder::Image image = builder::build(saveGame());
     const auto world = harness::play(image.file(), "prep\nwait\nwait\nwait\nwait\nwait\nsave\ny\n");
     ASSERT_EQ(world.files.count("GSAVE"), 1U);
-    const std::string expected = "\x00\x00"s + pointerOf(image, 0) + "\x01\x00"s + pointerOf(image, 1) +
-                                 "\xFE\x00"s + pointerOf(image, 2) + "\x05\x2C\x01\x07\x00"s +
-                                 std::string(21, '\0');
+    const std::string expected = "\x00\x00"s + pointerOf(image, 0) + "\x01\x00"s + pointerOf(image, 1) + "\xFE\x00"s +
+                                 pointerOf(image, 2) + "\x05\x2C\x01\x07\x00"s + std::string(21, '\0');
     ASSERT_EQ(expected.size(), 38U);
     EXPECT_EQ(world.files.at("GSAVE"), expected);
     EXPECT_NE(world.output.find("save to tape??\nBYE\n"), std::string::npos) << world.output;
@@ -171,9 +171,8 @@ TEST(SaveFile, OnlyAYesWritesTheFile) {
         std::string typed;
         bool writes;
     };
-    const Case cases[] = {{"Y\n", true},      {"y\n", true},   {"y\0zz\n"s, true}, {"yes\n", false},
-                          {"Y \n", false},    {" y\n", false}, {"\n", false},      {"n\n", false},
-                          {"", false}};
+    const Case cases[] = {{"Y\n", true},   {"y\n", true}, {"y\0zz\n"s, true}, {"yes\n", false}, {"Y \n", false},
+                          {" y\n", false}, {"\n", false}, {"n\n", false},     {"", false}};
     const builder::Image image = builder::build(saveGame());
     const std::string earlier(100, 'x');
     for (const Case& c : cases) {
@@ -199,7 +198,8 @@ TEST(RestoreFile, TakesWholeFilesOnlyAndKeepsTheQuickLoadOtherwise) {
     const builder::Image image = builder::build(saveGame());
     const std::string good =
         saveFile(image, {{WORN, 0x11}, {CARRIED, 0x22}, {4, 0x33}}, 3, 513, 258, {{1, 1}, {7, 77}, {20, 9}});
-    const std::string fromSnapshot = "Your score is 0 out of 250\nYou have taken 1 turns\n\nYou have \nnothing at all\n";
+    const std::string fromSnapshot =
+        "Your score is 0 out of 250\nYou have taken 1 turns\n\nYou have \nnothing at all\n";
     const std::string fromFile =
         "Your score is 513 out of 250\nYou have taken 258 turns\n\n"
         "You have \na lamp\n -which you are wearing\na coat\n";
@@ -214,10 +214,10 @@ TEST(RestoreFile, TakesWholeFilesOnlyAndKeepsTheQuickLoadOtherwise) {
     const Case cases[] = {
         {"no file", false, "", "y", "\nFile not found!\n\n" + fromSnapshot, false},
         {"an empty file", true, "", "y", "The file GSAVE is too short!\n" + fromSnapshot, false},
-        {"one byte short", true, good.substr(0, fileSize - 1), "y",
-         "The file GSAVE is too short!\n" + fromSnapshot, false},
-        {"the objects only", true, good.substr(0, 4 * objects), "Y",
-         "The file GSAVE is too short!\n" + fromSnapshot, false},
+        {"one byte short", true, good.substr(0, fileSize - 1), "y", "The file GSAVE is too short!\n" + fromSnapshot,
+         false},
+        {"the objects only", true, good.substr(0, 4 * objects), "Y", "The file GSAVE is too short!\n" + fromSnapshot,
+         false},
         {"the whole file", true, good, "y", fromFile, true},
         {"extra bytes after the file", true, good + "\xFF\x00 and more"s, "y", fromFile, true},
         {"the answer Y", true, good, "Y", fromFile, true},
@@ -309,8 +309,7 @@ TEST(SaveFile, FailedSaveKeepsTheEarlierFile) {
     world.files["GSAVE"] = earlier;
     world.failingWrites = {"GSAVE"};
     harness::play(world);
-    EXPECT_NE(world.output.find("save to tape?Cannot create file for saving!\n?"), std::string::npos)
-        << world.output;
+    EXPECT_NE(world.output.find("save to tape?Cannot create file for saving!\n?"), std::string::npos) << world.output;
     EXPECT_NE(world.output.find("restore from tape?Your score is 300 out of 250\nYou have taken 2 turns\n"),
               std::string::npos)
         << world.output;

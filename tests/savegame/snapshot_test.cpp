@@ -52,12 +52,12 @@ TEST_F(Snapshot, LayoutKeepsTheObjectStrideAndFollowsWithTheFixedState) {
     savegame::saveSnapshot();
 
     const int expected[] = {
-        0x00, 0x11, 0xEE, 0xEE,  // object 0: location, attributes, two bytes left alone
-        0x05, 0x22, 0xEE, 0xEE,  // object 1
-        0xFE, 0x33, 0xEE, 0xEE,  // object 2
-        7,                       // the player's location
-        44,   1,                 // score 300
-        1234 % 256, 1234 / 256,  // turns
+        0x00,       0x11,       0xEE, 0xEE,  // object 0: location, attributes, two bytes left alone
+        0x05,       0x22,       0xEE, 0xEE,  // object 1
+        0xFE,       0x33,       0xEE, 0xEE,  // object 2
+        7,                                   // the player's location
+        44,         1,                       // score 300
+        1234 % 256, 1234 / 256,              // turns
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(peek(S + long(i)), expected[i]) << "offset " << i;
     for (int j = 0; j < 21; ++j) EXPECT_EQ(peek(state + 5 + j), 100 + j) << "flag " << j;
@@ -165,7 +165,9 @@ TEST(StartUpSnapshot, HoldsTheDatabaseStateAndLocationScoreTurnsZero) {
     // The game changes objects, flags and score before its first command; the
     // start-up snapshot still holds what the file gives.
     builder::Game game = threeObjects();
-    game.statuses = {{builder::anyWord, builder::anyWord, {},
+    game.statuses = {{builder::anyWord,
+                      builder::anyWord,
+                      {},
                       {database::SET_LOCATION, 1, database::PLACE, 2, database::ATTR_OR, 0, 0xC0, database::SET_FLAG, 4,
                        database::GAIN, 50, database::END_TURN}}};
     game.locations.push_back({"upstairs.", {}});
@@ -200,10 +202,12 @@ TEST(StartUpSnapshot, WithSixtyFiveObjectsItEndsAt0x5DFD) {
 
 TEST(QuickSaveSnapshot, HoldsAScoreOf300As44And1) {
     builder::Game game = threeObjects();
-    game.statuses = {{builder::anyWord, builder::anyWord, {database::FLAG_CLEAR, 30},
-                      {database::SET_FLAG, 30, database::GAIN, 200, database::GAIN, 100, database::QUICK_SAVE,
-                       database::END_TURN}},
-                     {builder::anyWord, builder::anyWord, {}, {database::END_TURN}}};
+    game.statuses = {
+        {builder::anyWord,
+         builder::anyWord,
+         {database::FLAG_CLEAR, 30},
+         {database::SET_FLAG, 30, database::GAIN, 200, database::GAIN, 100, database::QUICK_SAVE, database::END_TURN}},
+        {builder::anyWord, builder::anyWord, {}, {database::END_TURN}}};
     const auto world = harness::play(game, "n\n");
     const std::string end = "points!\nsave to tape??\nBYE\n";
     ASSERT_GE(world.output.size(), end.size());
@@ -215,18 +219,19 @@ TEST(QuickSaveSnapshot, HoldsAScoreOf300As44And1) {
 
 TEST(QuickSaveSnapshot, ANegativeScoreComesBackPositive) {
     builder::Game game = harness::smallGame();
-    game.statuses = {{builder::anyWord, builder::anyWord, {database::FLAG_CLEAR, 30},
+    game.statuses = {{builder::anyWord,
+                      builder::anyWord,
+                      {database::FLAG_CLEAR, 30},
                       {database::SET_FLAG, 30, database::LOSE, 5, database::SHOW_SCORE, database::QUICK_SAVE,
                        database::QUICK_LOAD, database::SHOW_SCORE, database::END_TURN}},
                      {builder::anyWord, builder::anyWord, {}, {database::END_TURN}}};
     const auto world = harness::play(game, "n\nn\n");
-    EXPECT_EQ(world.output,
-              harness::smallOpening +
-              "\nYou've just lost 5 points!\n"
-              "Your score is -5 out of 250\nYou have taken 0 turns\n\n"
-              "save to tape?restore from tape?"
-              "Your score is 251 out of 250\nYou have taken 0 turns\n\n"
-              "?\nBYE\n");
+    EXPECT_EQ(world.output, harness::smallOpening +
+                                "\nYou've just lost 5 points!\n"
+                                "Your score is -5 out of 250\nYou have taken 0 turns\n\n"
+                                "save to tape?restore from tape?"
+                                "Your score is 251 out of 250\nYou have taken 0 turns\n\n"
+                                "?\nBYE\n");
     EXPECT_EQ(peek(tapeBufferAddress + 4 + 1), 251);
     EXPECT_EQ(peek(tapeBufferAddress + 4 + 2), 0);
 }

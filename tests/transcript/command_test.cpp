@@ -130,7 +130,8 @@ TEST_F(TranscriptCommand, WrongCommandLinesAreUsageErrors) {
     EXPECT_EQ(help.out.rfind("usage: gloam test FILE... [--clock N]\n", 0), 0u);
 
     EXPECT_EQ(record({"glo1"}).status, 2);
-    EXPECT_EQ(record({"glo1", "c", "-o"}).err.rfind("gloam record: '-o' needs a file name\nusage: gloam record", 0), 0u);
+    EXPECT_EQ(record({"glo1", "c", "-o"}).err.rfind("gloam record: '-o' needs a file name\nusage: gloam record", 0),
+              0u);
 }
 
 TEST_F(TranscriptCommand, ARecordedTranscriptPassesUnchanged) {

@@ -14,11 +14,13 @@ std::string describe(const transcript::Transcript& t) {
     static const char* const kinds[] = {"contains", "lacks", "matches", "reached", "unreached"};
     const auto block = [](const transcript::Block& b) {
         std::string s;
-        for (const auto& l : b.lines) s.append(" ").append(std::to_string(l.line)).append("'").append(l.text).append("'");
+        for (const auto& l : b.lines)
+            s.append(" ").append(std::to_string(l.line)).append("'").append(l.text).append("'");
         for (const auto& c : b.checks) {
             s.append(" ").append(std::to_string(c.line)).append("{").append(kinds[static_cast<int>(c.kind)]);
             s.append(" ").append(c.argument);
-            if (c.kind == CheckKind::REACHED || c.kind == CheckKind::UNREACHED) s.append("=").append(std::to_string(c.state));
+            if (c.kind == CheckKind::REACHED || c.kind == CheckKind::UNREACHED)
+                s.append("=").append(std::to_string(c.state));
             s += "}";
         }
         return s;

@@ -22,8 +22,14 @@ std::vector<std::uint8_t> record(const std::string& s) {
 // The areas of the budget, in the order they are placed: the header, the
 // tables in header order, then the lists and texts.
 enum AreaIndex {
-    HEADER, FIRST_TABLE, EXIT_LISTS = FIRST_TABLE + database::tableCount, CONDITION_LISTS, ACTION_LISTS, TEXTS,
-    PADDING, AREA_COUNT,
+    HEADER,
+    FIRST_TABLE,
+    EXIT_LISTS = FIRST_TABLE + database::tableCount,
+    CONDITION_LISTS,
+    ACTION_LISTS,
+    TEXTS,
+    PADDING,
+    AREA_COUNT,
 };
 
 constexpr AreaIndex areaOf(database::Table t) { return static_cast<AreaIndex>(FIRST_TABLE + static_cast<int>(t)); }
@@ -47,8 +53,7 @@ long quickSaveEnd(std::size_t objects) {
 // writing, so that a game that does not fit learns its whole need.
 class Placer {
 public:
-    Placer(Image& image, std::size_t objects)
-        : image_(image), reservedEnd_(quickSaveEnd(objects)) {
+    Placer(Image& image, std::size_t objects) : image_(image), reservedEnd_(quickSaveEnd(objects)) {
         for (int k = 0; k < AREA_COUNT; ++k) areas_[k].name = areaName(k);
         count(HEADER, database::headerAddress, static_cast<std::size_t>(firstFree - database::headerAddress));
     }
@@ -77,7 +82,8 @@ public:
             next_ += size;
         }
         if (at + size <= lastFree) {
-            for (long i = 0; i < size; ++i) image_.at(static_cast<Address>(at + i)) = bytes[static_cast<std::size_t>(i)];
+            for (long i = 0; i < size; ++i)
+                image_.at(static_cast<Address>(at + i)) = bytes[static_cast<std::size_t>(i)];
         }
         count(area_, at, bytes.size());
         return static_cast<Address>(at);
@@ -135,7 +141,8 @@ public:
             b.over = static_cast<std::size_t>(next_ - lastFree);
         } else {
             b.free = static_cast<std::size_t>(lastFree - std::max(next_, reservedEnd_));
-            if (next_ < database::tapeBufferAddress) b.free += static_cast<std::size_t>(database::tapeBufferAddress - next_);
+            if (next_ < database::tapeBufferAddress)
+                b.free += static_cast<std::size_t>(database::tapeBufferAddress - next_);
         }
         return b;
     }
@@ -197,7 +204,8 @@ std::string overMessage(const Budget& b) {
     std::string m = "the game does not fit in the database image: it needs " + diagnostics::grouped(b.over) +
                     " bytes more than the 13,056 hold; the largest parts are";
     for (std::size_t i = 0; i < largest.size() && i < 3; ++i) {
-        m += std::string(i == 0 ? " " : ", ") + largest[i].name + " (" + diagnostics::grouped(largest[i].bytes) + " bytes)";
+        m += std::string(i == 0 ? " " : ", ") + largest[i].name + " (" + diagnostics::grouped(largest[i].bytes) +
+             " bytes)";
     }
     return m;
 }
@@ -216,13 +224,20 @@ namespace {
 template <class L>
 auto& tableOf(L& layout, database::Table t) {
     switch (t) {
-        case database::Table::OBJECTS: return layout.objectTable;
-        case database::Table::LOCATIONS: return layout.locationTable;
-        case database::Table::FLAGS: return layout.flags;
-        case database::Table::RESPONSES: return layout.responseTable;
-        case database::Table::STATUS: return layout.statusTable;
-        case database::Table::VOCABULARY: return layout.vocabulary;
-        case database::Table::MESSAGES: break;
+        case database::Table::OBJECTS:
+            return layout.objectTable;
+        case database::Table::LOCATIONS:
+            return layout.locationTable;
+        case database::Table::FLAGS:
+            return layout.flags;
+        case database::Table::RESPONSES:
+            return layout.responseTable;
+        case database::Table::STATUS:
+            return layout.statusTable;
+        case database::Table::VOCABULARY:
+            return layout.vocabulary;
+        case database::Table::MESSAGES:
+            break;
     }
     return layout.messageTable;
 }

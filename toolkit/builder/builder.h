@@ -85,7 +85,7 @@ struct Part {
 
 struct Symbols {
     std::map<int, Part> locations, objects, words, flags, messages, attributes;  // by number
-    std::vector<Part> responses, statuses;  // one per rule, in table order
+    std::vector<Part> responses, statuses;                                       // one per rule, in table order
 };
 
 // Where each part landed.
@@ -108,16 +108,16 @@ struct Layout {
 // list or text, in address order, with the reserved snapshot areas.
 struct Area {
     std::string name;
-    Address start = 0;        // of its first byte (0 when it is empty)
-    Address last = 0;         // of its last byte; lists and texts may step over the quick-save area
+    Address start = 0;  // of its first byte (0 when it is empty)
+    Address last = 0;   // of its last byte; lists and texts may step over the quick-save area
     std::size_t bytes = 0;
-    bool reserved = false;    // a snapshot area, kept free
+    bool reserved = false;  // a snapshot area, kept free
 };
 
 struct Budget {
     std::vector<Area> areas;
-    std::size_t free = 0;     // bytes left for more
-    std::size_t over = 0;     // bytes missing when the game does not fit
+    std::size_t free = 0;  // bytes left for more
+    std::size_t over = 0;  // bytes missing when the game does not fit
     std::size_t objects = 0;
 };
 

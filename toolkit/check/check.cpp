@@ -12,12 +12,13 @@ diagnostics::Position startOf(const builder::Symbols& symbols, const std::string
     diagnostics::Position start{file};
     const auto consider = [&start](const builder::Part& part) {
         const diagnostics::Position& p = part.where;
-        if (p.line > 0 && (start.line == 0 || p.line < start.line || (p.line == start.line && p.column < start.column))) {
+        if (p.line > 0 &&
+            (start.line == 0 || p.line < start.line || (p.line == start.line && p.column < start.column))) {
             start = p;
         }
     };
-    for (const auto* kind : {&symbols.locations, &symbols.objects, &symbols.words, &symbols.flags,
-                             &symbols.messages, &symbols.attributes}) {
+    for (const auto* kind : {&symbols.locations, &symbols.objects, &symbols.words, &symbols.flags, &symbols.messages,
+                             &symbols.attributes}) {
         for (const auto& [number, part] : *kind) consider(part);
     }
     for (const auto* rules : {&symbols.responses, &symbols.statuses}) {
@@ -31,8 +32,8 @@ diagnostics::Position startOf(const builder::Symbols& symbols, const std::string
 
 // The file the game came from, for problems that belong to no one part.
 std::string fileOf(const builder::Symbols& symbols) {
-    for (const auto* kind : {&symbols.locations, &symbols.objects, &symbols.words, &symbols.flags,
-                             &symbols.messages, &symbols.attributes}) {
+    for (const auto* kind : {&symbols.locations, &symbols.objects, &symbols.words, &symbols.flags, &symbols.messages,
+                             &symbols.attributes}) {
         for (const auto& [number, part] : *kind) {
             if (!part.where.file.empty()) return part.where.file;
         }
@@ -164,8 +165,8 @@ bool roomFor(Context& c) {
 
 bool hasWarning(const Context& c, const diagnostics::Position& where, const std::string& id) {
     for (const diagnostics::Diagnostic& d : c.report.items()) {
-        if (d.id == id && d.where.file == where.file && d.where.line == where.line &&
-            d.where.column == where.column && d.where.address == where.address) {
+        if (d.id == id && d.where.file == where.file && d.where.line == where.line && d.where.column == where.column &&
+            d.where.address == where.address) {
             return true;
         }
     }

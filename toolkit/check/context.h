@@ -30,11 +30,11 @@ struct Context {
     const builder::Game& game;
     const builder::Symbols& symbols;
     diagnostics::Report& report;
-    std::string file;           // for problems of the whole game
+    std::string file;  // for problems of the whole game
     // Where those are placed: a source's first declaration, so that they too
     // have a line (and "# allow" there silences them); a database's file.
     diagnostics::Position start;
-    std::set<int> vocabulary;   // the word numbers the parser can produce
+    std::set<int> vocabulary;     // the word numbers the parser can produce
     std::vector<RuleView> rules;  // the responses, then the statuses
     int warned;                   // play warnings added to the report
     int unlisted;                 // play warnings left out past the limit
@@ -89,10 +89,10 @@ struct Use {
 void forEachUse(const Context& c, const std::function<void(const Use&)>& f);
 
 // The checks, each adding its warnings in a fixed order.
-void checkPlaces(Context& c);    // reachability, missing locations, exits
-void checkParts(Context& c);     // unused and missing messages, objects, words
-void checkRules(Context& c);     // rules that never fire, a status table that never ends the turn,
-                                 // no reply for every command, a score that is not out of 250
-void checkFlags(Context& c);     // set/tested balance, unsaved flags, the interpreter's own flags
+void checkPlaces(Context& c);  // reachability, missing locations, exits
+void checkParts(Context& c);   // unused and missing messages, objects, words
+void checkRules(Context& c);   // rules that never fire, a status table that never ends the turn,
+                               // no reply for every command, a score that is not out of 250
+void checkFlags(Context& c);   // set/tested balance, unsaved flags, the interpreter's own flags
 
 }  // namespace check

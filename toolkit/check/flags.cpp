@@ -25,8 +25,8 @@ bool writes(int code) {
 // A use through the noun's object counts only against a warning: it may touch
 // any flag the nouns name, or none of them.
 struct FlagUse {
-    bool written = false, tested = false;                  // by any rule
-    bool writtenByte = false, testedByte = false;          // by a rule's own operand byte
+    bool written = false, tested = false;          // by any rule
+    bool writtenByte = false, testedByte = false;  // by a rule's own operand byte
     const RuleView* firstRule = nullptr;
 };
 
@@ -40,24 +40,28 @@ diagnostics::Position placeOfFlag(const Context& c, int f, const FlagUse& use) {
 void checkOwnWrite(Context& c, const Use& u) {
     const std::string rule = describeRule(c, u.rule) + ": " + codeName(true, u.step.code) + " ";
     if (u.value == carriedFlag) {
-        if (roomFor(c)) warn(c, placeOf(c, u.rule), "carried-flag-written",
-                         rule + "writes " + describeFlag(c, carriedFlag) +
-                             ", the count of objects carried that get, drop, wear, remove and destroy keep: "
-                             "a direct write puts it out of step with the objects");
+        if (roomFor(c))
+            warn(c, placeOf(c, u.rule), "carried-flag-written",
+                 rule + "writes " + describeFlag(c, carriedFlag) +
+                     ", the count of objects carried that get, drop, wear, remove and destroy keep: "
+                     "a direct write puts it out of step with the objects");
     } else if (u.step.code == ActionCode::SET_FLAG && (u.value == 3 || u.value == 4)) {
-        if (roomFor(c)) warn(c, placeOf(c, u.rule), "count-flag-set",
-                         rule + "makes " + describeFlag(c, u.value) +
-                             " 255, but it is a countdown lowered by one each turn, not a yes or no: use let_flag "
-                             "with the number of turns");
+        if (roomFor(c))
+            warn(c, placeOf(c, u.rule), "count-flag-set",
+                 rule + "makes " + describeFlag(c, u.value) +
+                     " 255, but it is a countdown lowered by one each turn, not a yes or no: use let_flag "
+                     "with the number of turns");
     } else if (u.step.code == ActionCode::SET_FLAG && u.value == capacityFlag) {
-        if (roomFor(c)) warn(c, placeOf(c, u.rule), "count-flag-set",
-                         rule + "makes " + describeFlag(c, capacityFlag) +
-                             " 255, but it is the number of objects the player can carry, not a yes or no: use "
-                             "let_flag with a count");
+        if (roomFor(c))
+            warn(c, placeOf(c, u.rule), "count-flag-set",
+                 rule + "makes " + describeFlag(c, capacityFlag) +
+                     " 255, but it is the number of objects the player can carry, not a yes or no: use "
+                     "let_flag with a count");
     } else if (u.step.code == ActionCode::CLEAR_FLAG && u.value == capacityFlag) {
-        if (roomFor(c)) warn(c, placeOf(c, u.rule), "capacity-zero",
-                         rule + "makes " + describeFlag(c, capacityFlag) +
-                             " 0: with nothing carried the hands count as full, so every get is refused");
+        if (roomFor(c))
+            warn(c, placeOf(c, u.rule), "capacity-zero",
+                 rule + "makes " + describeFlag(c, capacityFlag) +
+                     " 0: with nothing carried the hands count as full, so every get is refused");
     }
 }
 
@@ -74,11 +78,12 @@ void checkCarriedStart(Context& c) {
     // At the flag's declaration, or else at the first object that starts carried.
     diagnostics::Position where = placeOf(c, c.symbols.flags, carriedFlag);
     if (where.line == 0 && !where.address && firstCarried >= 0) where = placeOf(c, c.symbols.objects, firstCarried);
-    if (roomFor(c)) warn(c, where, "carried-flag-start",
-         describeFlag(c, carriedFlag) + " starts at " + std::to_string(start) + ", but " + std::to_string(carried) +
-             (carried == 1 ? " object starts" : " objects start") +
-             " carried: the count of objects carried is out of step from the start (give it the start value " +
-             std::to_string(carried % 256) + ")");
+    if (roomFor(c))
+        warn(c, where, "carried-flag-start",
+             describeFlag(c, carriedFlag) + " starts at " + std::to_string(start) + ", but " + std::to_string(carried) +
+                 (carried == 1 ? " object starts" : " objects start") +
+                 " carried: the count of objects carried is out of step from the start (give it the start value " +
+                 std::to_string(carried % 256) + ")");
 }
 
 }  // namespace
@@ -104,27 +109,30 @@ void checkFlags(Context& c) {
         const bool named = use.writtenByte || use.testedByte;
         const bool startsSet = c.game.flags[static_cast<std::size_t>(f)] != 0 && (f < database::savedFlags || named);
         if (f >= database::savedFlags && named && !hasWarning(c, placeOfFlag(c, f, use), "flag-not-saved")) {
-            if (roomFor(c)) warn(c, placeOfFlag(c, f, use), "flag-not-saved",
-                             describeFlag(c, f) +
-                                 " is not kept by a saved game or a restart, which hold only flags 0 to 20");
+            if (roomFor(c))
+                warn(c, placeOfFlag(c, f, use), "flag-not-saved",
+                     describeFlag(c, f) + " is not kept by a saved game or a restart, which hold only flags 0 to 20");
         }
         if (isOwn(f)) continue;
         if ((use.writtenByte || startsSet) && !use.tested) {
-            const std::string how = use.writtenByte ? " is set" : " starts at " + std::to_string(c.game.flags[static_cast<std::size_t>(f)]);
-            if (roomFor(c)) warn(c, placeOfFlag(c, f, use), "flag-never-tested",
-                             describeFlag(c, f) + how + " but never tested");
+            const std::string how =
+                use.writtenByte ? " is set" : " starts at " + std::to_string(c.game.flags[static_cast<std::size_t>(f)]);
+            if (roomFor(c))
+                warn(c, placeOfFlag(c, f, use), "flag-never-tested", describeFlag(c, f) + how + " but never tested");
         } else if (use.testedByte && !use.written && !startsSet) {
-            if (roomFor(c)) warn(c, placeOfFlag(c, f, use), "flag-never-set",
-                             describeFlag(c, f) + " is tested but never set: it is always 0");
+            if (roomFor(c))
+                warn(c, placeOfFlag(c, f, use), "flag-never-set",
+                     describeFlag(c, f) + " is tested but never set: it is always 0");
         }
     }
 
     checkCarriedStart(c);
     if (takes && c.game.flags[capacityFlag] == 0 && !flags[capacityFlag].written) {
-        if (roomFor(c)) warn(c, placeOf(c, c.symbols.flags, capacityFlag), "capacity-zero",
-                         describeFlag(c, capacityFlag) +
-                             " starts at 0 and no rule changes it: the player can carry nothing, so every get is "
-                             "refused");
+        if (roomFor(c))
+            warn(c, placeOf(c, c.symbols.flags, capacityFlag), "capacity-zero",
+                 describeFlag(c, capacityFlag) +
+                     " starts at 0 and no rule changes it: the player can carry nothing, so every get is "
+                     "refused");
     }
 }
 

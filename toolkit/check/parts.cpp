@@ -31,24 +31,25 @@ void checkMessages(Context& c) {
     for (const OwnMessage& m : ownMessages) {
         used[static_cast<std::size_t>(m.number)] = true;
         if (static_cast<std::size_t>(m.number) < count) continue;
-        if (roomFor(c)) warn(c, c.start, "missing-message",
-                         "message " + std::to_string(m.number) + ", which the interpreter prints " + m.when +
-                             ", has no entry");
+        if (roomFor(c))
+            warn(c, c.start, "missing-message",
+                 "message " + std::to_string(m.number) + ", which the interpreter prints " + m.when + ", has no entry");
     }
     forEachUse(c, [&](const Use& u) {
         if (u.kind != Operand::MESSAGE) return;
         used[static_cast<std::size_t>(u.value)] = true;
         if (u.definite && static_cast<std::size_t>(u.value) >= count) {
-            if (roomFor(c)) warn(c, placeOf(c, u.rule), "missing-message",
-                             describeRule(c, u.rule) + ": message " + std::to_string(u.value) + " has no entry");
+            if (roomFor(c))
+                warn(c, placeOf(c, u.rule), "missing-message",
+                     describeRule(c, u.rule) + ": message " + std::to_string(u.value) + " has no entry");
         }
     });
     for (std::size_t n = 0; n < count && n < used.size(); ++n) {
         // An empty text fills a gap between pinned numbers.
         if (used[n] || c.game.messages[n].empty()) continue;
         const int m = static_cast<int>(n);
-        if (roomFor(c)) warn(c, placeOf(c, c.symbols.messages, m), "unused-message",
-                         describeMessage(c, m) + " is never used");
+        if (roomFor(c))
+            warn(c, placeOf(c, c.symbols.messages, m), "unused-message", describeMessage(c, m) + " is never used");
     }
 }
 
@@ -81,13 +82,15 @@ void checkObjects(Context& c) {
         const bool swap = u.action && u.step.code == database::SWAP;
         if (swap && u.value + 1 < 256) used[static_cast<std::size_t>(u.value + 1)] = true;
         if (static_cast<std::size_t>(u.value) >= count) {
-            if (roomFor(c)) warn(c, placeOf(c, u.rule), "missing-object",
-                             describeRule(c, u.rule) + ": " + (u.action ? "" : "condition ") + codeName(u.action, u.step.code) + " " + std::to_string(u.value) +
-                                 " names an object that has no entry");
+            if (roomFor(c))
+                warn(c, placeOf(c, u.rule), "missing-object",
+                     describeRule(c, u.rule) + ": " + (u.action ? "" : "condition ") + codeName(u.action, u.step.code) +
+                         " " + std::to_string(u.value) + " names an object that has no entry");
         } else if (swap && static_cast<std::size_t>(u.value) + 1 >= count) {
-            if (roomFor(c)) warn(c, placeOf(c, u.rule), "missing-object",
-                             describeRule(c, u.rule) + ": swap " + std::to_string(u.value) +
-                                 " exchanges it with object " + std::to_string(u.value + 1) + ", which has no entry");
+            if (roomFor(c))
+                warn(c, placeOf(c, u.rule), "missing-object",
+                     describeRule(c, u.rule) + ": swap " + std::to_string(u.value) + " exchanges it with object " +
+                         std::to_string(u.value + 1) + ", which has no entry");
         }
     });
     const bool nounObject = readsNounObject(c);
@@ -96,8 +99,9 @@ void checkObjects(Context& c) {
         const bool named = c.vocabulary.count(word) && (nounObject || inHeader(c, word));
         if (used[n] || named) continue;
         const int o = static_cast<int>(n);
-        if (roomFor(c)) warn(c, placeOf(c, c.symbols.objects, o), "unused-object",
-                         describeObject(c, o) + " is never used: no rule names it or reads its noun");
+        if (roomFor(c))
+            warn(c, placeOf(c, c.symbols.objects, o), "unused-object",
+                 describeObject(c, o) + " is never used: no rule names it or reads its noun");
     }
 }
 
@@ -107,9 +111,10 @@ void checkWords(Context& c) {
         used[static_cast<std::size_t>(r.verb)] = used[static_cast<std::size_t>(r.noun)] = true;
         for (const int w : {r.verb, r.noun}) {
             if (w == builder::anyWord || c.vocabulary.count(w)) continue;
-            if (roomFor(c)) warn(c, placeOf(c, r), "unknown-word",
-                             describeRule(c, r) + " never matches: no word of the vocabulary has the number " +
-                                 std::to_string(w));
+            if (roomFor(c))
+                warn(c, placeOf(c, r), "unknown-word",
+                     describeRule(c, r) + " never matches: no word of the vocabulary has the number " +
+                         std::to_string(w));
         }
     }
     for (const builder::Location& l : c.game.locations) {
@@ -118,8 +123,9 @@ void checkWords(Context& c) {
     const bool nounObject = readsNounObject(c);
     for (const int w : c.vocabulary) {
         if (used[static_cast<std::size_t>(w)] || (w >= 128 && nounObject)) continue;
-        if (roomFor(c)) warn(c, placeOf(c, c.symbols.words, w), "unused-word",
-                         describeWord(c, w) + " is never used: no rule or exit names it");
+        if (roomFor(c))
+            warn(c, placeOf(c, c.symbols.words, w), "unused-word",
+                 describeWord(c, w) + " is never used: no rule or exit names it");
     }
 }
 

@@ -55,8 +55,10 @@ void checkPlaces(Context& c) {
             if (!runsFromReached(r, reached)) continue;
             for (const Step& s : r.actions.steps) {
                 if (s.code != database::SET_LOCATION) continue;
-                if (!s.byNoun) reach(s.x);
-                else for (int n : r.nounObjects) reach(n);
+                if (!s.byNoun)
+                    reach(s.x);
+                else
+                    for (int n : r.nounObjects) reach(n);
             }
         }
     }
@@ -71,20 +73,23 @@ void checkPlaces(Context& c) {
             if (seen[static_cast<std::size_t>(word)]++ > 0) {
                 // One warning for a word, however many exits repeat it.
                 if (seen[static_cast<std::size_t>(word)] > 2) continue;
-                if (roomFor(c)) warn(c, placeOf(c, c.symbols.locations, here), "shadowed-exit",
-                                 name + ": a second exit by word " + exitWord(c, word) +
-                                     " is never taken: the first one always wins");
+                if (roomFor(c))
+                    warn(c, placeOf(c, c.symbols.locations, here), "shadowed-exit",
+                         name + ": a second exit by word " + exitWord(c, word) +
+                             " is never taken: the first one always wins");
                 continue;
             }
             if (!c.vocabulary.count(word)) {
-                if (roomFor(c)) warn(c, placeOf(c, c.symbols.locations, here), "unknown-word",
-                                 name + ": the exit by word " + std::to_string(word) +
-                                     " is never taken: no word of the vocabulary has that number");
+                if (roomFor(c))
+                    warn(c, placeOf(c, c.symbols.locations, here), "unknown-word",
+                         name + ": the exit by word " + std::to_string(word) +
+                             " is never taken: no word of the vocabulary has that number");
             }
             if (static_cast<std::size_t>(to) >= count) {
-                if (roomFor(c)) warn(c, placeOf(c, c.symbols.locations, here), "missing-location",
-                                 name + ": the exit by word " + exitWord(c, word) + " leads to location " +
-                                     std::to_string(to) + ", which has no entry");
+                if (roomFor(c))
+                    warn(c, placeOf(c, c.symbols.locations, here), "missing-location",
+                         name + ": the exit by word " + exitWord(c, word) + " leads to location " + std::to_string(to) +
+                             ", which has no entry");
             }
         }
     }
@@ -92,17 +97,18 @@ void checkPlaces(Context& c) {
     forEachUse(c, [&c, count](const Use& u) {
         if (!u.action || !u.definite || u.kind != Operand::LOCATION) return;
         if (static_cast<std::size_t>(u.value) < count) return;
-        if (roomFor(c)) warn(c, placeOf(c, u.rule), "missing-location",
-                         describeRule(c, u.rule) + ": set_location " + std::to_string(u.value) +
-                             " moves the player to a location that has no entry");
+        if (roomFor(c))
+            warn(c, placeOf(c, u.rule), "missing-location",
+                 describeRule(c, u.rule) + ": set_location " + std::to_string(u.value) +
+                     " moves the player to a location that has no entry");
     });
 
     for (std::size_t n = 1; n < count && n < reached.size(); ++n) {
         if (reached[n] || isFiller(locations[n])) continue;
         const int here = static_cast<int>(n);
-        if (roomFor(c)) warn(c, placeOf(c, c.symbols.locations, here), "unreachable-location",
-                         describeLocation(c, here) +
-                             " cannot be reached: no exit or set_location leads there from location 0");
+        if (roomFor(c))
+            warn(c, placeOf(c, c.symbols.locations, here), "unreachable-location",
+                 describeLocation(c, here) + " cannot be reached: no exit or set_location leads there from location 0");
     }
 }
 

@@ -46,24 +46,41 @@ Effects effectsOf(const RuleView& r) {
         for (const int x : xs) {
             const auto n = static_cast<std::size_t>(x);
             switch (s.code) {
-                case ActionCode::GET: case ActionCode::DROP: case ActionCode::WEAR: case ActionCode::REMOVE:
+                case ActionCode::GET:
+                case ActionCode::DROP:
+                case ActionCode::WEAR:
+                case ActionCode::REMOVE:
                 case ActionCode::DESTROY:
                     e.objects.set(n);
                     e.flags.set(1);  // the count of objects carried
                     break;
-                case ActionCode::PLACE: case ActionCode::TO_NOWHERE: e.objects.set(n); break;
+                case ActionCode::PLACE:
+                case ActionCode::TO_NOWHERE:
+                    e.objects.set(n);
+                    break;
                 case ActionCode::SWAP:
                     e.objects.set(n);
                     if (n + 1 < 256) e.objects.set(n + 1);
                     break;
-                case ActionCode::SET_LOCATION: e.location = true; break;
-                case ActionCode::SET_FLAG: case ActionCode::CLEAR_FLAG: case ActionCode::LET_FLAG:
-                case ActionCode::INC_FLAG: case ActionCode::DEC_FLAG:
+                case ActionCode::SET_LOCATION:
+                    e.location = true;
+                    break;
+                case ActionCode::SET_FLAG:
+                case ActionCode::CLEAR_FLAG:
+                case ActionCode::LET_FLAG:
+                case ActionCode::INC_FLAG:
+                case ActionCode::DEC_FLAG:
                     e.flags.set(n);
                     break;
-                case ActionCode::ATTR_OR: case ActionCode::ATTR_AND: e.attributes.set(n); break;
-                case ActionCode::QUICK_LOAD: e.everything = true; break;
-                default: break;
+                case ActionCode::ATTR_OR:
+                case ActionCode::ATTR_AND:
+                    e.attributes.set(n);
+                    break;
+                case ActionCode::QUICK_LOAD:
+                    e.everything = true;
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -131,12 +148,25 @@ bool touches(const Effects& e, const Step& s) {
     if (s.byNoun) return e.any();
     const auto x = static_cast<std::size_t>(s.x);
     switch (s.code) {
-        case database::AT: case database::NOT_AT: return e.location;
-        case database::PRESENT: case database::ABSENT: return e.location || e.objects[x];
-        case database::NOT_WORN: case database::HELD: case database::NOT_CARRIED: return e.objects[x];
-        case database::FLAG_SET: case database::FLAG_EQ: case database::FLAG_CLEAR: return e.flags[x];
-        case database::ATTR_ANY: case database::ATTR_NONE: return e.attributes[x];
-        default: return false;
+        case database::AT:
+        case database::NOT_AT:
+            return e.location;
+        case database::PRESENT:
+        case database::ABSENT:
+            return e.location || e.objects[x];
+        case database::NOT_WORN:
+        case database::HELD:
+        case database::NOT_CARRIED:
+            return e.objects[x];
+        case database::FLAG_SET:
+        case database::FLAG_EQ:
+        case database::FLAG_CLEAR:
+            return e.flags[x];
+        case database::ATTR_ANY:
+        case database::ATTR_NONE:
+            return e.attributes[x];
+        default:
+            return false;
     }
 }
 
@@ -169,10 +199,11 @@ void checkShadowed(Context& c, bool status) {
             const bool candidate = covers(earlier, *table[j]) && earlier.actions.end == End::LEAVES_SCAN;
             if (candidate && !established) established = establishedBy(*table[j]);
             if (candidate && passesWhenever(earlier, *established, between)) {
-                if (roomFor(c)) warn(c, placeOf(c, *table[j]), "shadowed-rule",
-                                 describeRule(c, *table[j]) + " can never fire: " + describeRule(c, earlier) +
-                                     " before it matches the same commands, passes whenever it would, and always "
-                                     "ends the scan");
+                if (roomFor(c))
+                    warn(c, placeOf(c, *table[j]), "shadowed-rule",
+                         describeRule(c, *table[j]) + " can never fire: " + describeRule(c, earlier) +
+                             " before it matches the same commands, passes whenever it would, and always "
+                             "ends the scan");
                 break;
             }
             if (overlap(earlier, *table[j]) && earlier.actions.end != End::LEAVES_SCAN) between.add(effects[i]);
@@ -193,17 +224,17 @@ bool eitherPasses(const Step& first, const Step& second) {
     auto pair = [&](int a, int b) {
         return (first.code == a && second.code == b) || (first.code == b && second.code == a);
     };
-    const bool flagZero = (first.code == database::FLAG_EQ && first.y == 0) ||
-                          (second.code == database::FLAG_EQ && second.y == 0);
+    const bool flagZero =
+        (first.code == database::FLAG_EQ && first.y == 0) || (second.code == database::FLAG_EQ && second.y == 0);
     // Of held, not_carried and not_worn any two cover every place: an object
     // is carried, worn, or neither.
-    const bool place = (first.code == database::HELD || first.code == database::NOT_CARRIED ||
-                        first.code == database::NOT_WORN) &&
-                       (second.code == database::HELD || second.code == database::NOT_CARRIED ||
-                        second.code == database::NOT_WORN) &&
-                       first.code != second.code;
+    const bool place =
+        (first.code == database::HELD || first.code == database::NOT_CARRIED || first.code == database::NOT_WORN) &&
+        (second.code == database::HELD || second.code == database::NOT_CARRIED || second.code == database::NOT_WORN) &&
+        first.code != second.code;
     return pair(database::AT, database::NOT_AT) || pair(database::PRESENT, database::ABSENT) ||
-           pair(database::FLAG_SET, database::FLAG_CLEAR) || (flagZero && pair(database::FLAG_SET, database::FLAG_EQ)) ||
+           pair(database::FLAG_SET, database::FLAG_CLEAR) ||
+           (flagZero && pair(database::FLAG_SET, database::FLAG_EQ)) ||
            (first.y == second.y && pair(database::ATTR_ANY, database::ATTR_NONE)) || place;
 }
 
@@ -264,25 +295,30 @@ void checkTurnEnds(Context& c) {
             continue;
         }
         if (endsPlay && !refusal) return;
-        const std::string why =
-            refusal ? "its " + codeName(true, refusal->code) + " can refuse, which starts the table over without "
-                                                             "reading a command: play hangs while it refuses"
-                    : "it always ends the scan with " + codeName(true, last) +
-                          ", which starts the table over without reading a command: play hangs";
-        if (roomFor(c)) warn(c, placeOf(c, r), "turn-never-ends",
-             describeRule(c, r) + " runs on every pass of the status table before any entry is sure "
-                                  "to end the turn, and " + why);
+        const std::string why = refusal ? "its " + codeName(true, refusal->code) +
+                                              " can refuse, which starts the table over without "
+                                              "reading a command: play hangs while it refuses"
+                                        : "it always ends the scan with " + codeName(true, last) +
+                                              ", which starts the table over without reading a command: play hangs";
+        if (roomFor(c))
+            warn(c, placeOf(c, r), "turn-never-ends",
+                 describeRule(c, r) +
+                     " runs on every pass of the status table before any entry is sure "
+                     "to end the turn, and " +
+                     why);
         return;
     }
     if (!any) {
-        if (roomFor(c)) warn(c, c.start, "turn-never-ends",
-             "the status table is empty: nothing ends the turn, so no command is read and play hangs");
+        if (roomFor(c))
+            warn(c, c.start, "turn-never-ends",
+                 "the status table is empty: nothing ends the turn, so no command is read and play hangs");
         return;
     }
-    if (roomFor(c)) warn(c, c.start, "turn-never-ends",
-         "no entry of the status table is sure to end the turn (one for any words, with no condition "
-         "that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
-         "table starts over and play hangs");
+    if (roomFor(c))
+        warn(c, c.start, "turn-never-ends",
+             "no entry of the status table is sure to end the turn (one for any words, with no condition "
+             "that can fail, whose actions always reach end_turn): whenever no other entry ends it, the "
+             "table starts over and play hangs");
 }
 
 // A response scan in which no entry passes ends with the interpreter's own
@@ -297,10 +333,12 @@ void checkDefaultReply(Context& c) {
         if (r.verb != builder::anyWord || r.noun != builder::anyWord || r.conditions.end != End::LIST_END) continue;
         if (std::all_of(r.conditions.steps.begin(), r.conditions.steps.end(), alwaysPasses)) return;
     }
-    if (roomFor(c)) warn(c, last ? placeOf(c, *last) : c.start, "no-default-reply",
-         "no rule answers every command: one that no exit or rule takes gets the interpreter's bare \"You can't \" "
-         "(\"You can't go in that direction\" for a direction); end the rules with one for any words, such as 'on *' "
-         "with 'message \"You cannot do that.\"' and 'stop'");
+    if (roomFor(c))
+        warn(
+            c, last ? placeOf(c, *last) : c.start, "no-default-reply",
+            "no rule answers every command: one that no exit or rule takes gets the interpreter's bare \"You can't \" "
+            "(\"You can't go in that direction\" for a direction); end the rules with one for any words, such as 'on *' "
+            "with 'message \"You cannot do that.\"' and 'stop'");
 }
 
 // The score report says "out of 250" whatever the game gives; it is seen
@@ -318,10 +356,13 @@ void checkScoreTotal(Context& c) {
         }
     }
     if (!first || !reported || total == 250) return;
-    if (roomFor(c)) warn(c, placeOf(c, *first), "score-total",
-         "the gain actions give " + std::to_string(total) + " points in all, but the interpreter's score report "
-         "always says \"out of 250\": make them add up to 250, or report the score with a message of the game's "
-         "own instead of show_score");
+    if (roomFor(c))
+        warn(
+            c, placeOf(c, *first), "score-total",
+            "the gain actions give " + std::to_string(total) +
+                " points in all, but the interpreter's score report "
+                "always says \"out of 250\": make them add up to 250, or report the score with a message of the game's "
+                "own instead of show_score");
 }
 
 }  // namespace

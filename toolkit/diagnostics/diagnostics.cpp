@@ -40,7 +40,7 @@ public:
 
 private:
     std::string_view text_;
-    int line_ = 1;           // the line that starts at start_
+    int line_ = 1;  // the line that starts at start_
     std::size_t start_ = 0;
 };
 
@@ -50,9 +50,10 @@ private:
 std::size_t printableSequence(std::string_view s) {
     const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char lead = byte(0);
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                               : 0;
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
     if (length == 0 || s.size() < length) return 0;
     for (std::size_t i = 1; i < length; ++i) {
         if ((byte(i) & 0xC0) != 0x80) return 0;
@@ -251,7 +252,9 @@ std::string Report::renderJson(bool warningsAsErrors) const {
 // every name would cost more than it could give. Close means at most a third
 // of the name wrong (and at least one edit allowed).
 Nearest::Nearest(std::string_view name)
-    : lower_(lowered(name)), measured_(name.size() <= 64), allowed_(std::max<std::size_t>(1, name.size() / 3)),
+    : lower_(lowered(name)),
+      measured_(name.size() <= 64),
+      allowed_(std::max<std::size_t>(1, name.size() / 3)),
       bestDistance_(allowed_ + 1) {
     for (const char c : lower_) ++letters_[static_cast<unsigned char>(c)];
 }

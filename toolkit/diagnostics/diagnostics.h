@@ -84,14 +84,14 @@ public:
     std::string best() const;
 
 private:
-    std::string lower_;           // the name in small letters
-    bool measured_;               // whether the name is short enough to measure
-    std::size_t allowed_;         // the most edits that count as close
+    std::string lower_;                   // the name in small letters
+    bool measured_;                       // whether the name is short enough to measure
+    std::size_t allowed_;                 // the most edits that count as close
     const std::string* exact_ = nullptr;  // the first known name that differs only in case
     const std::string* best_ = nullptr;   // else the first with the fewest edits
     std::size_t bestDistance_;
-    std::vector<std::size_t> rows_;       // the three rows of the distance, reused
-    std::array<int, 256> letters_{};      // how many of each byte the name in small letters holds
+    std::vector<std::size_t> rows_;   // the three rows of the distance, reused
+    std::array<int, 256> letters_{};  // how many of each byte the name in small letters holds
 };
 // " (did you mean 'x'?)" for the nearest known name, or an empty string.
 std::string suggestion(std::string_view name, const std::vector<std::string>& known);

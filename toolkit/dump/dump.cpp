@@ -158,11 +158,16 @@ std::string Writer::pin(int number, int first, std::set<int>& declared) {
 
 std::string Writer::operand(Operand kind, int value) const {
     switch (kind) {
-        case Operand::LOCATION: return location(value);
-        case Operand::OBJECT: return object(value);
-        case Operand::FLAG: return nameIn(symbols_.flags, value);
-        case Operand::MESSAGE: return message(value);
-        case Operand::MASK: return hex(value, 2);
+        case Operand::LOCATION:
+            return location(value);
+        case Operand::OBJECT:
+            return object(value);
+        case Operand::FLAG:
+            return nameIn(symbols_.flags, value);
+        case Operand::MESSAGE:
+            return message(value);
+        case Operand::MASK:
+            return hex(value, 2);
         // Any inner code goes by its name, or by its number when it has no state.
         case Operand::CONDITION:
         case Operand::ACTION: {
@@ -170,7 +175,8 @@ std::string Writer::operand(Operand kind, int value) const {
                 kind == Operand::ACTION ? database::actionInfo(value) : database::conditionInfo(value);
             return in ? lower(in->name) : std::to_string(value);
         }
-        default: return std::to_string(value);
+        default:
+            return std::to_string(value);
     }
 }
 
@@ -259,8 +265,9 @@ void Writer::flags() {
         std::string line = "flag " + part.name;
         if (n == 1) {
             // The compiler starts flag 1 at the number of objects that start carried.
-            const auto carried = std::count_if(game_.objects.begin(), game_.objects.end(),
-                                               [](const builder::Object& o) { return o.location == database::CARRIED; });
+            const auto carried =
+                std::count_if(game_.objects.begin(), game_.objects.end(),
+                              [](const builder::Object& o) { return o.location == database::CARRIED; });
             if (value == carried) continue;
             lines << line << " = " << value << "  # 1\n";
             continue;
@@ -306,7 +313,8 @@ void Writer::locations() {
         const int number = static_cast<int>(n);
         out_ << "location " << location(number) << pin(number, 0, declared) << ' ' << quoted(l.description) << "  # "
              << n << '\n';
-        for (const builder::Exit& e : l.exits) out_ << "  " << word(e.word) << " -> " << location(e.destination) << '\n';
+        for (const builder::Exit& e : l.exits)
+            out_ << "  " << word(e.word) << " -> " << location(e.destination) << '\n';
         out_ << '\n';
     }
 }
@@ -318,10 +326,17 @@ void Writer::object(std::size_t n, const std::string& nouns) {
     const int number = static_cast<int>(n);
     out_ << "object " << object(number) << pin(number, 0, declaredObjects_) << ' ' << quoted(o.description);
     switch (o.location) {
-        case database::CARRIED: out_ << " carried"; break;
-        case database::WORN: out_ << " worn"; break;
-        case database::NOWHERE: out_ << " nowhere"; break;
-        default: out_ << " at " << location(o.location);
+        case database::CARRIED:
+            out_ << " carried";
+            break;
+        case database::WORN:
+            out_ << " worn";
+            break;
+        case database::NOWHERE:
+            out_ << " nowhere";
+            break;
+        default:
+            out_ << " at " << location(o.location);
     }
     out_ << "  # " << n << '\n';
     if (!nouns.empty()) out_ << "  noun" << nouns << "  # word " << 128 + n << '\n';
@@ -366,7 +381,10 @@ void Writer::rules(const std::vector<builder::Rule>& rules, bool responses) {
                 noted = true;
             }
             // What the source said is kept, so the compiler's warning about it is not repeated.
-            out_ << "  " << itemLine(item, true) << (afterEnd ? "  # allow unreachable" : item.info ? "" : noState)
+            out_ << "  " << itemLine(item, true)
+                 << (afterEnd    ? "  # allow unreachable"
+                     : item.info ? ""
+                                 : noState)
                  << '\n';
             if (item.flow == database::Flow::LEAVES) afterEnd = true;
         }

@@ -32,12 +32,14 @@ constexpr const char* buildHelp =
 }  // namespace
 
 int buildCommand(const Args& args, std::ostream& out, std::ostream& err) {
-    const Syntax syntax{"build", buildHelp,
-                        {{"-o", "a file name"},
-                         {"--budget"},
-                         {"--werror"},
-                         {"--diagnostics-format", "a format, text or json"}},
-                        1, 1, "no source given", "one source at a time"};
+    const Syntax syntax{
+        "build",
+        buildHelp,
+        {{"-o", "a file name"}, {"--budget"}, {"--werror"}, {"--diagnostics-format", "a format, text or json"}},
+        1,
+        1,
+        "no source given",
+        "one source at a time"};
     int status = 0;
     const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
     if (!line) return status;

@@ -32,8 +32,9 @@ constexpr const char* checkHelp =
 }  // namespace
 
 int checkCommand(const Args& args, std::ostream& out, std::ostream& err) {
-    const Syntax syntax{"check", checkHelp, {{"--werror"}, {"--diagnostics-format", "a format, text or json"}}, 1, 1,
-                        "no file given", "one file at a time"};
+    const Syntax syntax{
+        "check",         checkHelp,           {{"--werror"}, {"--diagnostics-format", "a format, text or json"}}, 1, 1,
+        "no file given", "one file at a time"};
     int status = 0;
     const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
     if (!line) return status;

@@ -19,8 +19,8 @@ std::string CommandLine::value(std::string_view option, std::string fallback) co
     return fallback;
 }
 
-std::optional<CommandLine> readCommandLine(const Args& args, const Syntax& syntax, std::ostream& out,
-                                           std::ostream& err, int& status) {
+std::optional<CommandLine> readCommandLine(const Args& args, const Syntax& syntax, std::ostream& out, std::ostream& err,
+                                           int& status) {
     const auto usageError = [&](const std::string& why) {
         err << "gloam " << syntax.command << ": " << why << '\n' << syntax.help;
         status = 2;
@@ -91,8 +91,8 @@ bool readDiagnosticsFormat(const CommandLine& line, std::string_view command, bo
     return true;
 }
 
-void writeDiagnostics(const diagnostics::Report& report, const std::string& file, bool json, bool werror,
-                      bool summary, std::ostream& err) {
+void writeDiagnostics(const diagnostics::Report& report, const std::string& file, bool json, bool werror, bool summary,
+                      std::ostream& err) {
     if (json) {
         err << report.renderJson(werror);
         return;

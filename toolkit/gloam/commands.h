@@ -66,8 +66,8 @@ struct CommandLine {
 // Reads the words after a command's name. Returns nothing when the command
 // has nothing more to do: after --help (status 0, the help on `out`) or a
 // usage error (status 2, the reason and the help on `err`).
-std::optional<CommandLine> readCommandLine(const Args& args, const Syntax& syntax, std::ostream& out,
-                                           std::ostream& err, int& status);
+std::optional<CommandLine> readCommandLine(const Args& args, const Syntax& syntax, std::ostream& out, std::ostream& err,
+                                           int& status);
 
 // The clock of "--clock N" (whole seconds from 0) when the command line has
 // one; false, after saying why, when its value is not such a number.
@@ -89,8 +89,8 @@ bool readDiagnosticsFormat(const CommandLine& line, std::string_view command, bo
 // Writes the diagnostics of a run on `file` as the command line asks; with
 // --werror the warnings are shown and counted as errors. `summary` asks for
 // the summary line even when there is nothing to report.
-void writeDiagnostics(const diagnostics::Report& report, const std::string& file, bool json, bool werror,
-                      bool summary, std::ostream& err);
+void writeDiagnostics(const diagnostics::Report& report, const std::string& file, bool json, bool werror, bool summary,
+                      std::ostream& err);
 
 // Writes a command's result to the file, or to `out` when no file or "-" is
 // named; returns the exit status (1 after saying why the file could not be

@@ -26,8 +26,8 @@ constexpr const char* dumpUsage =
 }  // namespace
 
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
-    const Syntax syntax{"dump", dumpUsage, {{"-o", "a file name"}}, 1, 1, "no database given",
-                        "only one database at a time"};
+    const Syntax syntax{"dump", dumpUsage,           {{"-o", "a file name"}},      1,
+                        1,      "no database given", "only one database at a time"};
     int status = 0;
     const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
     if (!line) return status;

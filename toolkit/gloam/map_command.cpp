@@ -2,8 +2,8 @@
 #include <ostream>
 
 #include "gloam/commands.h"
-#include "loader/loader.h"
 #include "graph/graph.h"
+#include "loader/loader.h"
 
 namespace gloam {
 

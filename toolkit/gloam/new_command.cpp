@@ -83,8 +83,9 @@ int newGame(const std::string& name, std::ostream& out, std::ostream& err, const
     struct stat there;
     if (lstat(name.c_str(), &there) == 0 || mkdir(name.c_str(), 0777) != 0) {
         const bool exists = errno == EEXIST || lstat(name.c_str(), &there) == 0;
-        err << "gloam new: " << (exists ? "'" + name + "' already exists; choose another name"
-                                        : "cannot make the folder '" + name + "': " + std::strerror(errno))
+        err << "gloam new: "
+            << (exists ? "'" + name + "' already exists; choose another name"
+                       : "cannot make the folder '" + name + "': " + std::strerror(errno))
             << '\n';
         return 1;
     }

@@ -121,8 +121,9 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
         err << "gloam play: --fresh and --resume ask for opposite things; give one\n";
         return 2;
     }
-    options.resume = line->has("--fresh") ? play::Resume::FRESH : line->has("--resume") ? play::Resume::YES
-                                                                                         : play::Resume::ASK;
+    options.resume = line->has("--fresh")    ? play::Resume::FRESH
+                     : line->has("--resume") ? play::Resume::YES
+                                             : play::Resume::ASK;
     if (!line->operands.empty()) {
         diagnostics::Report report;
         options.database = transcript::loadForPlay(line->operands[0], report);
@@ -156,8 +157,9 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     // reported by the game itself.
     std::string unread;
     const std::optional<std::string> bytes =
-        options.database ? options.database
-                         : diagnostics::readFile(std::string(database::databaseFileName), loader::maxInputBytes, unread);
+        options.database
+            ? options.database
+            : diagnostics::readFile(std::string(database::databaseFileName), loader::maxInputBytes, unread);
     const std::uint64_t identity = bytes ? database::identityOf(*bytes) : 0;
     // Slots are the player's commands; the autosave is only kept at a terminal.
     if (options.meta && bytes) options.store = play::storeFor(identity);

@@ -39,8 +39,13 @@ std::string gameRelativeTo(const std::string& game, const std::string& output) {
 }  // namespace
 
 int recordCommand(const Args& args, std::ostream& out, std::ostream& err) {
-    const Syntax syntax{"record", recordUsage, {{"-o", "a file name"}, {"--clock", "a whole number of seconds from 0"}},
-                        2, 2, "give a game and a command list", "give a game and a command list"};
+    const Syntax syntax{"record",
+                        recordUsage,
+                        {{"-o", "a file name"}, {"--clock", "a whole number of seconds from 0"}},
+                        2,
+                        2,
+                        "give a game and a command list",
+                        "give a game and a command list"};
     int status = 0;
     const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
     if (!line) return status;
@@ -68,12 +73,11 @@ int recordCommand(const Args& args, std::ostream& out, std::ostream& err) {
         const std::size_t read = played[r].replies.size();
         if (read < (*runs)[r].steps.size()) {
             err << "gloam record: the game ended before reading '" << transcript::shown((*runs)[r].steps[read].command)
-                << "'; "
-                << (*runs)[r].steps.size() - read << " command(s) of run " << r + 1 << " were left out\n";
+                << "'; " << (*runs)[r].steps.size() - read << " command(s) of run " << r + 1 << " were left out\n";
         }
     }
-    return writeResult(*output, transcript::write(gameRelativeTo(game, *output), clock, *runs, played), "record",
-                       out, err);
+    return writeResult(*output, transcript::write(gameRelativeTo(game, *output), clock, *runs, played), "record", out,
+                       err);
 }
 
 }  // namespace gloam

@@ -24,8 +24,8 @@ constexpr const char* testUsage =
 }  // namespace
 
 int testCommand(const Args& args, std::ostream& out, std::ostream& err) {
-    const Syntax syntax{"test", testUsage, {{"--clock", "a whole number of seconds from 0"}}, 1, SIZE_MAX,
-                        "no transcript given", ""};
+    const Syntax syntax{
+        "test", testUsage, {{"--clock", "a whole number of seconds from 0"}}, 1, SIZE_MAX, "no transcript given", ""};
     int status = 0;
     const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
     if (!line) return status;

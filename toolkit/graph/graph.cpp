@@ -56,8 +56,7 @@ std::string wordName(const builder::Game& game, const builder::Symbols& symbols,
 }
 
 // A rule's words as its edge label.
-std::string ruleWords(const builder::Game& game, const builder::Symbols& symbols, const builder::Rule& r,
-                      bool status) {
+std::string ruleWords(const builder::Game& game, const builder::Symbols& symbols, const builder::Rule& r, bool status) {
     const int verb = check::lists::byteOf(r.verb);
     const int noun = check::lists::byteOf(r.noun);
     std::string words = wordName(game, symbols, verb);
@@ -103,8 +102,7 @@ std::string dot(const builder::Game& game, const builder::Symbols& symbols) {
     for (std::size_t n = 0; n < game.locations.size(); ++n) {
         const int number = static_cast<int>(n);
         const std::string name = nodes.name(number);
-        nodeLines += "  " + quoted(name) + " [label=" +
-                     label(name, shortened(game.locations[n].description)) +
+        nodeLines += "  " + quoted(name) + " [label=" + label(name, shortened(game.locations[n].description)) +
                      (n == 0 ? ", peripheries=2" : "") + "];\n";
     }
     for (std::size_t n = 0; n < game.locations.size(); ++n) {
@@ -148,8 +146,8 @@ std::string dot(const builder::Game& game, const builder::Symbols& symbols) {
         }
     }
     for (const int n : nodes.missing()) {
-        nodeLines += "  " + quoted(nodes.name(n)) + " [label=" +
-                     label("location " + std::to_string(n), "(no entry)") + ", style=dashed];\n";
+        nodeLines += "  " + quoted(nodes.name(n)) + " [label=" + label("location " + std::to_string(n), "(no entry)") +
+                     ", style=dashed];\n";
     }
     return "digraph map {\n  node [shape=box];\n" + nodeLines + edgeLines + "}\n";
 }

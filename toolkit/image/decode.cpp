@@ -11,7 +11,8 @@ using database::imageStart;
 using diagnostics::hex;
 
 Decoder::Decoder(std::string_view database) : bytes_(database::databaseFileSize, 0) {
-    for (std::size_t i = 0; i < bytes_.size() && i < database.size(); ++i) bytes_[i] = static_cast<unsigned char>(database[i]);
+    for (std::size_t i = 0; i < bytes_.size() && i < database.size(); ++i)
+        bytes_[i] = static_cast<unsigned char>(database[i]);
 }
 
 void Decoder::header() {
@@ -35,7 +36,8 @@ void Decoder::objects() {
     if (!tableOk(Table::OBJECTS)) {
         game_.objects.push_back({});
         objectAddress_.push_back(0);
-        quickSaveEnd_ = quickSaveStart + static_cast<long>(database::snapshotSize(1));  // play always reads the first object
+        quickSaveEnd_ =
+            quickSaveStart + static_cast<long>(database::snapshotSize(1));  // play always reads the first object
         return;
     }
     long entry = table;
@@ -72,8 +74,7 @@ void Decoder::objects() {
     }
     quickSaveEnd_ = quickSaveStart + static_cast<long>(database::snapshotSize(game_.objects.size()));
     for (std::size_t n = 0; n < game_.objects.size(); ++n) {
-        game_.objects[n].description =
-            text(objectAddress_[n] + 2, {"object", static_cast<int>(n)}, "description");
+        game_.objects[n].description = text(objectAddress_[n] + 2, {"object", static_cast<int>(n)}, "description");
     }
 }
 
@@ -122,7 +123,8 @@ void Decoder::vocabulary() {
         }
         const int number = peek(entry);
         if (number == database::endMarker) {
-            fault(entry, {tableName(Table::VOCABULARY)}, "the first entry's word number is 255, but the first entry is always read");
+            fault(entry, {tableName(Table::VOCABULARY)},
+                  "the first entry's word number is 255, but the first entry is always read");
         }
         game_.words.push_back({number, text(entry + 1, {"word", number}, "text")});
         wordAddress_.push_back(entry);
@@ -144,10 +146,11 @@ void Decoder::flags() {
     int highest = 20;
     if (!flagRefs_.empty()) highest = std::max(highest, *flagRefs_.rbegin());
     if (!inFile(table + highest)) {
-        fault(table, {tableName(Table::FLAGS)}, "flag " + std::to_string(highest) + " at " + hex(table + highest) +
-                                         " lies outside the image");
+        fault(table, {tableName(Table::FLAGS)},
+              "flag " + std::to_string(highest) + " at " + hex(table + highest) + " lies outside the image");
     }
-    occupy(table, std::min(table + highest + 1, fileEnd), {tableName(Table::FLAGS)}, "flags 0 to " + std::to_string(highest));
+    occupy(table, std::min(table + highest + 1, fileEnd), {tableName(Table::FLAGS)},
+           "flags 0 to " + std::to_string(highest));
 }
 
 void Decoder::location(int n) {
@@ -220,7 +223,8 @@ void Decoder::moreLocations() {
               "location " + std::to_string(farLocation_) +
                   " can be entered, but locations are numbered 0 to 251 (the higher numbers are object places)");
     }
-    occupy(table, table + 4 * static_cast<long>(game_.locations.size()), {tableName(Table::LOCATIONS)}, tableName(Table::LOCATIONS));
+    occupy(table, table + 4 * static_cast<long>(game_.locations.size()), {tableName(Table::LOCATIONS)},
+           tableName(Table::LOCATIONS));
 }
 
 void Decoder::moreMessages() {
@@ -238,7 +242,8 @@ void Decoder::moreMessages() {
         if (entry + 2 > bound || !textFits(word(entry))) break;
         message(static_cast<int>(game_.messages.size()));
     }
-    occupy(table, table + 2 * static_cast<long>(game_.messages.size()), {tableName(Table::MESSAGES)}, tableName(Table::MESSAGES));
+    occupy(table, table + 2 * static_cast<long>(game_.messages.size()), {tableName(Table::MESSAGES)},
+           tableName(Table::MESSAGES));
 }
 
 void Decoder::snapshotAreas() {
@@ -254,7 +259,8 @@ void Decoder::snapshotAreas() {
         std::set<std::pair<std::string, int>> named;
         bool overlapped = false;
         for (const Extent& e : extents_) {
-            if (e.start < area.end && e.end > area.start && named.insert({e.part.kind + e.what, e.part.number}).second) {
+            if (e.start < area.end && e.end > area.start &&
+                named.insert({e.part.kind + e.what, e.part.number}).second) {
                 fault(std::max(e.start, area.start), e.part,
                       e.what + " at " + hex(e.start) + " overlaps " + area.name + range);
                 overlapped = true;
@@ -302,19 +308,21 @@ Decoded Decoder::run(std::size_t size) {
     };
     std::vector<Order> order;
     order.reserve(faults_.size());
-    for (std::size_t i = 0; i < faults_.size(); ++i) order.push_back({faults_[i].part.kind != "database", faults_[i].address, i});
+    for (std::size_t i = 0; i < faults_.size(); ++i)
+        order.push_back({faults_[i].part.kind != "database", faults_[i].address, i});
     const std::size_t listed = std::min(faults_.size(), maxFaults);
-    std::partial_sort(order.begin(), order.begin() + static_cast<long>(listed), order.end(), [](const Order& a, const Order& b) {
-        return std::tie(a.notDatabase, a.address, a.index) < std::tie(b.notDatabase, b.address, b.index);
-    });
+    std::partial_sort(
+        order.begin(), order.begin() + static_cast<long>(listed), order.end(), [](const Order& a, const Order& b) {
+            return std::tie(a.notDatabase, a.address, a.index) < std::tie(b.notDatabase, b.address, b.index);
+        });
     for (std::size_t i = 0; i < listed; ++i) {
         const PendingFault& f = faults_[order[i].index];
         decoded.faults.push_back({static_cast<Address>(f.address & 0xFFFF), partName(f.part) + ": " + f.text});
     }
     if (faults_.size() > maxFaults) {
-        decoded.faults.push_back({static_cast<Address>(imageStart), "database: " +
-                                                                        std::to_string(faults_.size() - maxFaults) +
-                                                                        " more structural faults are not listed"});
+        decoded.faults.push_back(
+            {static_cast<Address>(imageStart),
+             "database: " + std::to_string(faults_.size() - maxFaults) + " more structural faults are not listed"});
     }
     decoded.game = std::move(game_);
     decoded.symbols = std::move(symbols_);

@@ -16,7 +16,7 @@ namespace image {
 inline constexpr long fileEnd = database::databaseEnd + 1;
 inline constexpr long quickSaveStart = database::tapeBufferAddress;
 inline constexpr long restartStart = database::restartSnapshotAddress;  // runs on to the file's end
-inline constexpr int firstLocationValue = database::CARRIED;           // 252: locations are 0 to 251
+inline constexpr int firstLocationValue = database::CARRIED;            // 252: locations are 0 to 251
 
 // The part of the game a fault or a stretch of bytes belongs to; its name is
 // filled in once every text has been read.
@@ -124,13 +124,11 @@ private:
     // For unread and read walks, per kind of list and address: where the
     // items from there stop going on, once such a walk has been there (-1
     // before).
-    std::array<std::array<std::vector<int>, 2>, 2> stops_{{{std::vector<int>(database::databaseFileSize, -1),
-                                                           std::vector<int>(database::databaseFileSize, -1)},
-                                                          {std::vector<int>(database::databaseFileSize, -1),
-                                                           std::vector<int>(database::databaseFileSize, -1)}}};
+    std::array<std::array<std::vector<int>, 2>, 2> stops_{
+        {{std::vector<int>(database::databaseFileSize, -1), std::vector<int>(database::databaseFileSize, -1)},
+         {std::vector<int>(database::databaseFileSize, -1), std::vector<int>(database::databaseFileSize, -1)}}};
     std::vector<int> exitStops_ = std::vector<int>(database::databaseFileSize, -1);  // the same for exit lists
-    std::vector<long> locationAddress_, messageAddress_, objectAddress_, wordAddress_, responseAddress_,
-        statusAddress_;
+    std::vector<long> locationAddress_, messageAddress_, objectAddress_, wordAddress_, responseAddress_, statusAddress_;
 };
 
 }  // namespace image

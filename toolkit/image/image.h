@@ -28,9 +28,9 @@ struct Fault {
 };
 
 struct Decoded {
-    builder::Game game;        // every table as far as it could be read
-    builder::Symbols symbols;  // names invented from the texts; positions hold addresses
-    std::vector<Fault> faults; // when there are any, `game` may not play like the image
+    builder::Game game;         // every table as far as it could be read
+    builder::Symbols symbols;   // names invented from the texts; positions hold addresses
+    std::vector<Fault> faults;  // when there are any, `game` may not play like the image
     // Whether `game`, built again, plays exactly like the image: true when every
     // fault is one that play meets the same way in the rebuilt game (a code
     // without a state, kept as its raw bytes).
@@ -45,9 +45,9 @@ Decoded decode(std::string_view database);
 // closing 255) cut into one item per condition or action.
 
 struct Item {
-    std::vector<int> bytes;                       // the code first, then its operands
-    const database::CodeInfo* info = nullptr;     // nullptr: a code without a state
-    database::Flow flow = database::Flow::ON;     // how play leaves it
+    std::vector<int> bytes;                    // the code first, then its operands
+    const database::CodeInfo* info = nullptr;  // nullptr: a code without a state
+    database::Flow flow = database::Flow::ON;  // how play leaves it
 };
 
 // A code without a state takes every byte after it, since play stops there and

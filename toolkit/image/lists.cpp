@@ -25,7 +25,9 @@ std::vector<Item> itemsOf(const std::vector<int>& bytes, database::ListKind kind
 
 }  // namespace
 
-std::vector<Item> conditionItems(const std::vector<int>& bytes) { return itemsOf(bytes, database::ListKind::CONDITIONS); }
+std::vector<Item> conditionItems(const std::vector<int>& bytes) {
+    return itemsOf(bytes, database::ListKind::CONDITIONS);
+}
 std::vector<Item> actionItems(const std::vector<int>& bytes) { return itemsOf(bytes, database::ListKind::ACTIONS); }
 
 }  // namespace image

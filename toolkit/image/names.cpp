@@ -15,17 +15,15 @@ namespace {
 
 // Words that open a description without naming anything ("in a ...").
 constexpr std::array<std::string_view, 24> leadingWords = {
-    "a",    "an",   "the",    "some",  "in",    "on",     "at",     "by",
-    "inside", "into", "under", "near", "beside", "before", "outside", "within",
-    "upon", "amid", "among",  "above", "below", "beneath", "across", "through",
+    "a",      "an",     "the",     "some",   "in",   "on",   "at",    "by",    "inside", "into",    "under",  "near",
+    "beside", "before", "outside", "within", "upon", "amid", "among", "above", "below",  "beneath", "across", "through",
 };
 
 // Words that join a name to what follows it ("crown of twisted roots").
 constexpr std::array<std::string_view, 32> joiningWords = {
-    "of",    "and",    "with",   "from",   "where", "which",  "that",  "between",
-    "above", "below",  "under",  "beside", "behind", "to",    "a",     "an",
-    "the",   "for",    "as",     "in",     "on",    "at",     "by",    "whose",
-    "into",  "its",    "is",     "like",   "over",  "beyond", "near",  "through",
+    "of",     "and",    "with", "from", "where", "which", "that", "between", "above", "below",   "under",
+    "beside", "behind", "to",   "a",    "an",    "the",   "for",  "as",      "in",    "on",      "at",
+    "by",     "whose",  "into", "its",  "is",    "like",  "over", "beyond",  "near",  "through",
 };
 
 template <std::size_t N>
@@ -131,9 +129,9 @@ void Decoder::invent() {
     {
         // An exit line starts with its word, so a word may not be called like
         // a line's keyword.
-        static const std::set<std::string> keywords = {"location", "object", "word",  "direction", "flag",
-                                                       "attribute", "attributes", "message", "on", "every",
-                                                       "image",    "noun",      "if",    "raw"};
+        static const std::set<std::string> keywords = {"location",  "object",     "word",    "direction", "flag",
+                                                       "attribute", "attributes", "message", "on",        "every",
+                                                       "image",     "noun",       "if",      "raw"};
         std::map<int, int> runs;  // how many runs of entries each word number has
         for (std::size_t n = 0; n < game_.words.size(); ++n) {
             if (n == 0 || game_.words[n].number != game_.words[n - 1].number) ++runs[game_.words[n].number];
@@ -167,8 +165,8 @@ void Decoder::invent() {
         }
     }
     {
-        static const std::map<int, std::string> fixed = {{0, "in_the_dark"}, {1, "dark_1"},     {2, "dark_2"},
-                                                         {3, "dark_3"},      {14, "opening"},   {21, "unknown_1"},
+        static const std::map<int, std::string> fixed = {{0, "in_the_dark"}, {1, "dark_1"},   {2, "dark_2"},
+                                                         {3, "dark_3"},      {14, "opening"}, {21, "unknown_1"},
                                                          {22, "unknown_2"}};
         std::set<std::string> taken;
         for (const auto& [n, name] : fixed) taken.insert(name);

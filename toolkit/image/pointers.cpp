@@ -48,8 +48,9 @@ bool Decoder::textFits(long pointer) const {
 std::vector<int> Decoder::list(long field, const PartRef& part, ListKind kind) {
     const long pointer = word(field);
     if (!inFile(pointer)) {
-        fault(field, part, std::string(kind == ListKind::ACTIONS ? "action" : "condition") + " list pointer " +
-                               hex(pointer) + " lies outside the image");
+        fault(field, part,
+              std::string(kind == ListKind::ACTIONS ? "action" : "condition") + " list pointer " + hex(pointer) +
+                  " lies outside the image");
         return {};
     }
     return listAt(pointer, part, kind, true);
@@ -92,7 +93,8 @@ std::vector<int> Decoder::listAt(long pointer, const PartRef& part, ListKind kin
     out.assign(bytes_.begin() + (pointer - imageStart), bytes_.begin() + (std::min(stop, fileEnd) - imageStart));
 
     auto missingEnd = [&] {
-        if (read) fault(pointer, part, what + " at " + hex(pointer) + " has no end marker (255) before the end of the image");
+        if (read)
+            fault(pointer, part, what + " at " + hex(pointer) + " has no end marker (255) before the end of the image");
         return read ? out : std::vector<int>{};  // no extent: it runs to the end
     };
     if (!inFile(stop)) return missingEnd();
@@ -154,7 +156,8 @@ void Decoder::noteOperands(const database::ListItem& item, long pos, ListKind ki
         if (item.code == database::MESSAGE) highestMessage_ = std::max(highestMessage_, op);
     }
     for (int k = 0; k < item.info->operandCount; ++k) {
-        if (item.info->operands[static_cast<std::size_t>(k)] == database::Operand::FLAG) flagRefs_.insert(peek(pos + 1 + k));
+        if (item.info->operands[static_cast<std::size_t>(k)] == database::Operand::FLAG)
+            flagRefs_.insert(peek(pos + 1 + k));
     }
 }
 
@@ -179,7 +182,8 @@ std::vector<builder::Exit> Decoder::exits(long field, const PartRef& part) {
     for (const long a : walked) exitStops_[static_cast<std::size_t>(a - imageStart)] = static_cast<int>(stop);
     if (inFile(stop)) exitStops_[static_cast<std::size_t>(stop - imageStart)] = static_cast<int>(stop);
     out.reserve(static_cast<std::size_t>((stop - pointer) / 2));
-    for (auto at = static_cast<std::size_t>(pointer - imageStart); at + 1 < static_cast<std::size_t>(stop - imageStart); at += 2) {
+    for (auto at = static_cast<std::size_t>(pointer - imageStart); at + 1 < static_cast<std::size_t>(stop - imageStart);
+         at += 2) {
         out.push_back({bytes_[at], bytes_[at + 1]});
     }
     if (!inFile(stop) || peek(stop) != database::endMarker) {

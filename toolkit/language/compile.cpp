@@ -71,8 +71,7 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
         return compiled;
     }
     // A problem of the whole layout is placed where the game starts.
-    const diagnostics::Position start =
-        tree.declarations.empty() ? problems.at(1, 1) : tree.declarations.front().where;
+    const diagnostics::Position start = tree.declarations.empty() ? problems.at(1, 1) : tree.declarations.front().where;
     try {
         compiled.image = builder::build(resolved.game);
     } catch (const builder::DoesNotFit& e) {
@@ -152,7 +151,8 @@ std::string describeCosts(const Costs& costs) {
     std::string out;
     const auto line = [&out](const char* what, std::size_t bytes) {
         char buffer[96];
-        std::snprintf(buffer, sizeof buffer, "%-18s              %6s  %5.1f%%\n", what, diagnostics::grouped(bytes).c_str(),
+        std::snprintf(buffer, sizeof buffer, "%-18s              %6s  %5.1f%%\n", what,
+                      diagnostics::grouped(bytes).c_str(),
                       100.0 * static_cast<double>(bytes) / static_cast<double>(database::databaseFileSize));
         out += buffer;
     };

@@ -51,9 +51,7 @@ void Problems::warning(const Position& where, std::string id, std::string messag
     }
 }
 
-bool Problems::pastLimit(int line) const {
-    return firstDropped && orderOf({file, line, 0}) > orderOf(*firstDropped);
-}
+bool Problems::pastLimit(int line) const { return firstDropped && orderOf({file, line, 0}) > orderOf(*firstDropped); }
 
 void Problems::flush() {
     std::vector<diagnostics::Diagnostic> all = std::move(heldErrors);
@@ -184,8 +182,9 @@ void lexLine(std::string_view text, int number, Problems& problems, std::vector<
             ++i;
             token(TokenKind::SYMBOL, std::string(1, char(c)), i - 1);
         } else {
-            fail(i, 1, c >= 33 && c < 127 ? std::string("unexpected character '") + char(c) + "'"
-                                          : "unexpected byte " + byteName(c));
+            fail(i, 1,
+                 c >= 33 && c < 127 ? std::string("unexpected character '") + char(c) + "'"
+                                    : "unexpected byte " + byteName(c));
             ++i;
         }
     }

@@ -44,37 +44,54 @@ enum class NameKind { LOCATION, OBJECT, WORD, FLAG, ATTRIBUTE, MESSAGE, NONE };
 
 NameKind nameKindOf(const Declaration& d) {
     switch (d.kind) {
-    case DeclKind::LOCATION: return NameKind::LOCATION;
-    case DeclKind::OBJECT: return NameKind::OBJECT;
-    case DeclKind::WORD:
-    case DeclKind::DIRECTION: return NameKind::WORD;
-    case DeclKind::FLAG: return NameKind::FLAG;
-    case DeclKind::ATTRIBUTE: return NameKind::ATTRIBUTE;
-    case DeclKind::MESSAGE: return NameKind::MESSAGE;
-    case DeclKind::RULE:
-    case DeclKind::IMAGE: return NameKind::NONE;
+        case DeclKind::LOCATION:
+            return NameKind::LOCATION;
+        case DeclKind::OBJECT:
+            return NameKind::OBJECT;
+        case DeclKind::WORD:
+        case DeclKind::DIRECTION:
+            return NameKind::WORD;
+        case DeclKind::FLAG:
+            return NameKind::FLAG;
+        case DeclKind::ATTRIBUTE:
+            return NameKind::ATTRIBUTE;
+        case DeclKind::MESSAGE:
+            return NameKind::MESSAGE;
+        case DeclKind::RULE:
+        case DeclKind::IMAGE:
+            return NameKind::NONE;
     }
     return NameKind::NONE;
 }
 
 const char* kindWord(DeclKind k) {
     switch (k) {
-    case DeclKind::LOCATION: return "location";
-    case DeclKind::OBJECT: return "object";
-    case DeclKind::WORD: return "word";
-    case DeclKind::DIRECTION: return "direction";
-    case DeclKind::FLAG: return "flag";
-    case DeclKind::ATTRIBUTE: return "attribute";
-    case DeclKind::MESSAGE: return "message";
-    case DeclKind::RULE: return "rule";
-    case DeclKind::IMAGE: return "image";
+        case DeclKind::LOCATION:
+            return "location";
+        case DeclKind::OBJECT:
+            return "object";
+        case DeclKind::WORD:
+            return "word";
+        case DeclKind::DIRECTION:
+            return "direction";
+        case DeclKind::FLAG:
+            return "flag";
+        case DeclKind::ATTRIBUTE:
+            return "attribute";
+        case DeclKind::MESSAGE:
+            return "message";
+        case DeclKind::RULE:
+            return "rule";
+        case DeclKind::IMAGE:
+            return "image";
     }
     return "";
 }
 
 class Joining {
 public:
-    Joining(Tree& author, Tree& library, Problems& problems) : author_(author), library_(library), problems_(problems) {}
+    Joining(Tree& author, Tree& library, Problems& problems)
+        : author_(author), library_(library), problems_(problems) {}
 
     void run() {
         const std::size_t parts = library_.parts.size();
@@ -245,7 +262,8 @@ void addCaseForms(Numbered& names) {
     for (const std::size_t i : order) {
         const VocabularyText v = names.vocabulary[i];
         std::string capitalised = lower(v.text);
-        if (!capitalised.empty()) capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
+        if (!capitalised.empty())
+            capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
         for (const std::string& form : {lower(v.text), upper(v.text), capitalised}) {
             if (!known.insert(form).second) continue;
             VocabularyText added = v;

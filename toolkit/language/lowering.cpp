@@ -95,11 +95,11 @@ private:
         }
         const std::size_t given = s.operands.size();
         if (given > kinds.size() || (given < kinds.size() && !(optional && given == 0))) {
-            std::string expected = kinds.empty()           ? "no operand"
-                                   : optional              ? "at most 1 operand (" + operandList(kinds) + ")"
-                                   : kinds.size() == 1     ? "1 operand (" + operandList(kinds) + ")"
-                                                           : std::to_string(kinds.size()) + " operands (" +
-                                                             operandList(kinds) + ")";
+            std::string expected = kinds.empty() ? "no operand"
+                                   : optional    ? "at most 1 operand (" + operandList(kinds) + ")"
+                                   : kinds.size() == 1
+                                       ? "1 operand (" + operandList(kinds) + ")"
+                                       : std::to_string(kinds.size()) + " operands (" + operandList(kinds) + ")";
             const Position where = given > kinds.size() ? s.operands[kinds.size()].where : s.where;
             error(where, "'" + title + "' takes " + expected + ", found " + std::to_string(given));
             return std::nullopt;
@@ -148,8 +148,8 @@ private:
         }
         std::string name = d.everyTurn ? "every turn" : "";
         if (!d.everyTurn || d.verb.kind != Ref::STAR || d.noun.kind != Ref::STAR) {
-            name += std::string(name.empty() ? "" : " ") + "on " + (d.verb.kind == Ref::STAR ? "*" : d.verb.text) + " " +
-                    (d.noun.kind == Ref::STAR ? "*" : d.noun.text);
+            name += std::string(name.empty() ? "" : " ") + "on " + (d.verb.kind == Ref::STAR ? "*" : d.verb.text) +
+                    " " + (d.noun.kind == Ref::STAR ? "*" : d.noun.text);
         }
         (d.everyTurn ? game_.statuses : game_.responses).push_back(r);
         (d.everyTurn ? origins_.statuses : origins_.responses).push_back(d.part >= 0);
@@ -166,7 +166,8 @@ private:
 
     void text(const TextItem& t, const char* what) {
         if (t.bytes.size() > database::maxTextLength) {
-            error(t.where, std::string(what) + " is " + std::to_string(t.bytes.size()) + " bytes long; a text holds at most 255");
+            error(t.where, std::string(what) + " is " + std::to_string(t.bytes.size()) +
+                               " bytes long; a text holds at most 255");
         }
         if (t.bytes.find('\r') != std::string::npos) {
             error(t.where, std::string(what) + " holds byte 13 (\\x0D), which ends every text record");
@@ -231,8 +232,8 @@ private:
             claimed.insert(near);
             problems_.gameError(near->where,
                                 "message '" + name + "' (number " + std::to_string(f.number) + "), which the " +
-                                    "interpreter prints " + std::string(f.when) + ", is missing, and this one is not it" +
-                                    diagnostics::didYouMean(name),
+                                    "interpreter prints " + std::string(f.when) +
+                                    ", is missing, and this one is not it" + diagnostics::didYouMean(name),
                                 name);
         }
         if (missing.empty()) return;
@@ -245,8 +246,10 @@ private:
             what = "messages";
             for (std::size_t k = 0; k < missing.size(); ++k) {
                 const FixedName& f = *missing[k];
-                what += std::string(k == 0 ? " '" : k + 1 == missing.size() ? " and '" : ", '") + std::string(f.name) +
-                        "' (" + std::to_string(f.number) + ")";
+                what += std::string(k == 0                    ? " '"
+                                    : k + 1 == missing.size() ? " and '"
+                                                              : ", '") +
+                        std::string(f.name) + "' (" + std::to_string(f.number) + ")";
             }
             what += ", which the interpreter prints itself, are missing";
         }
@@ -301,20 +304,28 @@ private:
                 o.description = d.texts[0].bytes;
             }
             switch (d.place) {
-            case Place::NOWHERE: o.location = database::NOWHERE; break;
-            case Place::CARRIED: o.location = database::CARRIED; break;
-            case Place::WORN: o.location = database::WORN; break;
-            case Place::AT: {
-                const std::optional<int> at = refs_.named(n_.locations, d.placeAt);
-                if (at == database::endMarker) error(d.placeAt.where, "an object cannot start at 255: it would end the object table");
-                o.location = at.value_or(0);
-                break;
-            }
+                case Place::NOWHERE:
+                    o.location = database::NOWHERE;
+                    break;
+                case Place::CARRIED:
+                    o.location = database::CARRIED;
+                    break;
+                case Place::WORN:
+                    o.location = database::WORN;
+                    break;
+                case Place::AT: {
+                    const std::optional<int> at = refs_.named(n_.locations, d.placeAt);
+                    if (at == database::endMarker)
+                        error(d.placeAt.where, "an object cannot start at 255: it would end the object table");
+                    o.location = at.value_or(0);
+                    break;
+                }
             }
             if (d.attributes) {
                 const std::optional<int> bits = refs_.mask(*d.attributes);
                 if (bits == 255) {
-                    error(d.attributes->where, "an object's attribute byte cannot be 255: the save file stops at a byte 255");
+                    error(d.attributes->where,
+                          "an object's attribute byte cannot be 255: the save file stops at a byte 255");
                 }
                 o.attributes = bits.value_or(0);
             }
@@ -336,8 +347,9 @@ private:
 
         // Flag 1 counts the objects carried; unless the author gives it a value,
         // it starts with those that start carried.
-        game_.flags[1] = static_cast<std::uint8_t>(std::count_if(
-            game_.objects.begin(), game_.objects.end(), [](const builder::Object& o) { return o.location == database::CARRIED; }));
+        game_.flags[1] = static_cast<std::uint8_t>(
+            std::count_if(game_.objects.begin(), game_.objects.end(),
+                          [](const builder::Object& o) { return o.location == database::CARRIED; }));
         for (const Entity& e : n_.flags.entities) {
             symbols_.flags[e.number] = {e.name, e.where};
             if (!e.declaration || !e.declaration->value) continue;

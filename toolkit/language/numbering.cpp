@@ -96,17 +96,29 @@ private:
         std::map<std::string, std::size_t> namedTexts;
         for (const Declaration& d : tree.declarations) {
             switch (d.kind) {
-            case DeclKind::LOCATION: declare(n_.locations, d); break;
-            case DeclKind::OBJECT: object(d); break;
-            case DeclKind::WORD:
-            case DeclKind::DIRECTION: word(d); break;
-            case DeclKind::FLAG: flag(d); break;
-            case DeclKind::ATTRIBUTE: declare(n_.attributes, d); break;
-            case DeclKind::MESSAGE:
-                if (declare(n_.messages, d) && !d.texts.empty()) namedTexts.emplace(d.texts[0].bytes, n_.messages.entities.size() - 1);
-                break;
-            case DeclKind::RULE:
-            case DeclKind::IMAGE: break;
+                case DeclKind::LOCATION:
+                    declare(n_.locations, d);
+                    break;
+                case DeclKind::OBJECT:
+                    object(d);
+                    break;
+                case DeclKind::WORD:
+                case DeclKind::DIRECTION:
+                    word(d);
+                    break;
+                case DeclKind::FLAG:
+                    flag(d);
+                    break;
+                case DeclKind::ATTRIBUTE:
+                    declare(n_.attributes, d);
+                    break;
+                case DeclKind::MESSAGE:
+                    if (declare(n_.messages, d) && !d.texts.empty())
+                        namedTexts.emplace(d.texts[0].bytes, n_.messages.entities.size() - 1);
+                    break;
+                case DeclKind::RULE:
+                case DeclKind::IMAGE:
+                    break;
             }
         }
         // Inline messages in source order, after the named ones in the list
@@ -213,7 +225,8 @@ private:
             }
             const int n = static_cast<int>(*e.pin);
             if (const auto holder = holders.find(n); holder != holders.end()) {
-                error(e.pinWhere, names.kind + " number " + std::to_string(n) + " is already taken by " + holder->second);
+                error(e.pinWhere,
+                      names.kind + " number " + std::to_string(n) + " is already taken by " + holder->second);
             }
             holders[n] = e.name.empty() ? "another " + names.kind : "'" + e.name + "'";
             numberer.take(n);

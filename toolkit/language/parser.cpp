@@ -19,9 +19,9 @@ struct Keyword {
 };
 
 constexpr Keyword declarationKeywords[] = {
-    {"location", DeclKind::LOCATION}, {"object", DeclKind::OBJECT},       {"word", DeclKind::WORD},
-    {"direction", DeclKind::DIRECTION}, {"flag", DeclKind::FLAG},         {"attribute", DeclKind::ATTRIBUTE},
-    {"message", DeclKind::MESSAGE},   {"on", DeclKind::RULE},             {"every", DeclKind::RULE},
+    {"location", DeclKind::LOCATION},   {"object", DeclKind::OBJECT}, {"word", DeclKind::WORD},
+    {"direction", DeclKind::DIRECTION}, {"flag", DeclKind::FLAG},     {"attribute", DeclKind::ATTRIBUTE},
+    {"message", DeclKind::MESSAGE},     {"on", DeclKind::RULE},       {"every", DeclKind::RULE},
     {"image", DeclKind::IMAGE},
 };
 
@@ -290,9 +290,8 @@ private:
     void parseLine(const Line& line) {
         LineReader r(line, problems_);
         const Token& first = *r.peek();
-        if (first.kind == TokenKind::TEXT && std::all_of(line.tokens.begin(), line.tokens.end(), [](const Token& t) {
-                return t.kind == TokenKind::TEXT;
-            })) {
+        if (first.kind == TokenKind::TEXT && std::all_of(line.tokens.begin(), line.tokens.end(),
+                                                         [](const Token& t) { return t.kind == TokenKind::TEXT; })) {
             if (!skipping_) continueTexts(r);
             return;
         }
@@ -331,20 +330,29 @@ private:
             return;
         }
         switch (body->kind) {
-        case DeclKind::LOCATION: exitLine(*body, r); break;
-        case DeclKind::OBJECT: objectLine(*body, r); break;
-        case DeclKind::RULE: stepLine(*body, r); break;
-        case DeclKind::IMAGE: imageLine(*body, r); break;
-        default:
-            if (endedRule(*body, first)) {
-                problems_.syntaxError(r.where(first), "unknown keyword " + shown(first) + ": the message declared on " +
-                                                    "line " + std::to_string(body->where.line) +
-                                                    " ended the rule (the action is 'message NAME' or 'message \"TEXT\"')");
-                skipping_ = true;
-                return;
-            }
-            unknownKeyword(r, keywordNames());
-            break;
+            case DeclKind::LOCATION:
+                exitLine(*body, r);
+                break;
+            case DeclKind::OBJECT:
+                objectLine(*body, r);
+                break;
+            case DeclKind::RULE:
+                stepLine(*body, r);
+                break;
+            case DeclKind::IMAGE:
+                imageLine(*body, r);
+                break;
+            default:
+                if (endedRule(*body, first)) {
+                    problems_.syntaxError(r.where(first),
+                                          "unknown keyword " + shown(first) + ": the message declared on " + "line " +
+                                              std::to_string(body->where.line) +
+                                              " ended the rule (the action is 'message NAME' or 'message \"TEXT\"')");
+                    skipping_ = true;
+                    return;
+                }
+                unknownKeyword(r, keywordNames());
+                break;
         }
     }
 
@@ -363,7 +371,8 @@ private:
             return;
         }
         if (!tree_.declarations.empty()) {
-            problems_.error(where, "'" + keyword.text + "' belongs at the top of the source, before the first declaration");
+            problems_.error(where,
+                            "'" + keyword.text + "' belongs at the top of the source, before the first declaration");
             return;
         }
         if (which == setting::use) useLine(r, where);
@@ -415,7 +424,9 @@ private:
             if (width < setting::narrowest || width > setting::widest) {
                 std::string message = "a width of ";
                 message.append(numberAsWritten(n.text)).append(" is out of range ");
-                message.append(std::to_string(setting::narrowest)).append(" to ").append(std::to_string(setting::widest));
+                message.append(std::to_string(setting::narrowest))
+                    .append(" to ")
+                    .append(std::to_string(setting::widest));
                 problems_.error(r.where(n), message);
                 return;
             }
@@ -504,19 +515,20 @@ private:
         Declaration* d = current();
         std::vector<TextItem> items = r.texts();
         switch (continues_) {
-        case Continues::JOINED:
-            for (const TextItem& t : items) d->texts[0].bytes += t.bytes;
-            return;
-        case Continues::SYNONYMS:
-            d->texts.insert(d->texts.end(), items.begin(), items.end());
-            return;
-        case Continues::NOUNS:
-            d->nouns.insert(d->nouns.end(), items.begin(), items.end());
-            return;
-        case Continues::STEP_TEXT:
-            for (const TextItem& t : items) d->steps.back().operands.back().parts.back().text += t.bytes;
-            return;
-        case Continues::NOTHING: break;
+            case Continues::JOINED:
+                for (const TextItem& t : items) d->texts[0].bytes += t.bytes;
+                return;
+            case Continues::SYNONYMS:
+                d->texts.insert(d->texts.end(), items.begin(), items.end());
+                return;
+            case Continues::NOUNS:
+                d->nouns.insert(d->nouns.end(), items.begin(), items.end());
+                return;
+            case Continues::STEP_TEXT:
+                for (const TextItem& t : items) d->steps.back().operands.back().parts.back().text += t.bytes;
+                return;
+            case Continues::NOTHING:
+                break;
         }
         problems_.syntaxError(items[0].where, "a text on its own line continues nothing: it must follow a text");
     }
@@ -542,39 +554,41 @@ private:
 
     bool header(Declaration& d, const std::string& keyword, LineReader& r) {
         switch (d.kind) {
-        case DeclKind::LOCATION:
-            if (!name(d, r, "location") || !r.pin(d) || !r.joinedText(d)) return false;
-            continues_ = Continues::JOINED;
-            return r.expectEnd("the location's text");
-        case DeclKind::OBJECT:
-            if (!name(d, r, "object") || !r.pin(d) || !r.joinedText(d)) return false;
-            continues_ = Continues::JOINED;
-            return objectPlace(d, r);
-        case DeclKind::WORD:
-        case DeclKind::DIRECTION:
-            if (!name(d, r, d.kind == DeclKind::WORD ? "word" : "direction") || !r.pin(d)) return false;
-            d.texts = r.texts();
-            continues_ = Continues::SYNONYMS;
-            return r.expectEnd("the word's texts");
-        case DeclKind::FLAG:
-            if (!name(d, r, "flag") || !r.pin(d)) return false;
-            if (r.isSymbol("=")) {
-                r.take();
-                std::optional<Ref> v = r.ref();
-                if (!v) return r.fail("expected the flag's value after '='");
-                d.value = v;
-            }
-            return r.expectEnd("the flag");
-        case DeclKind::ATTRIBUTE:
-            if (!name(d, r, "attribute") || !r.pin(d)) return false;
-            return r.expectEnd("the attribute");
-        case DeclKind::MESSAGE:
-            if (r.isName()) name(d, r, "message");
-            if (!r.pin(d) || !r.joinedText(d)) return false;
-            continues_ = Continues::JOINED;
-            return r.expectEnd("the message's text");
-        case DeclKind::RULE: return ruleHeader(d, keyword, r);
-        case DeclKind::IMAGE: return r.expectEnd("'image' (its bytes follow on the next lines)");
+            case DeclKind::LOCATION:
+                if (!name(d, r, "location") || !r.pin(d) || !r.joinedText(d)) return false;
+                continues_ = Continues::JOINED;
+                return r.expectEnd("the location's text");
+            case DeclKind::OBJECT:
+                if (!name(d, r, "object") || !r.pin(d) || !r.joinedText(d)) return false;
+                continues_ = Continues::JOINED;
+                return objectPlace(d, r);
+            case DeclKind::WORD:
+            case DeclKind::DIRECTION:
+                if (!name(d, r, d.kind == DeclKind::WORD ? "word" : "direction") || !r.pin(d)) return false;
+                d.texts = r.texts();
+                continues_ = Continues::SYNONYMS;
+                return r.expectEnd("the word's texts");
+            case DeclKind::FLAG:
+                if (!name(d, r, "flag") || !r.pin(d)) return false;
+                if (r.isSymbol("=")) {
+                    r.take();
+                    std::optional<Ref> v = r.ref();
+                    if (!v) return r.fail("expected the flag's value after '='");
+                    d.value = v;
+                }
+                return r.expectEnd("the flag");
+            case DeclKind::ATTRIBUTE:
+                if (!name(d, r, "attribute") || !r.pin(d)) return false;
+                return r.expectEnd("the attribute");
+            case DeclKind::MESSAGE:
+                if (r.isName()) name(d, r, "message");
+                if (!r.pin(d) || !r.joinedText(d)) return false;
+                continues_ = Continues::JOINED;
+                return r.expectEnd("the message's text");
+            case DeclKind::RULE:
+                return ruleHeader(d, keyword, r);
+            case DeclKind::IMAGE:
+                return r.expectEnd("'image' (its bytes follow on the next lines)");
         }
         return false;
     }
@@ -682,7 +696,7 @@ private:
         s.where = r.where(t);
         if (t.kind != TokenKind::WORD || isNumber(t.text)) {
             problems_.syntaxError(s.where, std::string("expected ") + (s.condition ? "a condition" : "an action") +
-                                         ", found " + shown(t));
+                                               ", found " + shown(t));
             return;
         }
         const std::string code = upper(t.text);
@@ -702,7 +716,8 @@ private:
                 for (const std::string& k : keywordNames()) known.push_back(k);
             }
             const std::string meant = diagnostics::nearest(lower(t.text), known);
-            problems_.syntaxError(s.where, "unknown " + kind + " '" + t.text + "'" + diagnostics::didYouMean(meant), meant);
+            problems_.syntaxError(s.where, "unknown " + kind + " '" + t.text + "'" + diagnostics::didYouMean(meant),
+                                  meant);
             // A misspelt declaration ends the rule as one would have ('message'
             // is an action as well, and keeps the rule going).
             const std::vector<std::string> declarations = keywordNames();
@@ -720,7 +735,9 @@ private:
                 return;
             }
             // Texts in a row are one text, as everywhere.
-            const auto lonelyText = [](const Operand& o) { return o.parts.size() == 1 && o.parts[0].kind == Ref::TEXT; };
+            const auto lonelyText = [](const Operand& o) {
+                return o.parts.size() == 1 && o.parts[0].kind == Ref::TEXT;
+            };
             if (lonelyText(*op) && !s.operands.empty() && lonelyText(s.operands.back())) {
                 s.operands.back().parts[0].text += op->parts[0].text;
                 continue;
@@ -737,7 +754,8 @@ private:
         const Token& a = r.take();
         const long address = hexValue(a.text, 4);
         if (address < 0 || !r.isSymbol(":")) {
-            problems_.syntaxError(r.where(a), "expected an image line 'ADDRESS: BYTES' in hexadecimal, found " + shown(a));
+            problems_.syntaxError(r.where(a),
+                                  "expected an image line 'ADDRESS: BYTES' in hexadecimal, found " + shown(a));
             return;
         }
         r.take();
@@ -772,7 +790,8 @@ private:
         d->imageBytesWanted = 1;  // checked once
         if (d->bytes.size() != database::databaseFileSize) {
             problems_.syntaxError(d->where, "the image holds " + diagnostics::grouped(d->bytes.size()) +
-                                          (d->bytes.size() == 1 ? " byte" : " bytes") + "; a database is 13,056 bytes");
+                                                (d->bytes.size() == 1 ? " byte" : " bytes") +
+                                                "; a database is 13,056 bytes");
         }
     }
 };

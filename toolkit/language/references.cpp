@@ -23,23 +23,35 @@ std::string quotedText(const std::string& bytes) {
 
 std::string References::kindName(Kind kind) {
     switch (kind) {
-    case Kind::LOCATION: return "location";
-    case Kind::OBJECT: return "object";
-    case Kind::FLAG: return "flag";
-    case Kind::MESSAGE: return "message";
-    case Kind::MASK: return "mask";
-    case Kind::CONDITION: return "condition";
-    case Kind::ACTION: return "action";
-    default: return "number";
+        case Kind::LOCATION:
+            return "location";
+        case Kind::OBJECT:
+            return "object";
+        case Kind::FLAG:
+            return "flag";
+        case Kind::MESSAGE:
+            return "message";
+        case Kind::MASK:
+            return "mask";
+        case Kind::CONDITION:
+            return "condition";
+        case Kind::ACTION:
+            return "action";
+        default:
+            return "number";
     }
 }
 
 std::string References::shown(const Ref& r) {
     switch (r.kind) {
-    case Ref::TEXT: return "a text";
-    case Ref::STAR: return "'*'";
-    case Ref::NUMBER: return "the number " + r.text;
-    case Ref::NAME: break;
+        case Ref::TEXT:
+            return "a text";
+        case Ref::STAR:
+            return "'*'";
+        case Ref::NUMBER:
+            return "the number " + r.text;
+        case Ref::NAME:
+            break;
     }
     return "'" + r.text + "'";
 }
@@ -53,8 +65,8 @@ std::optional<int> References::numberRef(const Ref& r) {
 }
 
 std::string References::otherKind(const std::string& name, const std::string& expected) const {
-    for (const Names* names : {&n_.objects, &n_.locations, &n_.flags, &n_.messages, &n_.attributes, &n_.words,
-                               &n_.directions}) {
+    for (const Names* names :
+         {&n_.objects, &n_.locations, &n_.flags, &n_.messages, &n_.attributes, &n_.words, &n_.directions}) {
         if (names->kind != expected && names->index.count(name)) return article(names->kind);
     }
     return "";
@@ -77,8 +89,8 @@ const std::string& References::nearestWord(const std::string& name) const {
 }
 
 std::pair<std::string, std::string> References::nearOther(const std::string& name, const std::string& expected) const {
-    for (const Names* names : {&n_.objects, &n_.locations, &n_.flags, &n_.messages, &n_.attributes, &n_.words,
-                               &n_.directions}) {
+    for (const Names* names :
+         {&n_.objects, &n_.locations, &n_.flags, &n_.messages, &n_.attributes, &n_.words, &n_.directions}) {
         if (names->kind == expected || (expected == "word" && names->kind == "direction")) continue;
         if (const std::string meant = nearestOf(*names, name); !meant.empty()) {
             return {article(names->kind), meant};
@@ -89,7 +101,9 @@ std::pair<std::string, std::string> References::nearOther(const std::string& nam
 
 const VocabularyText* References::textNamed(const std::string& name) const {
     const std::string wanted = lower(name);
-    const auto same = [](char c, char w) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))) == w; };
+    const auto same = [](char c, char w) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c))) == w;
+    };
     for (const VocabularyText& v : n_.vocabulary) {
         if (v.text.size() == wanted.size() && std::equal(v.text.begin(), v.text.end(), wanted.begin(), same)) return &v;
     }
@@ -124,19 +138,23 @@ std::optional<int> References::named(Names& names, const Ref& r, const Step* ste
         } else if (names.kind == "flag" && other == "an attribute") {
             hint = ": an object's attribute is tested with 'attr_any OBJECT " + r.text + "'";
         }
-        problems_.error(r.where, "'" + r.text + "' is " + other + ", not " + article(names.kind) + hint +
-                                     diagnostics::didYouMean(meant), meant);
+        problems_.error(
+            r.where,
+            "'" + r.text + "' is " + other + ", not " + article(names.kind) + hint + diagnostics::didYouMean(meant),
+            meant);
         return std::nullopt;
     }
     if (const VocabularyText* v = textNamed(r.text); v && v->kind == WordKind::NOUN && names.kind == "object") {
         const std::string object = wordName(*v);
-        problems_.error(r.where, "unknown object '" + r.text + "': " + quotedText(v->text) + " is a noun of object '" +
-                                     object + "'" + diagnostics::didYouMean(object), object);
+        problems_.error(r.where,
+                        "unknown object '" + r.text + "': " + quotedText(v->text) + " is a noun of object '" + object +
+                            "'" + diagnostics::didYouMean(object),
+                        object);
         return std::nullopt;
     }
     if (const auto [kind, other] = nearOther(r.text, names.kind); meant.empty() && !other.empty()) {
-        problems_.error(r.where, "unknown " + names.kind + " '" + r.text + "'; '" + other + "' is near, but it is " +
-                                     kind, other);
+        problems_.error(
+            r.where, "unknown " + names.kind + " '" + r.text + "'; '" + other + "' is near, but it is " + kind, other);
         return std::nullopt;
     }
     problems_.error(r.where, "unknown " + names.kind + " '" + r.text + "'" + diagnostics::didYouMean(meant), meant);
@@ -178,17 +196,19 @@ std::optional<int> References::wordRef(const Ref& r, bool starAllowed, const Dec
         std::string what = v->kind == WordKind::NOUN ? "a noun of object '" : "a text of ";
         if (v->kind != WordKind::NOUN) what.append(v->kind == WordKind::WORD ? "word '" : "direction '");
         what.append(word).append(v->kind == WordKind::NOUN ? "', whose word has the object's name" : "'");
-        problems_.error(r.where, "unknown word '" + r.text + "': " + quotedText(v->text) + " is " + what + ": write '" +
-                                     example + "'", word);
+        problems_.error(
+            r.where,
+            "unknown word '" + r.text + "': " + quotedText(v->text) + " is " + what + ": write '" + example + "'",
+            word);
         return std::nullopt;
     }
     const std::string meant = nearestWord(r.text);
     if (const std::string other = otherKind(r.text, "word"); !other.empty()) {
-        const std::string hint = other == "an object" ? ": a noun line (noun \"" + r.text +
-                                                            "\") under the object makes a word of that name"
-                                                      : "";
-        problems_.error(r.where, "'" + r.text + "' is " + other + ", not a word" + hint + diagnostics::didYouMean(meant),
-                        meant);
+        const std::string hint =
+            other == "an object" ? ": a noun line (noun \"" + r.text + "\") under the object makes a word of that name"
+                                 : "";
+        problems_.error(r.where,
+                        "'" + r.text + "' is " + other + ", not a word" + hint + diagnostics::didYouMean(meant), meant);
         return std::nullopt;
     }
     if (const auto [kind, other] = nearOther(r.text, "word"); meant.empty() && !other.empty()) {
@@ -205,9 +225,12 @@ std::optional<int> References::wordRef(const Ref& r, bool starAllowed, const Dec
 
 int References::wordNumber(const WordInfo& w) const {
     switch (w.kind) {
-    case WordKind::DIRECTION: return n_.directions.entities[w.entity].number;
-    case WordKind::WORD: return n_.words.entities[w.entity].number;
-    case WordKind::NOUN: break;
+        case WordKind::DIRECTION:
+            return n_.directions.entities[w.entity].number;
+        case WordKind::WORD:
+            return n_.words.entities[w.entity].number;
+        case WordKind::NOUN:
+            break;
     }
     return 128 + n_.objects.entities[w.entity].number;
 }
@@ -244,43 +267,47 @@ std::optional<int> References::operand(Kind kind, const Operand& op, const Step&
     }
     const Ref& r = op.parts[0];
     switch (kind) {
-    case Kind::LOCATION: return named(n_.locations, r, &step);
-    case Kind::OBJECT: return named(n_.objects, r, &step);
-    case Kind::FLAG: return named(n_.flags, r, &step);
-    case Kind::MESSAGE:
-        if (r.kind == Ref::TEXT) return textMessage(r, step);
-        return named(n_.messages, r, &step);
-    case Kind::CONDITION:
-    case Kind::ACTION: {
-        if (r.kind == Ref::NUMBER) return numberRef(r);
-        const bool condition = kind == Kind::CONDITION;
-        const database::CodeInfo* info = r.kind == Ref::NAME ? (condition ? database::conditionNamed(upper(r.text))
-                                                                          : database::actionNamed(upper(r.text)))
-                                                             : nullptr;
-        if (info) return info->code;
-        if (r.kind != Ref::NAME) {
-            error(r.where, "expected " + article(kindName(kind)) + ", found " + shown(r));
+        case Kind::LOCATION:
+            return named(n_.locations, r, &step);
+        case Kind::OBJECT:
+            return named(n_.objects, r, &step);
+        case Kind::FLAG:
+            return named(n_.flags, r, &step);
+        case Kind::MESSAGE:
+            if (r.kind == Ref::TEXT) return textMessage(r, step);
+            return named(n_.messages, r, &step);
+        case Kind::CONDITION:
+        case Kind::ACTION: {
+            if (r.kind == Ref::NUMBER) return numberRef(r);
+            const bool condition = kind == Kind::CONDITION;
+            const database::CodeInfo* info = r.kind == Ref::NAME ? (condition ? database::conditionNamed(upper(r.text))
+                                                                              : database::actionNamed(upper(r.text)))
+                                                                 : nullptr;
+            if (info) return info->code;
+            if (r.kind != Ref::NAME) {
+                error(r.where, "expected " + article(kindName(kind)) + ", found " + shown(r));
+                return std::nullopt;
+            }
+            if (condition ? database::actionNamed(upper(r.text)) : database::conditionNamed(upper(r.text))) {
+                error(r.where, "'" + r.text + "' is " +
+                                   (condition ? "an action, not a condition" : "a condition, not an action"));
+                return std::nullopt;
+            }
+            std::vector<std::string> names;
+            for (const database::CodeInfo& c : condition ? database::conditionCodes() : database::actionCodes()) {
+                names.push_back(lower(std::string(c.name)));
+            }
+            const std::string meant = diagnostics::nearest(lower(r.text), names);
+            problems_.error(r.where, "unknown " + kindName(kind) + " '" + r.text + "'" + diagnostics::didYouMean(meant),
+                            meant);
             return std::nullopt;
         }
-        if (condition ? database::actionNamed(upper(r.text)) : database::conditionNamed(upper(r.text))) {
-            error(r.where, "'" + r.text + "' is " +
-                               (condition ? "an action, not a condition" : "a condition, not an action"));
-            return std::nullopt;
-        }
-        std::vector<std::string> names;
-        for (const database::CodeInfo& c : condition ? database::conditionCodes() : database::actionCodes()) {
-            names.push_back(lower(std::string(c.name)));
-        }
-        const std::string meant = diagnostics::nearest(lower(r.text), names);
-        problems_.error(r.where, "unknown " + kindName(kind) + " '" + r.text + "'" + diagnostics::didYouMean(meant), meant);
-        return std::nullopt;
-    }
-    default:
-        if (r.kind != Ref::NUMBER) {
-            error(r.where, "expected a number, found " + shown(r));
-            return std::nullopt;
-        }
-        return numberRef(r);
+        default:
+            if (r.kind != Ref::NUMBER) {
+                error(r.where, "expected a number, found " + shown(r));
+                return std::nullopt;
+            }
+            return numberRef(r);
     }
 }
 

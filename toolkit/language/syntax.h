@@ -26,7 +26,7 @@ struct Problems {
     diagnostics::Report& report;
     std::string file;
     std::size_t limit = 100;
-    int errors = 0;  // all found, shown or not
+    int errors = 0;                                        // all found, shown or not
     std::vector<diagnostics::Diagnostic> heldErrors = {};  // at most `limit`
     std::vector<diagnostics::Diagnostic> heldWarnings = {};
     std::vector<diagnostics::Diagnostic> heldGameErrors = {};  // after all others, as problems of the whole game
@@ -118,8 +118,8 @@ enum class Place { NOWHERE, AT, CARRIED, WORN };
 
 struct Declaration {
     DeclKind kind = DeclKind::LOCATION;
-    Position where;      // of the keyword
-    std::string name;    // empty for an unnamed message, a rule and an image
+    Position where;    // of the keyword
+    std::string name;  // empty for an unnamed message, a rule and an image
     Position nameWhere;
     std::optional<long> pin;
     std::string pinText;  // as written: the value is capped

@@ -1,9 +1,9 @@
 #include <optional>
 #include <string>
 
-#include "loader/loader.h"
 #include "image/image.h"
 #include "language/language.h"
+#include "loader/loader.h"
 
 namespace loader {
 

@@ -62,9 +62,8 @@ bool startsWith(const std::string& word, std::string_view prefix) {
 
 // libedit counts characters where the line holds bytes.
 int characters(std::string_view text) {
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char byte) {
-        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    }));
+    return static_cast<int>(std::count_if(text.begin(), text.end(),
+                                          [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
 }
 
 // What libedit's callbacks see of the editor.
@@ -102,8 +101,10 @@ int readCharacter(EditLine* editor, wchar_t* character) {
             return -1;
         }
         const std::size_t used = std::mbrtowc(character, &byte, 1, &shift);
-        if (used == static_cast<std::size_t>(-1)) shift = std::mbstate_t{};
-        else if (used != static_cast<std::size_t>(-2)) return 1;
+        if (used == static_cast<std::size_t>(-1))
+            shift = std::mbstate_t{};
+        else if (used != static_cast<std::size_t>(-2))
+            return 1;
     }
 }
 
@@ -129,7 +130,8 @@ unsigned char complete(EditLine* editor, int) {
     std::string replacement = *matches.front();
     for (const std::string* word : matches) {
         std::size_t agreed = 0;
-        while (agreed < replacement.size() && agreed < word->size() && sameLetters(replacement[agreed], (*word)[agreed]))
+        while (agreed < replacement.size() && agreed < word->size() &&
+               sameLetters(replacement[agreed], (*word)[agreed]))
             ++agreed;
         replacement.resize(agreed);
     }
@@ -181,10 +183,10 @@ LineEditor::LineEditor(std::filesystem::path history, std::vector<std::string> w
     el_set(s.editor, EL_HIST, ::history, s.history);
     el_set(s.editor, EL_ADDFN, "gloam-complete", "Complete the game's word", complete);
     const char* const bindings[][2] = {
-        {"^I", "gloam-complete"},         {"^R", "em-inc-search-prev"},   {"^W", "ed-delete-prev-word"},
-        {"^U", "vi-kill-line-prev"},      {"\\e[H", "ed-move-to-beg"},    {"\\eOH", "ed-move-to-beg"},
-        {"\\e[1~", "ed-move-to-beg"},     {"\\e[F", "ed-move-to-end"},    {"\\eOF", "ed-move-to-end"},
-        {"\\e[4~", "ed-move-to-end"},     {"\\e[3~", "ed-delete-next-char"},
+        {"^I", "gloam-complete"},     {"^R", "em-inc-search-prev"},      {"^W", "ed-delete-prev-word"},
+        {"^U", "vi-kill-line-prev"},  {"\\e[H", "ed-move-to-beg"},       {"\\eOH", "ed-move-to-beg"},
+        {"\\e[1~", "ed-move-to-beg"}, {"\\e[F", "ed-move-to-end"},       {"\\eOF", "ed-move-to-end"},
+        {"\\e[4~", "ed-move-to-end"}, {"\\e[3~", "ed-delete-next-char"},
     };
     for (const auto& [keys, function] : bindings) el_set(s.editor, EL_BIND, keys, function, nullptr);
 

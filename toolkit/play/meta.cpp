@@ -43,7 +43,6 @@ std::string commandsHelp(Front front) {
 
 namespace {
 
-
 // The number in `text`, when it is all digits and fits.
 std::optional<long long> numberIn(std::string_view text) {
     long long value = 0;
@@ -97,8 +96,8 @@ bool Session::meta(const std::string& line) {
         clock_ = static_cast<std::time_t>(*numberIn(argument));
         say("[The clock stands at " + argument + ".]");
     } else {
-        say("[Unknown command '" + name + "': /help lists the player's commands; //" + line.substr(1) +
-            " sends " + line + " to the game.]");
+        say("[Unknown command '" + name + "': /help lists the player's commands; //" + line.substr(1) + " sends " +
+            line + " to the game.]");
     }
     reshowQuestion();
     return true;
@@ -203,8 +202,7 @@ void Session::showSlots() {
     say(list + "]");
 }
 
-void Session::startFile(std::FILE*& file, const std::string& argument, const std::string& kind,
-                        std::FILE* kept) {
+void Session::startFile(std::FILE*& file, const std::string& argument, const std::string& kind, std::FILE* kept) {
     if (argument.empty()) {
         say("[/" + kind + " takes a file name, or off.]");
         return;
@@ -221,8 +219,7 @@ void Session::startFile(std::FILE*& file, const std::string& argument, const std
         return;
     }
     file = std::fopen(argument.c_str(), "ab");
-    say(file ? "[Writing the " + kind + " to '" + argument + "'.]"
-             : "[Could not go on writing '" + argument + "'.]");
+    say(file ? "[Writing the " + kind + " to '" + argument + "'.]" : "[Could not go on writing '" + argument + "'.]");
 }
 
 }  // namespace play

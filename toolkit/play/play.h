@@ -167,8 +167,8 @@ enum class Resume { ASK, FRESH, YES };
 struct SessionOptions {
     std::optional<std::string> database;  // the game's bytes; nothing: glo1 in the current folder
     bool trace = false;
-    bool meta = false;          // lines starting with '/' are the player's commands, not the game's
-    bool keepsSession = false;  // a player at a terminal: autosave, the offer to resume, a prompt at the end
+    bool meta = false;                 // lines starting with '/' are the player's commands, not the game's
+    bool keepsSession = false;         // a player at a terminal: autosave, the offer to resume, a prompt at the end
     std::optional<std::time_t> clock;  // a fixed clock; nothing: the system's
     std::optional<Store> store;        // where slots and the autosave live; nothing: none
     std::vector<std::string> replay;   // lines typed before the keyboard takes over

@@ -193,8 +193,7 @@ std::optional<database::PlayState> loadSlot(const Store& store, const std::strin
 std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity) {
     std::vector<SlotInfo> slots;
     std::error_code error;
-    for (fs::directory_iterator entry(slotsFolder(store), error), end; !error && entry != end;
-         entry.increment(error)) {
+    for (fs::directory_iterator entry(slotsFolder(store), error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (slotNameProblem(name)) continue;
         std::string problem;

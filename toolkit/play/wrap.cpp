@@ -51,8 +51,10 @@ void Wrapper::add(char byte, std::string& out) {
     if (byte == '\n' || width_ <= 0) {
         emitPending(out);
         out += byte;
-        if (byte == '\n') line_.clear();
-        else line_ += byte;
+        if (byte == '\n')
+            line_.clear();
+        else
+            line_ += byte;
         return;
     }
     if (byte == ' ' && pending_.empty() && onlyBlanks(line_)) {
