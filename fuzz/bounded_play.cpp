@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "interpreter/interpreter.h"
+#include "savegame/play_state.h"
 
 namespace fuzzing {
 
@@ -69,7 +70,7 @@ BoundedRun bounded(std::map<std::string, std::string> files, const std::string& 
     };
     const auto readLine = binding.readLine;
     binding.readLine = [&](std::string_view prompt) {
-        if (!bounds.trace && states + database::playState.idleSteps > bounds.states) {
+        if (!bounds.trace && states + interpreter::variables.idleSteps > bounds.states) {
             // No line, as at a question whose line has not come yet: the game
             // stops there, without a byte more.
             run.cut = true;
@@ -78,7 +79,7 @@ BoundedRun bounded(std::map<std::string, std::string> files, const std::string& 
         console::LineRead read = readLine(prompt);
         if (read.status == console::LineStatus::LINE) {
             sinceLine = 0;
-            if (!bounds.trace) states += database::playState.idleSteps;
+            if (!bounds.trace) states += interpreter::variables.idleSteps;
         }
         return read;
     };
@@ -108,15 +109,15 @@ BoundedRun boundedPlay(std::map<std::string, std::string> files, const std::stri
     return bounded(std::move(files), input, keep, now, bounds, [] { interpreter::runInterpreter(); });
 }
 
-BoundedRun boundedResume(const database::PlayState& waiting, std::map<std::string, std::string> files,
+BoundedRun boundedResume(const savegame::PlayState& waiting, std::map<std::string, std::string> files,
                          const std::string& input, Keep keep, std::time_t now, Bounds bounds) {
     return bounded(std::move(files), input, keep, now, bounds, [&waiting] {
-        database::playState = waiting;
+        savegame::restore(waiting);
         interpreter::runStates();
     });
 }
 
-database::PlayState waitingGame(std::map<std::string, std::string> files, std::time_t now) {
+savegame::PlayState waitingGame(std::map<std::string, std::string> files, std::time_t now) {
     console::InMemory world;
     world.files = std::move(files);
     world.now = now;
@@ -129,7 +130,7 @@ database::PlayState waitingGame(std::map<std::string, std::string> files, std::t
                      world.errors.c_str());
         std::abort();
     }
-    return database::playState;
+    return savegame::capture();
 }
 
 const std::string& demoDatabase() {

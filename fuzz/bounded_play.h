@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "database/database.h"
+#include "savegame/play_state.h"
 
 namespace fuzzing {
 
@@ -70,12 +71,12 @@ BoundedRun boundedPlay(std::map<std::string, std::string> files, const std::stri
 
 // Resumes a game that waits for a line, from a copy of its whole state (see
 // waitingGame), with `input` as the lines typed from there on.
-BoundedRun boundedResume(const database::PlayState& waiting, std::map<std::string, std::string> files,
+BoundedRun boundedResume(const savegame::PlayState& waiting, std::map<std::string, std::string> files,
                          const std::string& input, Keep keep, std::time_t now = 7, Bounds bounds = {});
 
 // A game started from `files` and run to its first question: what
 // boundedResume starts from, so that inputs sharing a start share its cost.
-database::PlayState waitingGame(std::map<std::string, std::string> files, std::time_t now = 7);
+savegame::PlayState waitingGame(std::map<std::string, std::string> files, std::time_t now = 7);
 
 // The demo database, read once from the build tree.
 const std::string& demoDatabase();

@@ -43,14 +43,14 @@ const std::string script =
     "save\ny\nload\ny\nquit\ny\n";
 
 // The demo loaded, its header read, and nothing else done.
-const PlayState& loadedDemo() {
-    static const PlayState loaded = [] {
-        playState = {};
+const savegame::PlayState& loadedDemo() {
+    static const savegame::PlayState demo = [] {
+        savegame::restore({});
         require(loadDatabase(fuzzing::demoDatabase()) == LoadResult::LOADED);
         readHeader();
-        return playState;
+        return savegame::capture();
     }();
-    return loaded;
+    return demo;
 }
 
 // Whether the restore dialogue found the file long enough.
@@ -59,7 +59,7 @@ bool restoreAlone(const std::string& file) {
     world.files["GSAVE"] = file;
     world.input = "y\ny\n";
     const console::ScopedBinding bound(console::inMemoryBinding(world));
-    playState = loadedDemo();
+    savegame::restore(loadedDemo());
     interpreter::location = 3;
     interpreter::score = 77;
     interpreter::turns = 1234;
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file(reinterpret_cast<const char*>(data), size);
     if (!restoreAlone(file)) return 0;
 
-    static const PlayState waiting = fuzzing::waitingGame({{"glo1", fuzzing::demoDatabase()}});
+    static const savegame::PlayState waiting = fuzzing::waitingGame({{"glo1", fuzzing::demoDatabase()}});
     const auto run = fuzzing::boundedResume(waiting, {{"glo1", fuzzing::demoDatabase()}, {"GSAVE", file}}, script,
                                             fuzzing::Keep::ALL, 7, gameBounds);
     require(run.errors.empty() || run.errors == fuzzing::stuckError(gameBounds));

@@ -14,6 +14,7 @@
 #include "database/database.h"
 #include "interpreter/interpreter.h"
 #include "language/language.h"
+#include "savegame/play_state.h"
 #include "transcript/transcript.h"
 
 namespace harness {
@@ -37,7 +38,7 @@ bool load(console::InMemory& world, const std::string& database) {
     world = {};
     world.files["glo1"] = database;
     console::bindInMemory(world);
-    database::playState = {};
+    savegame::restore({});
     if (database::loadDatabase(database) != database::LoadResult::LOADED) return false;
     database::readHeader();
     return true;

@@ -159,17 +159,17 @@ EMSCRIPTEN_KEEPALIVE int web_enter(const char* text, std::size_t size) {
 EMSCRIPTEN_KEEPALIVE int web_ended() { return ended() ? 1 : 0; }
 
 // The whole state of play as bytes (gloam play's state file), as web_result().
-EMSCRIPTEN_KEEPALIVE void web_encode_state() { result = savegame::encodeState(database::playState); }
+EMSCRIPTEN_KEEPALIVE void web_encode_state() { result = savegame::encodeState(savegame::capture()); }
 
 // Goes on from a state the page kept; 0, with nothing changed, when the
 // bytes are not a state of this game.
 EMSCRIPTEN_KEEPALIVE int web_resume(const char* bytes, std::size_t size) {
     if (!game) return 0;
     std::string problem;
-    std::optional<database::PlayState> state =
-        savegame::decodeState(bytesAt(bytes, size), database::playState.identity, problem);
+    std::optional<savegame::PlayState> state =
+        savegame::decodeState(bytesAt(bytes, size), database::loaded.identity, problem);
     if (!state) return 0;
-    database::playState = std::move(*state);
+    savegame::restore(std::move(*state));
     return 1;
 }
 

@@ -8,8 +8,6 @@ namespace console {
 
 namespace {
 
-using database::playState;
-
 // Until a world is bound, output goes nowhere, input has ended and no file
 // can be read or written.
 Binding inert() {
@@ -69,30 +67,30 @@ void printError(std::string_view line) {
 }
 
 void showQuestion(std::string_view prompt) {
-    playState.prompt.assign(prompt.substr(0, prompt.find('\0')));
-    playState.prompt.push_back('?');
-    write(playState.prompt);
+    reading.prompt.assign(prompt.substr(0, prompt.find('\0')));
+    reading.prompt.push_back('?');
+    write(reading.prompt);
     flush();
 }
 
-bool readAnswer(std::string& line, database::Awaiting resumeAt) {
-    LineRead read = current.readLine(playState.prompt);
+bool readAnswer(std::string& line, Awaiting resumeAt) {
+    LineRead read = current.readLine(reading.prompt);
     if (read.status == LineStatus::WAITING) {
-        playState.awaiting = resumeAt;
+        reading.awaiting = resumeAt;
         return false;
     }
-    playState.awaiting = database::Awaiting::NOTHING;
+    reading.awaiting = Awaiting::NOTHING;
     if (read.status == LineStatus::END) {
         // Nothing more can be read: end the question's line so that whatever
         // follows starts on a line of its own.
-        playState.inputEnded = true;
+        reading.inputEnded = true;
         write("\n");
         flush();
         line.clear();
         return true;
     }
-    playState.inputEnded = false;
-    ++playState.linesObtained;
+    reading.inputEnded = false;
+    ++reading.linesObtained;
     // Bytes beyond the first 1022 are dropped up to the newline, so the next
     // read starts on the next line.
     line = std::move(read.bytes);

@@ -99,6 +99,24 @@ struct InMemory {
 Binding inMemoryBinding(InMemory& world);
 void bindInMemory(InMemory& world);
 
+// ---- What reading has met ------------------------------------------------
+// The console's part of the state of play: saved with it, undone with it.
+
+// The question a game waits on when its front end has no line for it yet;
+// play resumes there once one comes.
+enum class Awaiting : std::uint8_t { NOTHING, COMMAND, ANOTHER_GO, QUIT, SAVE_TO_TAPE, RESTORE_FROM_TAPE };
+
+struct Reading {
+    std::uint64_t linesObtained = 0;  // lines the questions of this run obtained
+    bool inputEnded = false;          // the last question met the end of input
+    Awaiting awaiting = Awaiting::NOTHING;
+    std::string prompt;  // the question on screen while awaiting a line
+
+    bool operator==(const Reading&) const = default;
+};
+
+inline Reading reading{};
+
 // ---- Console operations -------------------------------------------------
 
 // Writes bytes as they are; no newline, no flush.
@@ -120,16 +138,16 @@ void printError(std::string_view line);
 // the binding has no line yet it gives false, and the game waits at
 // `resumeAt` until play resumes.
 void showQuestion(std::string_view prompt);
-bool readAnswer(std::string& line, database::Awaiting resumeAt);
+bool readAnswer(std::string& line, Awaiting resumeAt);
 
 // Whether the game waits for a line.
-inline bool awaitingLine() { return database::playState.awaiting != database::Awaiting::NOTHING; }
+inline bool awaitingLine() { return reading.awaiting != Awaiting::NOTHING; }
 
 // Whether the last question met the end of input before reading anything.
-inline bool inputEnded() { return database::playState.inputEnded; }
+inline bool inputEnded() { return reading.inputEnded; }
 
 // How many questions have obtained a line since the run began.
-inline std::uint64_t linesObtained() { return database::playState.linesObtained; }
+inline std::uint64_t linesObtained() { return reading.linesObtained; }
 
 // Whether an answer is yes: exactly "Y" or "y".
 bool isYes(std::string_view answer);

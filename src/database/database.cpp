@@ -9,11 +9,11 @@ LoadResult loadDatabase(const std::optional<std::string>& file) {
     // file's range where the start-up snapshot runs on.
     memoryImage.fill(0);
     watchedBytes.reset();
-    playState.imageVersion.renew();
+    renewImageVersion();
     if (!file) return LoadResult::CANNOT_OPEN;
     if (file->size() != databaseFileSize) return LoadResult::WRONG_SIZE;
     std::copy(file->begin(), file->end(), memoryImage.begin());
-    playState.identity = identityOf(*file);
+    loaded.identity = identityOf(*file);
     return LoadResult::LOADED;
 }
 

@@ -1,6 +1,6 @@
 // The game database, and the one home of its format: the memory image and its
 // regions, the header's seven tables, text records, the snapshots' layout, the
-// state of play, the loader, the named accessors for every table, and the
+// loaded game, the loader, the named accessors for every table, and the
 // condition and action codes.
 //
 // The whole game lives in one byte array addressed like the memory of a small
@@ -85,88 +85,39 @@ inline constexpr int snapshotObjectWidth = 4;
 
 constexpr std::size_t snapshotSize(std::size_t objects) { return snapshotObjectWidth * objects + snapshotTailSize; }
 
-// ---- The state of play -------------------------------------------------------
-// Everything a game in progress can change, in one value: the image, the table
-// addresses read from its header, and the variables of the interpreter and
-// the console. There is one instance, `playState`; the modules name its
-// members through references of their own (`interpreter::location`,
-// `memoryImage`, ...), so handlers read as plain program-wide state, while a
-// front end can copy, compare and restore a whole game in one statement.
+// ---- The loaded game ----------------------------------------------------------
+// What the format owns of a game in progress: the image, the table addresses
+// read from its header, and which database file it came from. The console's
+// and the interpreter's own variables are declared beside their code; the
+// whole state of play, the three together as one value for undo and the
+// state file, is savegame::PlayState.
 
-// Which contents the image holds, for the indexes that modules keep of bytes
-// play reads over and over (the parser's of the vocabulary): such an index is
-// exact only for the contents it was built from, and compares this version
-// with the one it was built for before each use. Every whole assignment of
-// the state (a new run, undo, a slot, a resumed or restored game) gives the
-// state a new version, and so do the loader and every poke into a byte an
-// index was built from (watchBytes). The version is no part of the game:
-// never saved, and any two compare equal.
-struct ImageVersion {
-    std::uint64_t value = 0;
-
-    constexpr ImageVersion() = default;
-    ImageVersion(const ImageVersion&) noexcept : value(fresh()) {}
-    ImageVersion& operator=(const ImageVersion&) noexcept {
-        renew();
-        return *this;
-    }
-    bool operator==(const ImageVersion&) const { return true; }
-
-    void renew() noexcept { value = fresh(); }
-    static std::uint64_t fresh() noexcept {
-        static std::uint64_t last = 0;
-        return ++last;
-    }
-};
-
-// The question a game waits on when its front end has no line for it yet;
-// play resumes there once one comes.
-enum class Awaiting : std::uint8_t { NOTHING, COMMAND, ANOTHER_GO, QUIT, SAVE_TO_TAPE, RESTORE_FROM_TAPE };
-
-struct PlayState {
+struct LoadedImage {
     MemoryImage image{};
     std::array<Address, tableCount> tables{};  // in header order, read once after loading
     std::uint64_t identity = 0;                // of the database file: identityOf its bytes
 
-    // The interpreter's variables (see interpreter.h).
-    std::int32_t stateNumber = 0;
-    bool quitFlag = false;
-    std::int32_t location = 0;
-    std::int32_t score = 0;
-    std::int32_t turns = 0;
-    std::int32_t verb = 0;
-    std::int32_t noun = 0;
-    bool matchedFlag = false;
-    bool listedFlag = false;
-    Address snapshotAddress = 0;
-    Address P = 0;
-    Address C1 = 0;
-    std::int32_t Z = 0;
-    std::int32_t X = 0;
-    std::int32_t C2 = 0;
-    Address connectionCursor = 0;
-    std::int32_t inventoryPosition = 0;
-    std::string commandLine;
-    std::string answerLine;
-    std::uint64_t idleSteps = 0;         // loop steps in a row that obtained no line
-    std::uint64_t linesAtStepStart = 0;  // lines obtained when the step under way began
-
-    // The console's: what reading has met so far.
-    std::uint64_t linesObtained = 0;  // lines the questions of this run obtained
-    bool inputEnded = false;          // the last question met the end of input
-    Awaiting awaiting = Awaiting::NOTHING;
-    std::string prompt;  // the question on screen while awaiting a line
-
-    ImageVersion imageVersion;  // not part of the game (above)
-
-    bool operator==(const PlayState&) const = default;
+    bool operator==(const LoadedImage&) const = default;
 };
 
-inline PlayState playState{};
+inline LoadedImage loaded{};
 
-// Written only through poke, the loader and whole assignments of the state,
-// which keep the image's version (and so every index of it) true.
-inline constexpr MemoryImage& memoryImage = playState.image;
+// Written only through poke, the loader and a whole restore of the state of
+// play, which keep the image's version (and so every index of it) true.
+inline constexpr MemoryImage& memoryImage = loaded.image;
+
+// Which contents the image holds, for the indexes that modules keep of bytes
+// play reads over and over (the parser's of the vocabulary, the scan's of the
+// rule tables): such an index is exact only for the contents it was built
+// from, and compares this version with the one it was built for before each
+// use. The loader renews it, and so do every whole restore of the state of
+// play (a new run, undo, a slot, a resumed or restored game) and every poke
+// into a byte an index was built from (watchBytes). It is no part of the
+// game and never saved. Versions start at 1, so that 0 stands for "never
+// built".
+inline std::uint64_t imageVersion = 1;
+
+inline void renewImageVersion() { ++imageVersion; }
 
 // The bytes some index was built from, by image offset: a poke into one of
 // them renews the image's version. Two indexes are kept, the vocabulary's and
@@ -201,7 +152,7 @@ inline void poke(long a, long value) {
     const std::uint32_t offset = imageOffset(a);
     if (offset >= imageSize) return;
     memoryImage[offset] = static_cast<std::uint8_t>(value);
-    if (watchedBytes[offset]) playState.imageVersion.renew();
+    if (watchedBytes[offset]) renewImageVersion();
 }
 
 // ---- Loading -----------------------------------------------------------------
@@ -220,7 +171,7 @@ LoadResult loadDatabase(const std::optional<std::string>& file);
 std::uint64_t identityOf(std::string_view file);
 
 // The seven table addresses, read from the header once after loading.
-constexpr Address& tableAddress(Table t) { return playState.tables[static_cast<std::size_t>(t)]; }
+constexpr Address& tableAddress(Table t) { return loaded.tables[static_cast<std::size_t>(t)]; }
 inline constexpr Address& objectTable = tableAddress(Table::OBJECTS);
 inline constexpr Address& locationTable = tableAddress(Table::LOCATIONS);
 inline constexpr Address& flags = tableAddress(Table::FLAGS);

@@ -85,13 +85,11 @@ void buildIndex() {
         }
     });
     index.built = true;
-    index.version = playState.imageVersion.value;
+    index.version = imageVersion;
     index.vocabulary = vocabulary;
 }
 
-bool indexIsCurrent() {
-    return index.built && index.version == playState.imageVersion.value && index.vocabulary == vocabulary;
-}
+bool indexIsCurrent() { return index.built && index.version == imageVersion && index.vocabulary == vocabulary; }
 
 }  // namespace
 

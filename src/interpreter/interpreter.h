@@ -12,41 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "database/database.h"
+#include "interpreter/variables.h"
 
 namespace interpreter {
 
 // ---- Interpreter variables ----------------------------------------------
-// Members of the one state of play (database::PlayState), named here as the
-// handlers use them. Start-up resets them; those marked "set before use" are
-// always written by the state that first needs them.
-
-using database::playState;
-
-inline constexpr std::int32_t& stateNumber = playState.stateNumber;  // the state to run next
-inline constexpr bool& quitFlag = playState.quitFlag;                // set by state 32767; ends the loop
-inline constexpr std::int32_t& location = playState.location;        // the player's location
-inline constexpr std::int32_t& score = playState.score;
-inline constexpr std::int32_t& turns = playState.turns;  // commands entered
-inline constexpr std::int32_t& verb = playState.verb;    // word numbers of the last command, -1 for none
-inline constexpr std::int32_t& noun = playState.noun;
-inline constexpr bool& matchedFlag = playState.matchedFlag;  // an entry passed since the last response scan began
-inline constexpr bool& listedFlag = playState.listedFlag;    // the listing under way has shown an object
-inline constexpr database::Address& snapshotAddress = playState.snapshotAddress;  // the snapshot in use
-
-// The scan registers (set before use). P is the entry being scanned, C1 the
-// position in its condition or action list, Z the code just read, X the
-// operand just read (or an object number), C2 the location byte of object X.
-inline constexpr database::Address& P = playState.P;
-inline constexpr database::Address& C1 = playState.C1;
-inline constexpr std::int32_t& Z = playState.Z;
-inline constexpr std::int32_t& X = playState.X;
-inline constexpr std::int32_t& C2 = playState.C2;
-inline constexpr database::Address& connectionCursor = playState.connectionCursor;  // the exit pair being tried
-inline constexpr std::int32_t& inventoryPosition = playState.inventoryPosition;     // byte offset into the object table
-
-inline constexpr std::string& commandLine = playState.commandLine;  // the last command read
-inline constexpr std::string& answerLine = playState.answerLine;    // the last answer to a yes/no question
+// Declared in variables.h, with the names the handlers use (P, C1, location,
+// ...); the stuck-play count is `variables.idleSteps`.
 
 // Not part of a game: whether every state named is printed ("trace").
 extern bool lineTrace;
@@ -92,14 +66,14 @@ void traceState(std::int32_t n);
 // Whether the step under way, the trace aside, may run on by one step.
 inline bool stepMayRunOnUntraced() {
     // A restored state may carry any count, even one past the limit.
-    return playState.linesObtained == playState.linesAtStepStart && playState.idleSteps < stuckPlayLimit;
+    return console::linesObtained() == variables.linesAtStepStart && variables.idleSteps < stuckPlayLimit;
 }
 
 inline std::uint64_t stepsToSpare() {
-    return lineTrace || !stepMayRunOnUntraced() ? 0 : stuckPlayLimit - playState.idleSteps;
+    return lineTrace || !stepMayRunOnUntraced() ? 0 : stuckPlayLimit - variables.idleSteps;
 }
 
-inline void countStepsRunOn(std::uint64_t steps) { playState.idleSteps += steps; }
+inline void countStepsRunOn(std::uint64_t steps) { variables.idleSteps += steps; }
 
 // Names the next state (inline: every step of play calls it).
 inline void gotoState(std::int32_t n) {

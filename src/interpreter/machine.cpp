@@ -145,23 +145,23 @@ Handler findHandler(std::int32_t n) {
 // The question a waiting game resumes at, and the rest of the handler that
 // asked it.
 struct ResumeRow {
-    database::Awaiting question;
+    console::Awaiting question;
     void (*resume)();
 };
 
 constexpr std::array resumeTable{
-    ResumeRow{database::Awaiting::COMMAND, readCommand},
-    ResumeRow{database::Awaiting::ANOTHER_GO, answerAnotherGo},
-    ResumeRow{database::Awaiting::QUIT, answerQuit},
-    ResumeRow{database::Awaiting::SAVE_TO_TAPE, resumeQuickSave},
-    ResumeRow{database::Awaiting::RESTORE_FROM_TAPE, resumeQuickLoad},
+    ResumeRow{console::Awaiting::COMMAND, readCommand},
+    ResumeRow{console::Awaiting::ANOTHER_GO, answerAnotherGo},
+    ResumeRow{console::Awaiting::QUIT, answerQuit},
+    ResumeRow{console::Awaiting::SAVE_TO_TAPE, resumeQuickSave},
+    ResumeRow{console::Awaiting::RESTORE_FROM_TAPE, resumeQuickLoad},
 };
 
 // The stuck game: reported, and play goes on in the error state.
 void stuck() {
     console::printError("error: the game ran " + std::to_string(stuckPlayLimit) + " steps without asking for input\n");
     gotoState(0);
-    playState.idleSteps = 0;
+    variables.idleSteps = 0;
 }
 
 // After a step: false when play stops there (the game ended, or waits for a
@@ -170,10 +170,10 @@ void stuck() {
 // lines obtained now; after any other step linesAtStepStart is right as it is.
 inline bool endStep() {
     if (quitFlag || console::awaitingLine()) return false;
-    if (console::linesObtained() != playState.linesAtStepStart) {
-        playState.idleSteps = 0;
-        playState.linesAtStepStart = console::linesObtained();
-    } else if (++playState.idleSteps > stuckPlayLimit) {
+    if (console::linesObtained() != variables.linesAtStepStart) {
+        variables.idleSteps = 0;
+        variables.linesAtStepStart = console::linesObtained();
+    } else if (++variables.idleSteps > stuckPlayLimit) {
         stuck();
     }
     return true;
@@ -181,7 +181,7 @@ inline bool endStep() {
 
 void resumeAtQuestion() {
     for (const ResumeRow& row : resumeTable) {
-        if (row.question == playState.awaiting) return row.resume();
+        if (row.question == console::reading.awaiting) return row.resume();
     }
 }
 
@@ -199,7 +199,7 @@ void runInterpreter() {
 
 bool startGame() {
     // A new run in the same process starts from nothing.
-    playState = {};
+    savegame::restore({});
 
     console::printLine("PLEASE WAIT FOR THE SECOND PART TO LOAD");
     switch (database::loadDatabase(
@@ -230,7 +230,7 @@ void runStates() {
         resumeAtQuestion();
         if (!endStep()) return;
     }
-    playState.linesAtStepStart = console::linesObtained();
+    variables.linesAtStepStart = console::linesObtained();
     while (!quitFlag) {
         findHandler(stateNumber)();
         if (!endStep()) return;

@@ -53,7 +53,7 @@ struct RuleIndex {
 std::array<RuleIndex, 2> ruleIndexes;
 
 void buildRuleIndex(RuleIndex& index, Address table) {
-    index.version = playState.imageVersion.value;
+    index.version = imageVersion;
     index.table = table;
     index.indexed = false;
     // Entries whose two word bytes lie in the image, up to the end marker.
@@ -88,7 +88,7 @@ const RuleIndex* indexHolding(Address p, std::uint32_t& n) {
     for (std::size_t t = 0; t < ruleIndexes.size(); ++t) {
         RuleIndex& index = ruleIndexes[t];
         const Address table = t == 0 ? responseTable : statusTable;
-        if (index.version != playState.imageVersion.value || index.table != table) buildRuleIndex(index, table);
+        if (index.version != imageVersion || index.table != table) buildRuleIndex(index, table);
         if (!index.indexed) continue;
         const std::uint32_t offset = static_cast<Address>(p - table);
         if (offset % ruleEntryWidth != 0 || offset / ruleEntryWidth > index.count) continue;
@@ -145,7 +145,7 @@ bool passUnfitEntries() {
     const RuleIndex* index = passCursor.index;
     std::uint32_t n = passCursor.n;
     std::uint32_t verbEntry = passCursor.verbEntry;
-    if (passCursor.next != P || passCursor.version != playState.imageVersion.value || passCursor.verb != v) {
+    if (passCursor.next != P || passCursor.version != imageVersion || passCursor.verb != v) {
         index = indexHolding(P, n);
         if (index == nullptr) {
             passUnfitUnindexed(spare);

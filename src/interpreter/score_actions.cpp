@@ -26,7 +26,7 @@ void state3120Die() {
 
 // The rest of 3120, once "another go?" is on screen.
 void answerAnotherGo() {
-    if (!console::readAnswer(answerLine, database::Awaiting::ANOTHER_GO)) return;
+    if (!console::readAnswer(answerLine, console::Awaiting::ANOTHER_GO)) return;
     if (!console::isYes(answerLine)) {
         gotoState(32767);
         return;
@@ -46,7 +46,7 @@ void state3140AskQuit() {
 
 // The rest of 3140, once its question is on screen.
 void answerQuit() {
-    if (!console::readAnswer(answerLine, database::Awaiting::QUIT)) return;
+    if (!console::readAnswer(answerLine, console::Awaiting::QUIT)) return;
     gotoState(console::isYes(answerLine) ? 32767 : 1910);
 }
 

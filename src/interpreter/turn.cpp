@@ -97,7 +97,7 @@ void state1450ReadCommand() {
 // command resumes here.
 void readCommand() {
     for (;;) {
-        if (!console::readAnswer(commandLine, database::Awaiting::COMMAND)) return;
+        if (!console::readAnswer(commandLine, console::Awaiting::COMMAND)) return;
         if (!commandLine.empty()) break;
         if (console::inputEnded()) {
             gotoState(32767);

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "database/database.h"
+#include "interpreter/variables.h"
 #include "savegame/savegame.h"
 
 namespace savegame {
@@ -26,23 +27,23 @@ void appendLowHigh(std::string& bytes, std::int32_t value) {
 }  // namespace
 
 void answerSaveToTape() {
-    if (!console::readAnswer(playState.answerLine, Awaiting::SAVE_TO_TAPE)) return;
-    if (!console::isYes(playState.answerLine)) return;
+    if (!console::readAnswer(interpreter::answerLine, console::Awaiting::SAVE_TO_TAPE)) return;
+    if (!console::isYes(interpreter::answerLine)) return;
 
     const std::size_t objectBytes = objectPartSize();
     std::string bytes;
     for (std::size_t i = 0; i < objectBytes; ++i) bytes.push_back(static_cast<char>(peek(objectTable + long(i))));
-    bytes.push_back(static_cast<char>(playState.location));
-    appendLowHigh(bytes, playState.score);
-    appendLowHigh(bytes, playState.turns);
+    bytes.push_back(static_cast<char>(interpreter::location));
+    appendLowHigh(bytes, interpreter::score);
+    appendLowHigh(bytes, interpreter::turns);
     for (int j = 0; j < savedFlags; ++j) bytes.push_back(static_cast<char>(flag(j)));
 
     if (!console::replaceFile(std::string(saveFileName), bytes)) console::printLine("Cannot create file for saving!");
 }
 
 void answerRestoreFromTape() {
-    if (!console::readAnswer(playState.answerLine, Awaiting::RESTORE_FROM_TAPE)) return;
-    if (!console::isYes(playState.answerLine)) return;
+    if (!console::readAnswer(interpreter::answerLine, console::Awaiting::RESTORE_FROM_TAPE)) return;
+    if (!console::isYes(interpreter::answerLine)) return;
 
     const std::size_t objectBytes = objectPartSize();
     const std::size_t needed = objectBytes + snapshotTailSize;
@@ -58,11 +59,11 @@ void answerRestoreFromTape() {
     }
     auto next = [&file, at = std::size_t{0}]() mutable { return static_cast<unsigned char>((*file)[at++]); };
     for (std::size_t i = 0; i < objectBytes; ++i) poke(objectTable + long(i), next());
-    playState.location = next();
-    playState.score = next();
-    playState.score += 256 * next();
-    playState.turns = next();
-    playState.turns += 256 * next();
+    interpreter::location = next();
+    interpreter::score = next();
+    interpreter::score += 256 * next();
+    interpreter::turns = next();
+    interpreter::turns += 256 * next();
     for (int j = 0; j < savedFlags; ++j) setFlag(j, next());
 }
 

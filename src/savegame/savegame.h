@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "database/database.h"
+#include "savegame/play_state.h"
 
 namespace savegame {
 
@@ -32,14 +33,14 @@ void answerRestoreFromTape();
 
 // ---- The state of play as bytes ------------------------------------------
 // A state file: "GLOAMSTATE", a format version, the game's identity, then
-// every member of database::PlayState, numbers low byte first.
+// every member of PlayState but the identity, numbers low byte first.
 
 inline constexpr std::uint8_t stateFormatVersion = 1;
 
-std::string encodeState(const database::PlayState& state);
+std::string encodeState(const PlayState& state);
 
 // The state held by the bytes, or nothing (with `problem` saying why) when
 // they are not a state file of this version for the game of this identity.
-std::optional<database::PlayState> decodeState(std::string_view bytes, std::uint64_t identity, std::string& problem);
+std::optional<PlayState> decodeState(std::string_view bytes, std::uint64_t identity, std::string& problem);
 
 }  // namespace savegame

@@ -1,5 +1,6 @@
 #include "console/console.h"
 #include "database/database.h"
+#include "interpreter/variables.h"
 #include "savegame/savegame.h"
 
 namespace savegame {
@@ -20,7 +21,7 @@ std::int32_t peekLowHigh(long a) { return peek(a) + 256 * peek(a + 1); }
 }  // namespace
 
 void saveSnapshot() {
-    const long s = playState.snapshotAddress;
+    const long s = interpreter::snapshotAddress;
     int k = 0;
     do {
         poke(s + snapshotObjectWidth * k, objectLocation(k));
@@ -28,18 +29,18 @@ void saveSnapshot() {
         ++k;
     } while (isObject(k));  // entry 0 always, as objectCount counts
     const long tail = s + snapshotObjectWidth * k;
-    poke(tail, playState.location);
-    pokeLowHigh(tail + 1, playState.score);
-    pokeLowHigh(tail + 3, playState.turns);
+    poke(tail, interpreter::location);
+    pokeLowHigh(tail + 1, interpreter::score);
+    pokeLowHigh(tail + 3, interpreter::turns);
     for (int j = 0; j < savedFlags; ++j) poke(tail + 5 + j, flag(j));
-    if (playState.snapshotAddress == tapeBufferAddress) {
+    if (interpreter::snapshotAddress == tapeBufferAddress) {
         console::showQuestion("save to tape");
         answerSaveToTape();
     }
 }
 
 void restoreSnapshot() {
-    const long s = playState.snapshotAddress;
+    const long s = interpreter::snapshotAddress;
     int k = 0;
     do {
         setObjectLocation(k, peek(s + snapshotObjectWidth * k));
@@ -47,11 +48,11 @@ void restoreSnapshot() {
         ++k;
     } while (isObject(k));  // entry 0 always, as objectCount counts
     const long tail = s + snapshotObjectWidth * k;
-    playState.location = peek(tail);
-    playState.score = peekLowHigh(tail + 1);
-    playState.turns = peekLowHigh(tail + 3);
+    interpreter::location = peek(tail);
+    interpreter::score = peekLowHigh(tail + 1);
+    interpreter::turns = peekLowHigh(tail + 3);
     for (int j = 0; j < savedFlags; ++j) setFlag(j, peek(tail + 5 + j));
-    if (playState.snapshotAddress == tapeBufferAddress) {
+    if (interpreter::snapshotAddress == tapeBufferAddress) {
         console::showQuestion("restore from tape");
         answerRestoreFromTape();
     }

@@ -19,36 +19,46 @@ constexpr std::string_view magic = "GLOAMSTATE";
 // No line the console keeps is longer than this, nor any question.
 constexpr std::uint32_t longestText = 4096;
 
-// Every member of the state, in file order.
+// Every member of the state, in file order. Each part is bound member by
+// member, so that a member added to any of them stops the build here until
+// it is written too. The one left out on purpose is the game's identity,
+// which the header holds.
 template <typename State, typename Visit>
 void eachMember(State& s, Visit&& v) {
-    v(s.image);
-    v(s.tables);
-    v(s.stateNumber);
-    v(s.quitFlag);
-    v(s.location);
-    v(s.score);
-    v(s.turns);
-    v(s.verb);
-    v(s.noun);
-    v(s.matchedFlag);
-    v(s.listedFlag);
-    v(s.snapshotAddress);
-    v(s.P);
-    v(s.C1);
-    v(s.Z);
-    v(s.X);
-    v(s.C2);
-    v(s.connectionCursor);
-    v(s.inventoryPosition);
-    v(s.commandLine);
-    v(s.answerLine);
-    v(s.idleSteps);
-    v(s.linesAtStepStart);
-    v(s.linesObtained);
-    v(s.inputEnded);
-    v(s.awaiting);
-    v(s.prompt);
+    auto& [loaded, variables, reading] = s;
+    auto& [image, tables, identity] = loaded;
+    (void)identity;
+    v(image);
+    v(tables);
+    auto& [stateNumber, quitFlag, location, score, turns, verb, noun, matchedFlag, listedFlag, snapshotAddress, P, C1,
+           Z, X, C2, connectionCursor, inventoryPosition, commandLine, answerLine, idleSteps, linesAtStepStart] =
+        variables;
+    v(stateNumber);
+    v(quitFlag);
+    v(location);
+    v(score);
+    v(turns);
+    v(verb);
+    v(noun);
+    v(matchedFlag);
+    v(listedFlag);
+    v(snapshotAddress);
+    v(P);
+    v(C1);
+    v(Z);
+    v(X);
+    v(C2);
+    v(connectionCursor);
+    v(inventoryPosition);
+    v(commandLine);
+    v(answerLine);
+    v(idleSteps);
+    v(linesAtStepStart);
+    auto& [linesObtained, inputEnded, awaiting, prompt] = reading;
+    v(linesObtained);
+    v(inputEnded);
+    v(awaiting);
+    v(prompt);
 }
 
 void putNumber(std::string& out, std::uint64_t value, int bytes) {
@@ -115,12 +125,12 @@ struct Reader {
             const std::uint64_t value = number(1);
             if (value > 1 && problem.empty()) problem = "the state file is damaged";
             member = value == 1;
-        } else if constexpr (std::is_same_v<T, Awaiting>) {
+        } else if constexpr (std::is_same_v<T, console::Awaiting>) {
             const std::uint64_t value = number(1);
-            if (value > static_cast<std::uint64_t>(Awaiting::RESTORE_FROM_TAPE) && problem.empty()) {
+            if (value > static_cast<std::uint64_t>(console::Awaiting::RESTORE_FROM_TAPE) && problem.empty()) {
                 problem = "the state file is damaged";
             }
-            member = static_cast<Awaiting>(value);
+            member = static_cast<console::Awaiting>(value);
         } else {
             member = static_cast<T>(number(sizeof(T)));
         }
@@ -132,7 +142,7 @@ struct Reader {
 std::string encodeState(const PlayState& state) {
     std::string out(magic);
     out.push_back(static_cast<char>(stateFormatVersion));
-    putNumber(out, state.identity, 8);
+    putNumber(out, state.loaded.identity, 8);
     eachMember(state, Writer{out});
     return out;
 }
@@ -155,7 +165,7 @@ std::optional<PlayState> decodeState(std::string_view bytes, std::uint64_t ident
         return std::nullopt;
     }
     PlayState state;
-    state.identity = savedIdentity;
+    state.loaded.identity = savedIdentity;
     eachMember(state, reader);
     if (reader.problem.empty() && !reader.in.empty()) reader.problem = "the state file has bytes past its end";
     if (!reader.problem.empty()) {

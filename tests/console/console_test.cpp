@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "harness.h"
+#include "savegame/play_state.h"
 
 namespace {
 
@@ -24,12 +25,22 @@ struct InstrCase {
 
 TEST(Instr, FirstCharacterOfTheStringFoundInTheSet) {
     const InstrCase cases[] = {
-        {"take lamp", " ", 5},   {" look", " ", 1}, {"look", " ", 0},   {"look ", " ", 5}, {"", "_", 0},
-        {"a_b", "", 0},          {"", "", 0},       {"a b_c", "_ ", 2},  // the string's order decides, not the set's
-        {"a_b c", " _", 2},      {"abc_d", "_", 4}, {"__", "_", 1},     {"a\0_"s, "_", 3},  // a zero byte is an
-                                                                                            // ordinary character
-        {"ab\0c"s, "\0"s, 3},                                                               // also in the set
-        {"\xff\x80", "\x80", 2}, {"A", "a", 0},                                             // case matters
+        {"take lamp", " ", 5},
+        {" look", " ", 1},
+        {"look", " ", 0},
+        {"look ", " ", 5},
+        {"", "_", 0},
+        {"a_b", "", 0},
+        {"", "", 0},
+        {"a b_c", "_ ", 2},  // the string's order decides, not the set's
+        {"a_b c", " _", 2},
+        {"abc_d", "_", 4},
+        {"__", "_", 1},
+        {"a\0_"s, "_", 3},     // a zero byte is an
+                               // ordinary character
+        {"ab\0c"s, "\0"s, 3},  // also in the set
+        {"\xff\x80", "\x80", 2},
+        {"A", "a", 0},  // case matters
     };
     for (const auto& c : cases) {
         EXPECT_EQ(console::instr(c.s, c.set), c.position) << "s='" << c.s << "' set='" << c.set << "'";
@@ -42,7 +53,7 @@ class Console : public ::testing::Test {
 protected:
     void SetUp() override {
         console::bindInMemory(world);
-        database::playState = {};
+        savegame::restore({});
     }
     console::InMemory world;
 };
@@ -51,7 +62,7 @@ protected:
 std::string ask(std::string_view prompt) {
     console::showQuestion(prompt);
     std::string line = "unset";
-    EXPECT_TRUE(console::readAnswer(line, database::Awaiting::COMMAND));
+    EXPECT_TRUE(console::readAnswer(line, console::Awaiting::COMMAND));
     return line;
 }
 
@@ -131,19 +142,19 @@ TEST_F(Console, AQuestionWaitsForALineTheWorldDoesNotHaveYet) {
     world.waitForInput = true;
     console::showQuestion("another go");
     std::string line;
-    EXPECT_FALSE(console::readAnswer(line, database::Awaiting::ANOTHER_GO));
-    EXPECT_EQ(database::playState.awaiting, database::Awaiting::ANOTHER_GO);
-    EXPECT_EQ(database::playState.prompt, "another go?");
+    EXPECT_FALSE(console::readAnswer(line, console::Awaiting::ANOTHER_GO));
+    EXPECT_EQ(console::reading.awaiting, console::Awaiting::ANOTHER_GO);
+    EXPECT_EQ(console::reading.prompt, "another go?");
     EXPECT_EQ(console::linesObtained(), 0u);
 
     world.input = "y\n";
-    EXPECT_TRUE(console::readAnswer(line, database::Awaiting::ANOTHER_GO));
+    EXPECT_TRUE(console::readAnswer(line, console::Awaiting::ANOTHER_GO));
     EXPECT_EQ(line, "y");
     EXPECT_FALSE(console::awaitingLine());
     EXPECT_EQ(world.output, "another go?") << "the question is shown once";
 
     world.waitForInput = false;
-    EXPECT_TRUE(console::readAnswer(line, database::Awaiting::COMMAND));
+    EXPECT_TRUE(console::readAnswer(line, console::Awaiting::COMMAND));
     EXPECT_TRUE(console::inputEnded());
 }
 

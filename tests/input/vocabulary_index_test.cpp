@@ -103,27 +103,27 @@ TEST_F(VocabularyIndex, APokeIntoTheVocabularysBytesIsSeenAtTheNextLookup) {
 }
 
 TEST_F(VocabularyIndex, EveryWholeRestoreAfterAWriteIntoTheVocabularyIsSeen) {
-    const database::PlayState loaded = database::playState;
+    const savegame::PlayState loaded = savegame::capture();
     const std::string encoded = savegame::encodeState(loaded);
-    const char* const restores[] = {"a copy assigned (undo, a slot)", "a copy moved in",
+    const char* const restores[] = {"a copy restored (undo, a slot)", "a copy moved in",
                                     "a state file decoded (resume, a saved game)", "the database loaded again"};
     for (const char* what : restores) {
         SCOPED_TRACE(what);
-        database::playState = loaded;
+        savegame::restore(loaded);
         ASSERT_EQ(input::lookupWord("lamp"), 130);
         pokeText(textOf("lamp"), "lump");
         ASSERT_EQ(input::lookupWord("lump"), 130);
         const std::string restore = what;
         if (restore == restores[0]) {
-            database::playState = loaded;
+            savegame::restore(loaded);
         } else if (restore == restores[1]) {
-            database::PlayState copy = loaded;
-            database::playState = std::move(copy);
+            savegame::PlayState copy = loaded;
+            savegame::restore(std::move(copy));
         } else if (restore == restores[2]) {
             std::string problem;
-            const auto decoded = savegame::decodeState(encoded, loaded.identity, problem);
+            const auto decoded = savegame::decodeState(encoded, loaded.loaded.identity, problem);
             ASSERT_TRUE(decoded) << problem;
-            database::playState = *decoded;
+            savegame::restore(*decoded);
         } else {
             ASSERT_EQ(database::loadDatabase(file), database::LoadResult::LOADED);
         }
@@ -133,12 +133,14 @@ TEST_F(VocabularyIndex, EveryWholeRestoreAfterAWriteIntoTheVocabularyIsSeen) {
     }
 }
 
-TEST_F(VocabularyIndex, AVersionOfTheImageIsNoPartOfTheGame) {
-    const database::PlayState copy = database::playState;
-    EXPECT_NE(copy.imageVersion.value, database::playState.imageVersion.value);
-    EXPECT_TRUE(copy == database::playState);
+TEST_F(VocabularyIndex, ARestoreRenewsTheVersionAndNothingOfTheGame) {
+    const savegame::PlayState copy = savegame::capture();
+    const std::uint64_t before = database::imageVersion;
+    savegame::restore(copy);
+    EXPECT_NE(database::imageVersion, before);
+    EXPECT_TRUE(savegame::capture() == copy);
     std::string problem;
-    const auto decoded = savegame::decodeState(savegame::encodeState(copy), copy.identity, problem);
+    const auto decoded = savegame::decodeState(savegame::encodeState(copy), copy.loaded.identity, problem);
     ASSERT_TRUE(decoded) << problem;
     EXPECT_EQ(savegame::encodeState(*decoded), savegame::encodeState(copy));
 }
@@ -177,11 +179,11 @@ TEST(VocabularyInPlay, ACommandThatRenumbersAWordChangesWhatTheWordIsAfterIt) {
 TEST(VocabularyInPlay, UndoingTheCommandThatRenumberedAWordBringsTheWordBack) {
     console::InMemory world;
     harness::startWaiting(world, renumberingGame());
-    const database::PlayState beforeLook = database::playState;
+    const savegame::PlayState beforeLook = savegame::capture();
     world.input += "look\nzap\n";
     interpreter::runStates();
     world.output.clear();
-    database::playState = beforeLook;
+    savegame::restore(beforeLook);
     world.input += "zap\n";
     interpreter::runStates();
     EXPECT_EQ(world.output, "message 6\n?");

@@ -10,6 +10,7 @@
 #include "database/database.h"
 #include "harness.h"
 #include "interpreter/interpreter.h"
+#include "savegame/play_state.h"
 
 namespace {
 
@@ -33,12 +34,12 @@ TEST(Resume, OneLinePerResumePlaysAsOneContinuousRun) {
     EXPECT_GE(scripts.size(), 10u);
     for (const auto& lines : scripts) {
         const console::InMemory continuous = harness::play(database, harness::typed(lines), {"trace"});
-        const database::PlayState ended = database::playState;
+        const savegame::PlayState ended = savegame::capture();
         const console::InMemory resumed = playResumed(database, lines);
         ASSERT_EQ(resumed.output, continuous.output) << "first command: " << lines.front();
         EXPECT_EQ(resumed.errors, continuous.errors);
         EXPECT_EQ(resumed.files, continuous.files);
-        EXPECT_TRUE(database::playState == ended) << "the whole state, stuck count and all";
+        EXPECT_TRUE(savegame::capture() == ended) << "the whole state, stuck count and all";
     }
 }
 
@@ -54,12 +55,12 @@ TEST(Resume, TheStuckCountCarriesAcrossAResume) {
     const std::string database = builder::build(game).file();
     const std::vector<std::string> lines{"look", "box", "look"};
     const console::InMemory continuous = harness::play(database, harness::typed(lines), {"trace"});
-    const database::PlayState ended = database::playState;
+    const savegame::PlayState ended = savegame::capture();
     const console::InMemory resumed = playResumed(database, lines);
     EXPECT_EQ(resumed.output, continuous.output);
-    EXPECT_EQ(database::playState.idleSteps, ended.idleSteps);
-    EXPECT_GT(ended.idleSteps, 0u);
-    EXPECT_TRUE(database::playState == ended);
+    EXPECT_EQ(interpreter::variables.idleSteps, ended.variables.idleSteps);
+    EXPECT_GT(ended.variables.idleSteps, 0u);
+    EXPECT_TRUE(savegame::capture() == ended);
 }
 
 TEST(Undo, AStateRestoredAfterACommandPlaysItAgainByteForByte) {
@@ -69,14 +70,14 @@ TEST(Undo, AStateRestoredAfterACommandPlaysItAgainByteForByte) {
         harness::startWaiting(world, database, false);
         for (const std::string& line : lines) {
             if (!console::awaitingLine()) break;
-            const database::PlayState before = database::playState;
+            const savegame::PlayState before = savegame::capture();
             const auto filesBefore = world.files;
             world.output.clear();
             world.input += line + "\n";
             interpreter::runStates();
             const std::string first = world.output;
 
-            database::playState = before;
+            savegame::restore(before);
             world.files = filesBefore;
             world.output.clear();
             world.input += line + "\n";

@@ -13,6 +13,7 @@
 #include "database/database.h"
 #include "harness.h"
 #include "interpreter/interpreter.h"
+#include "savegame/play_state.h"
 
 namespace {
 
@@ -38,13 +39,13 @@ std::string withoutTraceLines(const std::string& traced) {
 
 struct Played {
     console::InMemory world;
-    database::PlayState state;
+    savegame::PlayState state;
 };
 
 Played play(const std::string& database, const std::string& input, bool trace) {
     Played run{harness::play(database, input, trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{}),
                {}};
-    run.state = database::playState;
+    run.state = savegame::capture();
     return run;
 }
 
@@ -55,7 +56,7 @@ TEST(StepsRunOn, EveryDemoTranscriptEndsInTheSameStateWithTheTraceOnAndOff) {
         const Played traced = play(database, harness::typed(lines), true);
         ASSERT_EQ(plain.world.output, withoutTraceLines(traced.world.output)) << "first command: " << lines.front();
         EXPECT_TRUE(plain.state == traced.state) << "first command: " << lines.front();
-        EXPECT_EQ(plain.state.idleSteps, traced.state.idleSteps);
+        EXPECT_EQ(plain.state.variables.idleSteps, traced.state.variables.idleSteps);
     }
 }
 
@@ -76,8 +77,8 @@ TEST(StepsRunOn, TheStuckPlayLimitStopsAtTheSameStepAmongEntriesPassedOver) {
         EXPECT_EQ(plain.world.output, withoutTraceLines(traced.world.output));
         EXPECT_EQ(plain.world.errors, traced.world.errors);
         EXPECT_TRUE(plain.state == traced.state);
-        EXPECT_EQ(plain.state.P, traced.state.P);
-        stoppedAmongThem = stoppedAmongThem || plain.state.P < database::statusTable + database::ruleEntryWidth * unfit;
+        EXPECT_EQ(plain.state.variables.P, traced.state.variables.P);
+        stoppedAmongThem = stoppedAmongThem || plain.state.variables.P < database::statusTable + database::ruleEntryWidth * unfit;
     }
     EXPECT_TRUE(stoppedAmongThem) << "no table size put the limit among the entries passed over";
 }
@@ -98,10 +99,10 @@ TEST(StepsRunOn, AStateRestoredNearOrPastTheLimitStopsAtTheSameStep) {
             interpreter::lineTrace = trace;
             ASSERT_TRUE(interpreter::startGame());
             // As if restored in the middle of a scan.
-            database::playState.stateNumber = 1300;
-            database::playState.idleSteps = count;
+            interpreter::stateNumber = 1300;
+            interpreter::variables.idleSteps = count;
             interpreter::runStates();
-            runs[trace].state = database::playState;
+            runs[trace].state = savegame::capture();
         }
         interpreter::lineTrace = false;
         EXPECT_EQ(runs[false].world.output, withoutTraceLines(runs[true].world.output));
@@ -123,11 +124,11 @@ TEST(StepsRunOn, AWaitingGameCountsTheStepsBeforeItsQuestionAlike) {
     for (const bool trace : {false, true}) {
         console::InMemory world;
         harness::startWaiting(world, database, trace);
-        counts[trace].push_back(database::playState.idleSteps);
+        counts[trace].push_back(interpreter::variables.idleSteps);
         for (const char* line : {"look", "box", "look"}) {
             world.input += std::string(line) + "\n";
             interpreter::runStates();
-            counts[trace].push_back(database::playState.idleSteps);
+            counts[trace].push_back(interpreter::variables.idleSteps);
         }
     }
     interpreter::lineTrace = false;
@@ -155,7 +156,7 @@ TEST(StepsRunOn, ARuleTableWrittenDuringPlayIsScannedAsItNowReads) {
             interpreter::runStates();
         };
         type("look");
-        const database::PlayState saved = database::playState;
+        const savegame::PlayState saved = savegame::capture();
         database::poke(verbByte(6), 20);  // "look"'s entry now answers "wait"
         type("look");
         type("wait");
@@ -163,7 +164,7 @@ TEST(StepsRunOn, ARuleTableWrittenDuringPlayIsScannedAsItNowReads) {
         type("look");
         database::poke(verbByte(6), 0);  // and now is turned away by its verb byte
         type("wait");
-        database::playState = saved;  // the table as it was
+        savegame::restore(saved);  // the table as it was
         type("look");
         type("wait");
         outputs[trace] = world.output;

@@ -11,6 +11,7 @@
 #include "database/database.h"
 #include "harness.h"
 #include "play/play.h"
+#include "savegame/play_state.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Played {
     std::string err;
     std::string screen;  // the output with the typed lines where they were typed
     int status = 0;
-    std::vector<database::PlayState> states;  // at each read, before the line is typed
+    std::vector<savegame::PlayState> states;  // at each read, before the line is typed
 };
 
 // The clock stands at 0 unless the options set it, as harness::play's does.
@@ -35,7 +36,7 @@ Played playLines(const std::vector<std::string>& lines, play::SessionOptions opt
     std::size_t next = 0;
     play::Io io;
     io.readLine = [&](const std::string&) -> std::optional<std::string> {
-        p.states.push_back(database::playState);
+        p.states.push_back(savegame::capture());
         if (next >= lines.size()) return std::nullopt;
         p.screen += lines[next] + "\n";
         return lines[next++];
@@ -101,7 +102,7 @@ TEST(Undo, PutsBackTheWholeStateAndRedoTheStateAfter) {
     EXPECT_TRUE(p.states[6] == p.states[1]) << "/undo 2";
     EXPECT_NE(p.out.find("[Took back one command.]\n?"), std::string::npos) << p.out;
     EXPECT_NE(p.out.find("[Took back 2 commands.]\n?"), std::string::npos);
-    EXPECT_EQ(p.states[6].turns, p.states[1].turns) << "no meta-command counts as a turn";
+    EXPECT_EQ(p.states[6].variables.turns, p.states[1].variables.turns) << "no meta-command counts as a turn";
 }
 
 TEST(Undo, KeepsTheLastHundredCommands) {
@@ -143,7 +144,7 @@ TEST(MetaCommands, NeverReachTheGameAndSayWhatTheyDid) {
     for (const auto& c : cases) {
         const Played p = playLines({c.line}, withMeta());
         EXPECT_NE(p.out.find(c.reply), std::string::npos) << c.line << ":\n" << p.out;
-        EXPECT_EQ(p.states.back().turns, p.states.front().turns) << c.line;
+        EXPECT_EQ(p.states.back().variables.turns, p.states.front().variables.turns) << c.line;
     }
 }
 
@@ -221,7 +222,7 @@ TEST(Autosave, LeavingMidGameKeepsItAndTheNextSessionResumes) {
     const harness::Folder folder;
     const Played first = playLines({"n", "e"}, atTerminal(folder), folder);  // then the end of input
     ASSERT_TRUE(fs::exists(folder.path / "state/autosave"));
-    const database::PlayState left = first.states.back();
+    const savegame::PlayState left = first.states.back();
 
     play::SessionOptions again = atTerminal(folder);
     const Played asked = playLines({"y", "/quit"}, again, folder);
@@ -233,7 +234,7 @@ TEST(Autosave, LeavingMidGameKeepsItAndTheNextSessionResumes) {
     again.resume = play::Resume::FRESH;
     const Played fresh = playLines({"/quit"}, again, folder);
     EXPECT_EQ(fresh.out.find("Resume"), std::string::npos);
-    EXPECT_EQ(fresh.states.back().turns, 1);
+    EXPECT_EQ(fresh.states.back().variables.turns, 1);
 }
 
 TEST(Autosave, AGameThatEndedIsNotOffered) {

@@ -24,12 +24,12 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 // The demo after the typed lines, waiting for the next one.
-database::PlayState demoAfter(const std::string& input) {
+savegame::PlayState demoAfter(const std::string& input) {
     console::InMemory world;
     world.input = input;
     harness::startWaiting(world, harness::demoDatabase());
     EXPECT_TRUE(console::awaitingLine());
-    return database::playState;
+    return savegame::capture();
 }
 
 // Sets an environment variable (or unsets it, for nothing) until the end of
@@ -126,15 +126,15 @@ TEST(Store, SlotNames) {
 TEST(Store, ASavedSlotLoadsAsTheStateItWasSavedFrom) {
     const harness::Folder folder;
     const play::Store store{folder.path / "deep" / "store"};
-    const database::PlayState start = demoAfter("");
-    const database::PlayState later = demoAfter("n\n");
+    const savegame::PlayState start = demoAfter("");
+    const savegame::PlayState later = demoAfter("n\n");
     ASSERT_FALSE(start == later);
-    const std::uint64_t identity = start.identity;
+    const std::uint64_t identity = start.loaded.identity;
 
     ASSERT_EQ(play::saveSlot(store, "one", start), std::nullopt);
     EXPECT_EQ(folder.read("deep/store/slots/one"), savegame::encodeState(start));
     std::string problem;
-    std::optional<database::PlayState> loaded = play::loadSlot(store, "one", identity, problem);
+    std::optional<savegame::PlayState> loaded = play::loadSlot(store, "one", identity, problem);
     ASSERT_TRUE(loaded) << problem;
     EXPECT_TRUE(*loaded == start);
 
@@ -154,9 +154,9 @@ TEST(Store, ASavedSlotLoadsAsTheStateItWasSavedFrom) {
 TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
     const harness::Folder folder;
     const play::Store store{folder.path};
-    const database::PlayState start = demoAfter("");
+    const savegame::PlayState start = demoAfter("");
     // Two turns more, and lighting the lantern gives the first points.
-    const database::PlayState lit = demoAfter("n\ntake lantern\nn\nu\nu\ntake tinderbox\nlight lantern\n");
+    const savegame::PlayState lit = demoAfter("n\ntake lantern\nn\nu\nu\ntake tinderbox\nlight lantern\n");
     ASSERT_EQ(play::saveSlot(store, "start", start), std::nullopt);
     ASSERT_EQ(play::saveSlot(store, "lit", lit), std::nullopt);
     ASSERT_EQ(play::saveSlot(store, "Zed", lit), std::nullopt);
@@ -164,12 +164,12 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
     // another game's state and garbage.
     fs::create_directory(folder.path / "slots" / "folder");
     folder.write("slots/.lit.a1b2c3", savegame::encodeState(lit));
-    database::PlayState other = lit;
-    other.identity ^= 1;
+    savegame::PlayState other = lit;
+    other.loaded.identity ^= 1;
     ASSERT_EQ(play::saveSlot(store, "other", other), std::nullopt);
     folder.write("slots/garbage", "not a state");
 
-    const std::vector<play::SlotInfo> slots = play::listSlots(store, start.identity);
+    const std::vector<play::SlotInfo> slots = play::listSlots(store, start.loaded.identity);
     ASSERT_EQ(slots.size(), 3u);
     const struct {
         std::string name;
@@ -186,14 +186,14 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
         EXPECT_EQ(slots[i].score, expected[i].score) << expected[i].name;
         EXPECT_EQ(slots[i].place, expected[i].place) << expected[i].name;
     }
-    EXPECT_TRUE(play::listSlots(play::Store{folder.path / "none"}, start.identity).empty());
+    EXPECT_TRUE(play::listSlots(play::Store{folder.path / "none"}, start.loaded.identity).empty());
 }
 
 TEST(Store, ThePlaceIsReadAsPlayReadsTheImage) {
     // Location 0's entry is pointed at a text written by hand; reads outside
     // the image give 0, as they do in play.
-    const database::PlayState start = demoAfter("");
-    const database::Address table = start.tables[static_cast<std::size_t>(database::Table::LOCATIONS)];
+    const savegame::PlayState start = demoAfter("");
+    const database::Address table = start.loaded.tables[static_cast<std::size_t>(database::Table::LOCATIONS)];
     const database::Address last = database::imageEnd;
     const struct {
         std::string label;
@@ -210,29 +210,29 @@ TEST(Store, ThePlaceIsReadAsPlayReadsTheImage) {
         {"a text with no end", table, 0x5D00, std::string(300, 'x'), std::string(255, 'x')},
     };
     for (const auto& c : cases) {
-        database::PlayState state = start;
-        state.location = 0;
-        state.tables[static_cast<std::size_t>(database::Table::LOCATIONS)] = c.table;
+        savegame::PlayState state = start;
+        state.variables.location = 0;
+        state.loaded.tables[static_cast<std::size_t>(database::Table::LOCATIONS)] = c.table;
         const std::size_t entry = table - database::imageStart;
-        state.image[entry] = static_cast<std::uint8_t>(c.text & 0xFF);
-        state.image[entry + 1] = static_cast<std::uint8_t>(c.text >> 8);
+        state.loaded.image[entry] = static_cast<std::uint8_t>(c.text & 0xFF);
+        state.loaded.image[entry + 1] = static_cast<std::uint8_t>(c.text >> 8);
         for (std::size_t i = 0; i < c.bytes.size() && c.text + i <= last; ++i) {
-            state.image[c.text - database::imageStart + i] = static_cast<std::uint8_t>(c.bytes[i]);
+            state.loaded.image[c.text - database::imageStart + i] = static_cast<std::uint8_t>(c.bytes[i]);
         }
         const harness::Folder folder;
         const play::Store store{folder.path};
         ASSERT_EQ(play::saveSlot(store, "s", state), std::nullopt);
-        const std::vector<play::SlotInfo> slots = play::listSlots(store, state.identity);
+        const std::vector<play::SlotInfo> slots = play::listSlots(store, state.loaded.identity);
         ASSERT_EQ(slots.size(), 1u) << c.label;
         EXPECT_EQ(slots[0].place, c.place) << c.label;
     }
 }
 
 TEST(Store, AFileThatIsNoStateOfThisGameIsRefusedAndLeftAsItIs) {
-    const database::PlayState start = demoAfter("");
+    const savegame::PlayState start = demoAfter("");
     const std::string good = savegame::encodeState(start);
-    database::PlayState other = start;
-    other.identity ^= 1;
+    savegame::PlayState other = start;
+    other.loaded.identity ^= 1;
     std::string newer = good;
     newer[10] = 2;  // the format version, after "GLOAMSTATE"
     const struct {
@@ -256,11 +256,11 @@ TEST(Store, AFileThatIsNoStateOfThisGameIsRefusedAndLeftAsItIs) {
         folder.write("autosave", c.bytes);
 
         std::string problem;
-        EXPECT_FALSE(play::loadSlot(store, "s", start.identity, problem)) << c.label;
+        EXPECT_FALSE(play::loadSlot(store, "s", start.loaded.identity, problem)) << c.label;
         EXPECT_EQ(problem, slot + ": " + c.problem);
-        EXPECT_FALSE(play::loadAutosave(store, start.identity, problem)) << c.label;
+        EXPECT_FALSE(play::loadAutosave(store, start.loaded.identity, problem)) << c.label;
         EXPECT_EQ(problem, (folder.path / "autosave").string() + ": " + c.problem);
-        EXPECT_TRUE(play::listSlots(store, start.identity).empty()) << c.label;
+        EXPECT_TRUE(play::listSlots(store, start.loaded.identity).empty()) << c.label;
         EXPECT_EQ(folder.read("slots/s"), c.bytes) << c.label;
         EXPECT_EQ(folder.read("autosave"), c.bytes) << c.label;
     }
@@ -280,19 +280,19 @@ TEST(Store, AFileTooLargeToBeAStateIsNotRead) {
 TEST(Store, TheAutosaveRoundTripAndRemoval) {
     const harness::Folder folder;
     const play::Store store{folder.path / "game"};
-    const database::PlayState state = demoAfter("n\n");
+    const savegame::PlayState state = demoAfter("n\n");
     std::string problem = "stale";
-    EXPECT_FALSE(play::loadAutosave(store, state.identity, problem));
+    EXPECT_FALSE(play::loadAutosave(store, state.loaded.identity, problem));
     EXPECT_EQ(problem, "") << "no autosave is no problem";
 
     ASSERT_EQ(play::saveAutosave(store, state), std::nullopt);
-    const std::optional<database::PlayState> loaded = play::loadAutosave(store, state.identity, problem);
+    const std::optional<savegame::PlayState> loaded = play::loadAutosave(store, state.loaded.identity, problem);
     ASSERT_TRUE(loaded) << problem;
     EXPECT_TRUE(*loaded == state);
 
     play::removeAutosave(store);
     EXPECT_FALSE(fs::exists(folder.path / "game" / "autosave"));
-    EXPECT_FALSE(play::loadAutosave(store, state.identity, problem));
+    EXPECT_FALSE(play::loadAutosave(store, state.loaded.identity, problem));
     EXPECT_EQ(problem, "");
     play::removeAutosave(store);  // none there: nothing happens
 
@@ -301,14 +301,14 @@ TEST(Store, TheAutosaveRoundTripAndRemoval) {
 
 TEST(Store, AFileWhereAFolderMustBeIsAFailure) {
     const harness::Folder folder;
-    const database::PlayState state = demoAfter("");
+    const savegame::PlayState state = demoAfter("");
     folder.write("slots", "mine");
     const play::Store store{folder.path};
     const std::string slots = (folder.path / "slots").string();
     EXPECT_EQ(play::saveSlot(store, "s", state), slots + " is not a folder");
-    EXPECT_TRUE(play::listSlots(store, state.identity).empty());
+    EXPECT_TRUE(play::listSlots(store, state.loaded.identity).empty());
     std::string problem;
-    EXPECT_FALSE(play::loadSlot(store, "s", state.identity, problem));
+    EXPECT_FALSE(play::loadSlot(store, "s", state.loaded.identity, problem));
     EXPECT_EQ(problem, "cannot read " + slots + "/s: Not a directory");
     EXPECT_EQ(folder.read("slots"), "mine");
 
@@ -326,16 +326,16 @@ TEST(Store, AFileWhereAFolderMustBeIsAFailure) {
 TEST(Store, WhatIsNotAFileAtASlotsNameIsRefusedWithoutWaiting) {
     const harness::Folder folder;
     const play::Store store{folder.path};
-    const database::PlayState state = demoAfter("");
+    const savegame::PlayState state = demoAfter("");
     fs::create_directories(folder.path / "slots" / "folder");
     ASSERT_EQ(mkfifo((folder.path / "slots" / "fifo").c_str(), 0600), 0);
     std::string problem;
     for (const std::string name : {"folder", "fifo"}) {
-        EXPECT_FALSE(play::loadSlot(store, name, state.identity, problem));
+        EXPECT_FALSE(play::loadSlot(store, name, state.loaded.identity, problem));
         EXPECT_EQ(problem, (folder.path / "slots" / name).string() + " is not a file");
     }
     EXPECT_TRUE(fs::is_fifo(folder.path / "slots" / "fifo"));
-    EXPECT_TRUE(play::listSlots(store, state.identity).empty());
+    EXPECT_TRUE(play::listSlots(store, state.loaded.identity).empty());
 }
 
 }  // namespace

@@ -16,12 +16,12 @@ namespace {
 // The demo a few commands in, waiting for the next one.
 struct Paused {
     console::InMemory world;
-    database::PlayState state;
+    savegame::PlayState state;
     Paused() {
         world.input = "read note\nn\ntake lamp\ni\n";
         harness::startWaiting(world, harness::demoDatabase());
         EXPECT_TRUE(console::awaitingLine());
-        state = database::playState;
+        state = savegame::capture();
     }
 };
 
@@ -30,7 +30,7 @@ TEST(StateFile, ReadsBackTheStateItWasWrittenFrom) {
     const std::string bytes = savegame::encodeState(paused.state);
     EXPECT_EQ(bytes.substr(0, 10), "GLOAMSTATE");
     std::string problem;
-    const auto read = savegame::decodeState(bytes, paused.state.identity, problem);
+    const auto read = savegame::decodeState(bytes, paused.state.loaded.identity, problem);
     ASSERT_TRUE(read) << problem;
     EXPECT_TRUE(*read == paused.state);
     EXPECT_EQ(savegame::encodeState(*read), bytes);
@@ -45,9 +45,9 @@ TEST(StateFile, AStateReadBackPlaysOnAsTheGameWouldHave) {
     interpreter::runStates();
     const std::string straight = paused.world.output;
 
-    database::playState = {};
+    savegame::restore({});
     std::string problem;
-    database::playState = *savegame::decodeState(bytes, paused.state.identity, problem);
+    savegame::restore(*savegame::decodeState(bytes, paused.state.loaded.identity, problem));
     paused.world.output.clear();
     paused.world.input += "s\nscore\n";
     interpreter::runStates();
@@ -58,7 +58,7 @@ TEST(StateFile, AStateReadBackPlaysOnAsTheGameWouldHave) {
 TEST(StateFile, RefusesWhatItCannotReadWholly) {
     const Paused paused;
     const std::string good = savegame::encodeState(paused.state);
-    const std::uint64_t identity = paused.state.identity;
+    const std::uint64_t identity = paused.state.loaded.identity;
     std::string otherVersion = good;
     otherVersion[10] = 9;
     std::string damagedFlag = good;
@@ -98,7 +98,7 @@ TEST(StateFile, TheIdentityIsTheGamesFile) {
     EXPECT_NE(database::identityOf(demo), database::identityOf(changed));
     console::InMemory world;
     ASSERT_TRUE(harness::load(world, demo));
-    EXPECT_EQ(database::playState.identity, database::identityOf(demo));
+    EXPECT_EQ(database::loaded.identity, database::identityOf(demo));
 }
 
 }  // namespace

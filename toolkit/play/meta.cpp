@@ -7,6 +7,7 @@
 #include "files/files.h"
 #include "interpreter/interpreter.h"
 #include "play/session.h"
+#include "savegame/play_state.h"
 
 namespace play {
 
@@ -115,8 +116,8 @@ void Session::undo(const std::string& argument) {
     }
     std::size_t taken = 0;
     for (; taken < static_cast<std::size_t>(*count) && !undo_.empty(); ++taken) {
-        redo_.push_back(std::move(database::playState));
-        database::playState = std::move(undo_.back());
+        redo_.push_back(savegame::capture());
+        savegame::restore(std::move(undo_.back()));
         undo_.pop_back();
     }
     say(taken == 1 ? std::string("[Took back one command.]") : "[Took back " + std::to_string(taken) + " commands.]");
@@ -127,8 +128,8 @@ void Session::redo() {
         say("[There is nothing to redo.]");
         return;
     }
-    undo_.push_back(std::move(database::playState));
-    database::playState = std::move(redo_.back());
+    undo_.push_back(savegame::capture());
+    savegame::restore(std::move(redo_.back()));
     redo_.pop_back();
     say("[Put back one command.]");
 }
@@ -140,7 +141,7 @@ void Session::restart() {
     inputEnded_ = false;
     if (!interpreter::startGame()) {
         // glo1 has gone from the folder since: the game as it was goes on.
-        database::playState = std::move(undo_.back());
+        savegame::restore(std::move(undo_.back()));
         undo_.pop_back();
         say("[The game could not be started again.]");
         reshowQuestion();
@@ -161,7 +162,7 @@ void Session::saveToSlot(const std::string& name) {
         return;
     }
     if (!needsStore()) return;
-    if (const files::Failure failure = play::saveSlot(*options_.store, name, database::playState)) {
+    if (const files::Failure failure = play::saveSlot(*options_.store, name, savegame::capture())) {
         say("[Could not save '" + name + "': " + *failure + "; any earlier save of that name is kept.]");
         return;
     }
@@ -175,21 +176,21 @@ void Session::restoreFromSlot(const std::string& name) {
     }
     if (!needsStore()) return;
     std::string problem;
-    std::optional<database::PlayState> state =
-        play::loadSlot(*options_.store, name, database::playState.identity, problem);
+    std::optional<savegame::PlayState> state =
+        play::loadSlot(*options_.store, name, database::loaded.identity, problem);
     if (!state) {
         say("[" + problem + "]");
         return;
     }
     saveForUndo();
     redo_.clear();
-    database::playState = std::move(*state);
-    say("[Restored '" + name + "', at turn " + std::to_string(database::playState.turns) + ".]");
+    savegame::restore(std::move(*state));
+    say("[Restored '" + name + "', at turn " + std::to_string(interpreter::turns) + ".]");
 }
 
 void Session::showSlots() {
     if (!needsStore()) return;
-    const std::vector<SlotInfo> slots = play::listSlots(*options_.store, database::playState.identity);
+    const std::vector<SlotInfo> slots = play::listSlots(*options_.store, database::loaded.identity);
     if (slots.empty()) {
         say("[No games are saved yet: /save NAME keeps one.]");
         return;

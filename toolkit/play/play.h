@@ -24,6 +24,7 @@
 
 #include "database/database.h"
 #include "files/files.h"
+#include "savegame/play_state.h"
 
 namespace play {
 
@@ -63,20 +64,20 @@ struct SlotInfo {
 
 // Saves a state as the slot NAME; a name slotNameProblem refuses is a failure
 // with its reason.
-files::Failure saveSlot(const Store& store, const std::string& name, const database::PlayState& state);
+files::Failure saveSlot(const Store& store, const std::string& name, const savegame::PlayState& state);
 // A slot's state, or nothing with `problem` set: "no slot named 'x'", or the
 // file's path and why it cannot be read (cut short, another game, another
 // format, over 1 MiB).
-std::optional<database::PlayState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
+std::optional<savegame::PlayState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
                                             std::string& problem);
 // Every slot that holds a state of this game, sorted by name; other files are
 // skipped.
 std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity);
 
-files::Failure saveAutosave(const Store& store, const database::PlayState& state);
+files::Failure saveAutosave(const Store& store, const savegame::PlayState& state);
 // The autosave, or nothing: with `problem` empty when there is none, set when
 // one is there but cannot be read (the file is then left where it is).
-std::optional<database::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem);
+std::optional<savegame::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem);
 // Removes the autosave file, if there is one.
 void removeAutosave(const Store& store);
 

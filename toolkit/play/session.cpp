@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "interpreter/interpreter.h"
 #include "play/session.h"
+#include "savegame/play_state.h"
 
 namespace play {
 
@@ -84,7 +85,7 @@ void Session::say(std::string_view text) {
     show("\n");
 }
 
-void Session::reshowQuestion() { show(database::playState.prompt); }
+void Session::reshowQuestion() { show(console::reading.prompt); }
 
 void Session::keep(std::string_view bytes) {
     if (transcript_) {
@@ -141,7 +142,7 @@ void Session::endInput() {
 
 void Session::saveForUndo() {
     if (!options_.meta) return;  // nothing can undo
-    undo_.push_back(database::playState);
+    undo_.push_back(savegame::capture());
     if (undo_.size() > undoLevels) undo_.pop_front();
 }
 
@@ -204,7 +205,7 @@ int Session::leave(bool midGame) {
 
 void Session::keepForLater() {
     if (!options_.keepsSession || !options_.store || interpreter::quitFlag) return;
-    if (const files::Failure failure = saveAutosave(*options_.store, database::playState)) {
+    if (const files::Failure failure = saveAutosave(*options_.store, savegame::capture())) {
         io_.writeErr("gloam play: could not keep the game to resume later: " + *failure + "\n");
     }
 }
@@ -212,7 +213,7 @@ void Session::keepForLater() {
 void Session::offerResume() {
     if (!options_.keepsSession || !options_.store || options_.resume == Resume::FRESH) return;
     std::string problem;
-    std::optional<database::PlayState> saved = loadAutosave(*options_.store, database::playState.identity, problem);
+    std::optional<savegame::PlayState> saved = loadAutosave(*options_.store, database::loaded.identity, problem);
     if (!problem.empty()) io_.writeErr("gloam play: " + problem + "\n");
     if (!saved) return;
     if (options_.resume == Resume::ASK) {
@@ -226,8 +227,8 @@ void Session::offerResume() {
             return;
         }
     }
-    database::playState = std::move(*saved);
-    say("[Resumed at turn " + std::to_string(database::playState.turns) + ".]");
+    savegame::restore(std::move(*saved));
+    say("[Resumed at turn " + std::to_string(interpreter::turns) + ".]");
     reshowQuestion();
 }
 

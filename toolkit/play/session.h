@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "database/database.h"
 #include "play/play.h"
+#include "savegame/play_state.h"
 
 namespace play {
 
@@ -95,7 +96,7 @@ private:
     std::FILE* shown_ = nullptr;
     std::FILE* commands_ = nullptr;
 
-    std::deque<database::PlayState> undo_, redo_;
+    std::deque<savegame::PlayState> undo_, redo_;
     std::FILE* transcript_ = nullptr;
     std::FILE* record_ = nullptr;
 };

@@ -41,7 +41,7 @@ files::Failure makeFolder(const fs::path& folder) {
 // The file is renamed into place whole, so a second player of the same game
 // saving at the same moment leaves one file or the other, never a mixture,
 // and a reader meanwhile sees the earlier file whole.
-files::Failure writeState(const fs::path& path, const database::PlayState& state) {
+files::Failure writeState(const fs::path& path, const savegame::PlayState& state) {
     if (files::Failure failure = makeFolder(path.parent_path())) return failure;
     return files::replace(path.string(), savegame::encodeState(state));
 }
@@ -94,12 +94,12 @@ Read readCapped(const fs::path& path, std::string& bytes, std::string& problem) 
 // The state in a file, or nothing: with `problem` empty when there is no file,
 // set when there is one that cannot be read or decoded. Such a file is left
 // exactly as it is: the player may still want it.
-std::optional<database::PlayState> readState(const fs::path& path, std::uint64_t identity, std::string& problem) {
+std::optional<savegame::PlayState> readState(const fs::path& path, std::uint64_t identity, std::string& problem) {
     problem.clear();
     std::string bytes;
     if (readCapped(path, bytes, problem) != Read::DONE) return std::nullopt;
     std::string why;
-    std::optional<database::PlayState> state = savegame::decodeState(bytes, identity, why);
+    std::optional<savegame::PlayState> state = savegame::decodeState(bytes, identity, why);
     if (!state) {
         problem = path.string();
         problem.append(": ").append(why);
@@ -109,16 +109,16 @@ std::optional<database::PlayState> readState(const fs::path& path, std::uint64_t
 
 // A byte of a saved image, read as play reads its own: 16-bit addresses, and
 // 0 outside the image.
-int peekSaved(const database::PlayState& state, long a) {
+int peekSaved(const savegame::PlayState& state, long a) {
     const auto w = static_cast<database::Address>(a);
-    return database::inImage(w) ? state.image[w - database::imageStart] : 0;
+    return database::inImage(w) ? state.loaded.image[w - database::imageStart] : 0;
 }
 
 // The first line of the text that describes the state's location: up to the
 // text's end or its first '_', as play would print it after "You are ".
-std::string placeOf(const database::PlayState& state) {
-    const long entry = state.tables[static_cast<std::size_t>(database::Table::LOCATIONS)] +
-                       long{database::locationEntryWidth} * state.location;
+std::string placeOf(const savegame::PlayState& state) {
+    const long entry = state.loaded.tables[static_cast<std::size_t>(database::Table::LOCATIONS)] +
+                       long{database::locationEntryWidth} * state.variables.location;
     const long text = peekSaved(state, entry) + 256 * peekSaved(state, entry + 1);
     std::string place;
     for (long a = text; place.size() < database::maxTextLength; ++a) {
@@ -171,18 +171,18 @@ std::optional<std::string> slotNameProblem(std::string_view name) {
     return std::nullopt;
 }
 
-files::Failure saveSlot(const Store& store, const std::string& name, const database::PlayState& state) {
+files::Failure saveSlot(const Store& store, const std::string& name, const savegame::PlayState& state) {
     if (std::optional<std::string> problem = slotNameProblem(name)) return problem;
     return writeState(slotsFolder(store) / name, state);
 }
 
-std::optional<database::PlayState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
+std::optional<savegame::PlayState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
                                             std::string& problem) {
     if (std::optional<std::string> bad = slotNameProblem(name)) {
         problem = *bad;
         return std::nullopt;
     }
-    std::optional<database::PlayState> state = readState(slotsFolder(store) / name, identity, problem);
+    std::optional<savegame::PlayState> state = readState(slotsFolder(store) / name, identity, problem);
     if (!state && problem.empty()) {
         problem = "no slot named '";
         problem.append(name).append("'");
@@ -197,18 +197,18 @@ std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity) {
         const std::string name = entry->path().filename().string();
         if (slotNameProblem(name)) continue;
         std::string problem;
-        const std::optional<database::PlayState> state = readState(entry->path(), identity, problem);
-        if (state) slots.push_back({name, state->turns, state->score, placeOf(*state)});
+        const std::optional<savegame::PlayState> state = readState(entry->path(), identity, problem);
+        if (state) slots.push_back({name, state->variables.turns, state->variables.score, placeOf(*state)});
     }
     std::sort(slots.begin(), slots.end(), [](const SlotInfo& a, const SlotInfo& b) { return a.name < b.name; });
     return slots;
 }
 
-files::Failure saveAutosave(const Store& store, const database::PlayState& state) {
+files::Failure saveAutosave(const Store& store, const savegame::PlayState& state) {
     return writeState(autosaveFile(store), state);
 }
 
-std::optional<database::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem) {
+std::optional<savegame::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem) {
     return readState(autosaveFile(store), identity, problem);
 }
 
