@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play test sanitize release package package-check bench fuzz map web web-test web-bench clean
+.PHONY: deps configure build play test lint sanitize release package package-check bench fuzz map web web-test web-bench clean
 
 # Developer and CI builds treat warnings as errors; plain CMake does not.
 DEV_FLAGS = -DGLOAMDEEP_WERROR=ON
@@ -35,6 +35,13 @@ bench: deps
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The format of every tracked C++ file, clang-tidy over src/, and src/ built
+# with -Wshadow -Wconversion, each an error on its first finding
+# (scripts/lint; the interpreter is built for it in $(BUILD)-lint).
+lint:
+	scripts/install-deps lint
+	scripts/lint $(BUILD)-lint $(JOBS)
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
@@ -128,4 +135,4 @@ web-bench: web $(WEB_NODE)/node_modules/.package-lock.json
 	$(WEB_ENV) node bench/web.js
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-release $(BUILD)-release-clang $(BUILD)-fuzz $(PACKAGE_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(BUILD)-lint $(BUILD)-sanitize $(BUILD)-release $(BUILD)-release-clang $(BUILD)-fuzz $(PACKAGE_BUILD) $(WEB_BUILD)

@@ -27,7 +27,7 @@ Binding inMemoryBinding(InMemory& world) {
         },
         .replaceFile =
             [&world](const std::string& name, std::string_view bytes) {
-                if (world.failingWrites.count(name) != 0) return false;
+                if (world.failingWrites.contains(name)) return false;
                 world.files[name] = std::string(bytes);
                 return true;
             },

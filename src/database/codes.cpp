@@ -78,7 +78,7 @@ constexpr CodeIndex actionIndex = indexOf(actions);
 
 const CodeInfo* byCode(std::span<const CodeInfo> table, const CodeIndex& index, int code) {
     if (code < 0 || code > 255) return nullptr;
-    const int row = index[static_cast<std::size_t>(code)];
+    const std::int8_t row = index[static_cast<std::size_t>(code)];
     return row < 0 ? nullptr : &table[static_cast<std::size_t>(row)];
 }
 

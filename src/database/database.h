@@ -52,7 +52,9 @@ inline constexpr int tableCount = 7;
 inline constexpr int headerSlotWidth = 4;
 inline constexpr std::size_t headerSize = tableCount * headerSlotWidth;  // 28
 
-constexpr Address headerSlot(Table t) { return headerAddress + headerSlotWidth * static_cast<int>(t); }
+constexpr Address headerSlot(Table t) {
+    return static_cast<Address>(headerAddress + headerSlotWidth * static_cast<int>(t));
+}
 
 // Every table, in header order, for walks over all seven.
 inline constexpr std::array<Table, tableCount> allTables{

@@ -31,7 +31,7 @@ bool innerTakesOperand(ListKind kind, int inner) {
 
 Operands operandsOf(ListKind kind, const CodeInfo& info, int inner) {
     Operands o;
-    auto add = [&o](Operand kind) { o.kinds[static_cast<std::size_t>(o.count++)] = kind; };
+    auto add = [&o](Operand operand) { o.kinds[static_cast<std::size_t>(o.count++)] = operand; };
     for (int k = 0; k < info.operandCount; ++k) add(info.operands[static_cast<std::size_t>(k)]);
     if (!takesInner(kind, info.code) || inner < 0) return o;
     // The inner code runs with C1 on its own byte, so its second operand is

@@ -32,15 +32,17 @@ TEST(Instr, FirstCharacterOfTheStringFoundInTheSet) {
         {"", "_", 0},
         {"a_b", "", 0},
         {"", "", 0},
-        {"a b_c", "_ ", 2},  // the string's order decides, not the set's
+        // the string's order decides, not the set's
+        {"a b_c", "_ ", 2},
         {"a_b c", " _", 2},
         {"abc_d", "_", 4},
         {"__", "_", 1},
-        {"a\0_"s, "_", 3},     // a zero byte is an
-                               // ordinary character
-        {"ab\0c"s, "\0"s, 3},  // also in the set
         {"\xff\x80", "\x80", 2},
-        {"A", "a", 0},  // case matters
+        // a zero byte is an ordinary character, also in the set
+        {"a\0_"s, "_", 3},
+        {"ab\0c"s, "\0"s, 3},
+        // case matters
+        {"A", "a", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(console::instr(c.s, c.set), c.position) << "s='" << c.s << "' set='" << c.set << "'";
