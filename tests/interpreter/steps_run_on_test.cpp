@@ -78,7 +78,8 @@ TEST(StepsRunOn, TheStuckPlayLimitStopsAtTheSameStepAmongEntriesPassedOver) {
         EXPECT_EQ(plain.world.errors, traced.world.errors);
         EXPECT_TRUE(plain.state == traced.state);
         EXPECT_EQ(plain.state.variables.P, traced.state.variables.P);
-        stoppedAmongThem = stoppedAmongThem || plain.state.variables.P < database::statusTable + database::ruleEntryWidth * unfit;
+        stoppedAmongThem =
+            stoppedAmongThem || plain.state.variables.P < database::statusTable + database::ruleEntryWidth * unfit;
     }
     EXPECT_TRUE(stoppedAmongThem) << "no table size put the limit among the entries passed over";
 }
