@@ -87,4 +87,6 @@ fi
   grep '^ROW|' "$rows" | cut -d'|' -f2-
 } | column -t -s'|'
 echo
-echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'); database: $database"
+# The load average too: on a busy machine the fuzz rates, which are not ratios,
+# fall five to nine times.
+echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'); load average $(cut -d' ' -f1-3 /proc/loadavg); database: $database"

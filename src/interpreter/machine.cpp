@@ -132,14 +132,19 @@ constexpr std::array<std::uint8_t, directRange> directRows = [] {
 
 using Handler = void (*)();
 
-Handler findHandler(std::int32_t n) {
-    if (static_cast<std::uint32_t>(n) < directRange) {
-        const std::uint8_t row = directRows[static_cast<std::size_t>(n)];
-        return row != noRow ? stateTable[row].handler : noState;
-    }
+// The numbers from 4000 up. A function of its own: the search takes the
+// number by reference, and a local whose address is taken costs the direct
+// path a guarded stack frame under the address sanitizer.
+Handler findFarHandler(std::int32_t n) {
     const auto row = std::lower_bound(stateTable.begin(), stateTable.end(), n,
                                       [](const StateRow& r, std::int32_t key) { return r.number < key; });
     return row != stateTable.end() && row->number == n ? row->handler : noState;
+}
+
+Handler findHandler(std::int32_t n) {
+    if (static_cast<std::uint32_t>(n) >= directRange) return findFarHandler(n);
+    const std::uint8_t row = directRows[static_cast<std::size_t>(n)];
+    return row != noRow ? stateTable[row].handler : noState;
 }
 
 // The question a waiting game resumes at, and the rest of the handler that

@@ -236,12 +236,46 @@ TEST(Check, RulesThatNeverFire) {
              g.responses[2].conditions = {HELD, 0};
          },
          {"[shadowed-rule] response 2 'response_2'" + shadow}},
+        {"an entry between them for other words is never run on the way to the later one",
+         [](Game& g) {
+             g.responses.insert(g.responses.begin(), {10, 128, {HELD, 0}, {STOP}});
+             g.responses.insert(g.responses.begin() + 1, {11, anyWord, {}, {GET, 0}});
+             g.responses[2].conditions = {HELD, 0};
+         },
+         {"[shadowed-rule] response 2 'response_2'" + shadow}},
         {"status entries after one that always ends the turn",
          [](Game& g) {
              g.statuses.push_back({13, anyWord, {}, {ActionCode::MESSAGE, 4}});
          },
          {"[shadowed-rule] status 2 'status_2' can never fire: status 1 'status_1' before it matches the same "
           "commands, passes whenever it would, and always ends the scan"}},
+    });
+}
+
+// Which entries between two can change what the earlier one tests depends on
+// the later one's words: an entry between is run on the way to it only when
+// each of its words is the later one's or any word, or the later one's is any.
+TEST(Check, RulesThatNeverFireByTheirWords) {
+    const std::string shadow =
+        "[shadowed-rule] response 6 'response_6' can never fire: response 4 'response_4' before it matches the "
+        "same commands, passes whenever it would, and always ends the scan";
+    // Responses 4 (earlier), 5 (between) and 6 (later), before the one for
+    // any command.
+    const auto three = [](int verb, int noun, int betweenVerb, int betweenNoun) {
+        return [=](Game& g) {
+            addResponse(g, {verb, noun, {HELD, 0}, {STOP}});
+            addResponse(g, {betweenVerb, betweenNoun, {}, {GET, 0}});
+            addResponse(g, {verb, noun, {HELD, 0}, {ActionCode::MESSAGE, 4, STOP}});
+        };
+    };
+    runCases({
+        {"any verb: another verb with the same noun runs between", three(anyWord, 128, 13, 128), {}},
+        {"any verb: another noun never runs between", three(anyWord, 128, 13, 12), {shadow}},
+        {"any noun: the same verb with a noun runs between", three(13, anyWord, 13, 128), {}},
+        {"any noun: another verb never runs between", three(13, anyWord, 11, 128), {shadow}},
+        {"both words: an entry for any verb and the same noun runs between", three(13, 128, anyWord, 128), {}},
+        {"both words: an entry for the same verb and any noun runs between", three(13, 128, 13, anyWord), {}},
+        {"both words: another noun never runs between", three(13, 128, anyWord, 12), {shadow}},
     });
 }
 

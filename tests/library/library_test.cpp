@@ -161,6 +161,23 @@ TEST(Library, PartsLeftOutOrUnusedCostNothing) {
     EXPECT_NE(out.find("?I don't know that word.\n?I don't know that word.\n?\nYou are"), std::string::npos) << out;
 }
 
+// The library is read once in a process and handed to each game whole: what
+// one game leaves out, takes or overrides is not missing from the next.
+TEST(Library, EachGameGetsTheWholeLibrary) {
+    const Compiled first = compile(tiny);
+    ASSERT_TRUE(first.game) << first.diagnostics;
+    for (const std::string& other :
+         {"use standard without help wait take\n" + tiny.substr(std::string("use standard\n").size()),
+          tiny + "  attributes wearable\n", tiny + "on take lamp\n  message \"Mine.\"\n  stop\n"}) {
+        const Compiled c = compile(other);
+        EXPECT_TRUE(c.game) << other << c.diagnostics;
+    }
+    const Compiled again = compile(tiny);
+    ASSERT_TRUE(again.game) << again.diagnostics;
+    EXPECT_EQ(again.game->image.file(), first.game->image.file());
+    EXPECT_EQ(again.diagnostics, first.diagnostics);
+}
+
 TEST(Library, SettingsAndPartsThatAreWrong) {
     struct Case {
         const char* name;

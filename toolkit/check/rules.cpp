@@ -8,6 +8,7 @@
 // them run, so each condition of i must follow from one of j's and test
 // nothing those entries can change.
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <map>
 #include <optional>
@@ -85,12 +86,6 @@ Effects effectsOf(const RuleView& r) {
         }
     }
     return e;
-}
-
-// Whether the entries' words admit a common command.
-bool overlap(const RuleView& a, const RuleView& b) {
-    auto meets = [](int x, int y) { return x == builder::anyWord || y == builder::anyWord || x == y; };
-    return meets(a.verb, b.verb) && meets(a.noun, b.noun);
 }
 
 // Whether every command b matches, a matches too.
@@ -180,6 +175,81 @@ bool passesWhenever(const RuleView& i, const Established& j, const Effects& betw
     return true;
 }
 
+// The entries of a table by their words, to find the earlier entries whose
+// words meet an entry's: only those can shadow it, or change what the scan
+// passes on the way to it. A database's table can hold thousands of entries
+// of scattered words, and walking all the earlier ones for each entry made
+// this check the dearest of all.
+class ByWords {
+public:
+    explicit ByWords(const std::vector<const RuleView*>& table) {
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const int v = table[i]->verb, n = table[i]->noun;
+            byPair_[{v, n}].push_back(i);
+            byVerb_[v].push_back(i);
+            byNoun_[n].push_back(i);
+            all_.push_back(i);
+        }
+    }
+
+    // The entries before `j` whose words admit a command of (verb, noun),
+    // each word the same or either one any word; nearest first.
+    class Earlier {
+    public:
+        // The next entry, or false when there are no more.
+        bool next(std::size_t& i) {
+            std::size_t best = count_;
+            for (std::size_t k = 0; k < count_; ++k) {
+                if (left_[k] > 0 && (best == count_ || upcoming(k) > upcoming(best))) best = k;
+            }
+            if (best == count_) return false;
+            i = upcoming(best);
+            --left_[best];
+            return true;
+        }
+
+    private:
+        friend class ByWords;
+        void add(const std::vector<std::size_t>* list, std::size_t j) {
+            if (!list) return;
+            lists_[count_] = list;
+            left_[count_++] = static_cast<std::size_t>(std::lower_bound(list->begin(), list->end(), j) - list->begin());
+        }
+        std::size_t upcoming(std::size_t k) const { return (*lists_[k])[left_[k] - 1]; }
+        std::array<const std::vector<std::size_t>*, 4> lists_{};
+        std::array<std::size_t, 4> left_{};  // of each list, how many entries are still to come
+        std::size_t count_ = 0;
+    };
+
+    Earlier before(std::size_t j, int verb, int noun) const {
+        constexpr int any = builder::anyWord;
+        Earlier e;
+        if (verb != any && noun != any) {
+            for (const auto& key : {std::pair{verb, noun}, {verb, any}, {any, noun}, {any, any}})
+                e.add(find(byPair_, key), j);
+        } else if (verb != any) {
+            e.add(find(byVerb_, verb), j);
+            e.add(find(byVerb_, any), j);
+        } else if (noun != any) {
+            e.add(find(byNoun_, noun), j);
+            e.add(find(byNoun_, any), j);
+        } else {
+            e.add(&all_, j);
+        }
+        return e;
+    }
+
+private:
+    template <typename Key>
+    static const std::vector<std::size_t>* find(const std::map<Key, std::vector<std::size_t>>& m, const Key& key) {
+        const auto found = m.find(key);
+        return found == m.end() ? nullptr : &found->second;
+    }
+    std::map<std::pair<int, int>, std::vector<std::size_t>> byPair_;
+    std::map<int, std::vector<std::size_t>> byVerb_, byNoun_;
+    std::vector<std::size_t> all_;
+};
+
 void checkShadowed(Context& c, bool status) {
     std::vector<const RuleView*> table;
     for (const RuleView& r : c.rules) {
@@ -187,14 +257,17 @@ void checkShadowed(Context& c, bool status) {
     }
     std::vector<Effects> effects;
     for (const RuleView* r : table) effects.push_back(effectsOf(*r));
+    const ByWords byWords(table);
     for (std::size_t j = 1; j < table.size(); ++j) {
         // What the entry establishes, made only once an earlier entry could
         // shadow it: long condition lists make it dear.
         std::optional<Established> established;
         // From the nearest earlier entry back, gathering what the entries
-        // between could change when they run and let the scan go on.
+        // between could change when they run and let the scan go on. An entry
+        // whose words do not meet this one's is never run on the way to it.
         Effects between;
-        for (std::size_t i = j; i-- > 0;) {
+        ByWords::Earlier earlierOnes = byWords.before(j, table[j]->verb, table[j]->noun);
+        for (std::size_t i = 0; earlierOnes.next(i);) {
             const RuleView& earlier = *table[i];
             const bool candidate = covers(earlier, *table[j]) && earlier.actions.end == End::LEAVES_SCAN;
             if (candidate && !established) established = establishedBy(*table[j]);
@@ -206,7 +279,7 @@ void checkShadowed(Context& c, bool status) {
                              "ends the scan");
                 break;
             }
-            if (overlap(earlier, *table[j]) && earlier.actions.end != End::LEAVES_SCAN) between.add(effects[i]);
+            if (earlier.actions.end != End::LEAVES_SCAN) between.add(effects[i]);
         }
     }
 }

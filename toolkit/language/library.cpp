@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "language/resolver.h"
@@ -232,13 +233,37 @@ private:
     }
 };
 
+// Whether the problems hold nothing: neither anything to report nor a line
+// that later stages must keep quiet about.
+bool silent(const Problems& p) {
+    return p.errors == 0 && p.heldWarnings.empty() && p.heldGameErrors.empty() && !p.firstDropped &&
+           p.faultyLines.empty();
+}
+
+// The library's tree. Its source is the same for every game, so it is
+// parsed once and copied, when that parse and the lexing before it found
+// nothing to say; else, as for any source, it is parsed with its problems
+// reported each time. Lexing stays per game: the lexer hands the library's
+// "# allow" lines to the game's report.
+Tree parsedLibrary(const std::vector<Line>& lines, Problems& own) {
+    static const std::optional<Tree> kept = [&lines, &own]() -> std::optional<Tree> {
+        diagnostics::Report unused;
+        Problems quiet{unused, own.file};
+        Tree tree = parse(lines, quiet, true);
+        if (!silent(quiet)) return std::nullopt;
+        return tree;
+    }();
+    if (!kept || !silent(own)) return parse(lines, own, true);
+    return *kept;
+}
+
 }  // namespace
 
 Tree withLibrary(Tree author, Problems& problems) {
     Problems own{problems.report, std::string(standardLibraryFile)};
     const std::string_view text = standardLibrary();
     problems.report.addSource(own.file, std::string(text));
-    Tree library = parse(lex(text, own), own, true);
+    Tree library = parsedLibrary(lex(text, own), own);
     own.flush();
     problems.errors += own.errors;
     if (!author.settings.anyCase) author.settings.anyCase = true;
