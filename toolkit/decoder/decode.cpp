@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <tuple>
 
-#include "image/decoder.h"
+#include "decoder/state.h"
 
-namespace image {
+namespace decoder {
 
 using database::imageStart;
 using diagnostics::hex;
@@ -332,4 +332,4 @@ Decoded Decoder::run(std::size_t size) {
 
 Decoded decode(std::string_view database) { return Decoder(database).run(database.size()); }
 
-}  // namespace image
+}  // namespace decoder

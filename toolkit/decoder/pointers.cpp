@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <span>
 
-#include "image/decoder.h"
+#include "decoder/state.h"
 
-namespace image {
+namespace decoder {
 
 using database::imageStart;
 using diagnostics::hex;
@@ -201,4 +201,4 @@ bool Decoder::exitsFit(long pointer) const {
     return false;
 }
 
-}  // namespace image
+}  // namespace decoder
