@@ -374,8 +374,8 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
 }
 
 bool writeFile(const std::string& path, std::string_view bytes, std::string& error) {
-    if (const files::Failure failure = files::write(path, bytes)) {
-        error = "cannot write '" + path + "': " + *failure;
+    if (const files::Result written = files::write(path, bytes); !written.ok()) {
+        error = "cannot write '" + path + "': " + written.reason();
         return false;
     }
     return true;

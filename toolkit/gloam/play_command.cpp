@@ -216,8 +216,8 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     };
     status = play::runSession(options, io);
     if (options.store) {
-        if (const files::Failure failure = editor.saveHistory()) {
-            err << "gloam play: could not keep the line history: " << *failure << '\n';
+        if (const files::Result saved = editor.saveHistory(); !saved.ok()) {
+            err << "gloam play: could not keep the line history: " << saved.reason() << '\n';
         }
     }
     return status;
