@@ -4,11 +4,12 @@
 #include <tuple>
 
 #include "decoder/state.h"
+#include "notation/notation.h"
 
 namespace decoder {
 
 using database::imageStart;
-using diagnostics::hex;
+using notation::hex;
 
 Decoder::Decoder(std::string_view database) : bytes_(database::databaseFileSize, 0) {
     for (std::size_t i = 0; i < bytes_.size() && i < database.size(); ++i)

@@ -4,11 +4,12 @@
 #include <span>
 
 #include "decoder/state.h"
+#include "notation/notation.h"
 
 namespace decoder {
 
 using database::imageStart;
-using diagnostics::hex;
+using notation::hex;
 
 // The text whose pointer is stored at `field`.
 std::string Decoder::text(long field, const PartRef& part, const std::string& what) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "decoder/decoder.h"
+#include "notation/notation.h"
 
 namespace dump {
 
@@ -16,8 +17,8 @@ namespace {
 
 using database::Operand;
 
-using diagnostics::hex;
-using diagnostics::hexDigits;
+using notation::hex;
+using notation::hexDigits;
 
 std::string lower(std::string_view s) {
     std::string out(s);

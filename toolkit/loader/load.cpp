@@ -2,6 +2,7 @@
 #include <string>
 
 #include "decoder/decoder.h"
+#include "fileio/fileio.h"
 #include "language/language.h"
 #include "loader/loader.h"
 
@@ -37,7 +38,7 @@ std::optional<LoadedGame> fromDatabase(const std::string& path, const std::strin
 
 std::optional<LoadedGame> loadGame(const std::string& path, diagnostics::Report& report) {
     std::string problem;
-    const std::optional<std::string> bytes = diagnostics::readFile(path, maxInputBytes, problem);
+    const std::optional<std::string> bytes = fileio::readFile(path, maxInputBytes, problem);
     if (!bytes) {
         report.error({path}, problem);
         return std::nullopt;
