@@ -15,8 +15,8 @@
 
 #include "check/check.h"
 #include "database/database.h"
+#include "decoder/decoder.h"
 #include "diagnostics/diagnostics.h"
-#include "image/image.h"
 #include "language/language.h"
 
 namespace {
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(second && second->image.file() == database);
 
     if (!asksForRawBytes(text)) {
-        const image::Decoded decoded = image::decode(database);
+        const decoder::Decoded decoded = decoder::decode(database);
         if (!decoded.faults.empty()) {
             std::ostringstream faults;
             for (const auto& f : decoded.faults) faults << std::hex << f.address << ": " << f.message << "\n";

@@ -1,4 +1,4 @@
-// Fuzzes the tools that read a database: any bytes through image::decode, and
+// Fuzzes the tools that read a database: any bytes through decoder::decode, and
 // any 13,056 bytes through dump::decompile and check::playProblems.
 //
 // The decompiler promises a source for every database; so the source must
@@ -15,9 +15,9 @@
 #include "bounded_play.h"
 #include "check/check.h"
 #include "database/database.h"
+#include "decoder/decoder.h"
 #include "diagnostics/diagnostics.h"
 #include "dump/dump.h"
-#include "image/image.h"
 #include "language/language.h"
 
 namespace {
@@ -52,16 +52,16 @@ std::string scriptFor(const builder::Game& game) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string raw(reinterpret_cast<const char*>(data), size);
-    const image::Decoded asGiven = image::decode(raw);
+    const decoder::Decoded asGiven = decoder::decode(raw);
     if (size != database::databaseFileSize) require(!asGiven.faults.empty(), "a wrong size is not a fault");
 
     std::string database = raw.substr(0, database::databaseFileSize);
     database.resize(database::databaseFileSize, '\0');
     // Decoding costs more than anything else here, so the bytes are decoded
     // once when they are the database already, and the decompiler reuses it.
-    std::optional<image::Decoded> padded;
-    if (size != database::databaseFileSize) padded = image::decode(database);
-    const image::Decoded& decoded = padded ? *padded : asGiven;
+    std::optional<decoder::Decoded> padded;
+    if (size != database::databaseFileSize) padded = decoder::decode(database);
+    const decoder::Decoded& decoded = padded ? *padded : asGiven;
     {
         diagnostics::Report problems;
         check::playProblems(decoded.game, decoded.symbols, problems);

@@ -33,7 +33,7 @@ std::optional<std::string> readRegularFile(const std::string& name, std::size_t 
 // so that a failed or interrupted save never leaves a damaged file behind.
 bool replaceRegularFile(const std::string& name, std::string_view bytes) {
     // The game says its own line on a failure, whatever the reason.
-    return !files::replace(name, bytes);
+    return files::replace(name, bytes).ok();
 }
 
 // Standard output is held here until the next flush and then goes out in one

@@ -14,9 +14,9 @@ namespace files {
 
 namespace {
 
-// The system's words for an error number; unlike strerror, safe beside
-// other threads.
-std::string reason(int error) { return std::generic_category().message(error); }
+// A failure in the system's words for an error number; unlike strerror,
+// safe beside other threads.
+Result failure(int error) { return Result::failure(std::generic_category().message(error)); }
 
 // Writes every byte to an open file, through short writes and signals.
 bool writeAll(int fd, std::string_view bytes) {
@@ -54,16 +54,16 @@ std::string temporaryName(const std::string& path) {
 
 }  // namespace
 
-Failure replace(const std::string& path, std::string_view bytes) {
+Result replace(const std::string& path, std::string_view bytes) {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = temporaryName(path);
         // Mode 0666 under the umask (and any default ACL), as a plain create.
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return reason(errno);
+        if (fd < 0 && errno != EEXIST) return failure(errno);
     }
-    if (fd < 0) return reason(EEXIST);
+    if (fd < 0) return failure(EEXIST);
     // The data goes to the disk before the rename makes it the file: otherwise
     // a crash soon after could leave the name holding an empty file on file
     // systems that write the rename first. EINVAL: a file system with nothing
@@ -74,22 +74,22 @@ Failure replace(const std::string& path, std::string_view bytes) {
         written = false;
         error = errno;
     }
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return std::nullopt;
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return Result::success();
     if (written) error = errno;
     ::unlink(temporary.c_str());
-    return reason(error);
+    return failure(error);
 }
 
-Failure write(const std::string& path, std::string_view bytes) {
+Result write(const std::string& path, std::string_view bytes) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) return replace(path, bytes);
-    if (S_ISDIR(status.st_mode)) return "it is a directory";
-    if (S_ISBLK(status.st_mode)) return "it is a block device";
-    if (S_ISSOCK(status.st_mode)) return "it is a socket";
+    if (S_ISDIR(status.st_mode)) return Result::failure("it is a directory");
+    if (S_ISBLK(status.st_mode)) return Result::failure("it is a block device");
+    if (S_ISSOCK(status.st_mode)) return Result::failure("it is a socket");
     if (!S_ISCHR(status.st_mode) && !S_ISFIFO(status.st_mode)) return replace(path, bytes);
     // No O_CREAT or O_TRUNC: only what is there is written to.
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return reason(errno);
+    if (fd < 0) return failure(errno);
     // Whatever took the device's place since the look is not written into.
     if (::fstat(fd, &status) != 0 || (!S_ISCHR(status.st_mode) && !S_ISFIFO(status.st_mode))) {
         ::close(fd);
@@ -101,8 +101,8 @@ Failure write(const std::string& path, std::string_view bytes) {
         written = false;
         error = errno;
     }
-    if (written) return std::nullopt;
-    return reason(error);
+    if (written) return Result::success();
+    return failure(error);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -17,23 +17,40 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace files {
 
-// Why a write failed, as the system words it ("No space left on device");
-// nothing when it worked.
-using Failure = std::optional<std::string>;
+// What a write came to: ok(), or the reason it failed, as the system words
+// it ("No space left on device").
+class Result {
+public:
+    static Result success() { return Result(); }
+    static Result failure(std::string reason) {
+        Result result;
+        result.reason_ = std::move(reason);
+        return result;
+    }
+
+    bool ok() const { return !reason_; }
+    // Empty when the write worked.
+    std::string reason() const { return reason_.value_or(""); }
+
+private:
+    Result() = default;
+    std::optional<std::string> reason_;
+};
 
 // Puts `bytes` at `path` as a new regular file, renamed over whatever the name
 // held: a file, a link (the link goes, its target stays as it was), a device.
 // A directory at `path` is a failure.
-Failure replace(const std::string& path, std::string_view bytes);
+Result replace(const std::string& path, std::string_view bytes);
 
 // Writes an output the user named: a character device or a FIFO at `path` is
 // opened and written as it stands (a FIFO waits for its reader), anything
 // else is replaced as `replace` does. A directory, block device or socket at
 // `path` is a failure.
-Failure write(const std::string& path, std::string_view bytes);
+Result write(const std::string& path, std::string_view bytes);
 
 // Whether both names lead, through any links, to one existing file: the same
 // device and inode (hard links included).

@@ -182,16 +182,20 @@ void state3250DecFlag();
 void state3290EndGame();
 
 // score_actions.cpp
-void state3120Die();
-void state3140AskQuit();
 void state3200Gain();
 void state3210Lose();
 void state3220ShowScore();
-void state3270QuickSave();
-void state3280QuickLoad();
 
 // The score report shared by SHOW_SCORE and DIE.
 void printScore();
+
+// ending_actions.cpp
+void state3120Die();
+void state3140AskQuit();
+
+// quick_save_actions.cpp
+void state3270QuickSave();
+void state3280QuickLoad();
 
 // Where a game waiting for a line resumes, one for each question: the rest of
 // the handler that asked it.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check/lists.h"
 #include "fixture.h"
+#include "lists/lists.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ using namespace fixture;
 
 // A walk as text: each step "code x y" ('n' before a step on the noun's
 // object), then how it ended.
-std::string shown(const check::Walk& w) {
+std::string shown(const lists::Walk& w) {
     std::ostringstream text;
-    for (const check::Step& s : w.steps) text << (s.byNoun ? "n" : "") << s.code << " " << s.x << " " << s.y << ", ";
+    for (const lists::Step& s : w.steps) text << (s.byNoun ? "n" : "") << s.code << " " << s.x << " " << s.y << ", ";
     const char* ends[] = {"end", "leaves", "unknown"};
     return text.str() + ends[static_cast<int>(w.end)];
 }
@@ -132,7 +132,7 @@ TEST(Lists, Actions) {
         {{SKIP, 0, END_TURN}, "90 0 0, 7 0 0, leaves"},
         {{256 + END_TURN}, "7 0 0, leaves"},  // bytes, as the builder stores them
     };
-    for (const Case& c : cases) EXPECT_EQ(shown(check::walkActions(c.bytes)), c.expected) << c.expected;
+    for (const Case& c : cases) EXPECT_EQ(shown(lists::walkActions(c.bytes)), c.expected) << c.expected;
 }
 
 TEST(Lists, Conditions) {
@@ -147,7 +147,7 @@ TEST(Lists, Conditions) {
         {{FLAG_EQ, 3}, "unknown"},
         {{CHANCE, 50, 255, AT, 1}, "2 50 0, end"},
     };
-    for (const Case& c : cases) EXPECT_EQ(shown(check::walkConditions(c.bytes)), c.expected) << c.expected;
+    for (const Case& c : cases) EXPECT_EQ(shown(lists::walkConditions(c.bytes)), c.expected) << c.expected;
 }
 
 }  // namespace

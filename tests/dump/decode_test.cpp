@@ -6,8 +6,8 @@
 #include <functional>
 #include <random>
 
+#include "decoder/decoder.h"
 #include "fixtures.h"
-#include "image/image.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void expectSameGame(const Game& expected, const Game& actual) {
 
 TEST(Decode, ReadsEveryTableOfABuiltGame) {
     for (const Game& g : {harness::smallGame(), richGame()}) {
-        const image::Decoded d = image::decode(bytesOf(g));
+        const decoder::Decoded d = decoder::decode(bytesOf(g));
         expectSameGame(g, d.game);
         ASSERT_EQ(g.responses.size(), d.game.responses.size());
         for (std::size_t i = 0; i < g.responses.size(); ++i) {
@@ -52,7 +52,7 @@ TEST(Decode, ReadsEveryTableOfABuiltGame) {
 }
 
 TEST(Decode, CodesWithoutAStateAreFaultsThatPlayMeetsTheSameWay) {
-    const image::Decoded d = image::decode(bytesOf(richGame()));
+    const decoder::Decoded d = decoder::decode(bytesOf(richGame()));
     ASSERT_EQ(2u, d.faults.size());
     EXPECT_EQ("response 4 'on xyzzy *': condition code 77 has no state (play stops with an error here)",
               d.faults[0].message);
@@ -69,7 +69,7 @@ TEST(Decode, CountsLocationsAndMessagesByUseAndByWhatFollowsOn) {
     Game g = harness::smallGame();
     g.locations.resize(5, {"in a side room.", {}});  // none of 1..4 is named anywhere
     g.messages.resize(40, "more");
-    const image::Decoded d = image::decode(bytesOf(g));
+    const decoder::Decoded d = decoder::decode(bytesOf(g));
     EXPECT_EQ(5u, d.game.locations.size());
     EXPECT_EQ(40u, d.game.messages.size());
 
@@ -78,7 +78,7 @@ TEST(Decode, CountsLocationsAndMessagesByUseAndByWhatFollowsOn) {
     builder::Image broken = build(g);
     broken.setWord(static_cast<Address>(broken.layout.messageTable + 2 * 30), 0x0010);
     broken.setWord(static_cast<Address>(broken.layout.locationTable + 4 * 3), 0xFFFF);
-    const image::Decoded cut = image::decode(broken.file());
+    const decoder::Decoded cut = decoder::decode(broken.file());
     EXPECT_EQ(30u, cut.game.messages.size());
     EXPECT_EQ(3u, cut.game.locations.size());
     EXPECT_TRUE(cut.faults.empty());
@@ -89,7 +89,7 @@ TEST(Decode, CountsLocationsAndMessagesByUseAndByWhatFollowsOn) {
     named.statuses.insert(named.statuses.begin(), {anyWord, anyWord, {AT, 1}, {MESSAGE, 29}});
     builder::Image far = build(named);
     far.setWord(static_cast<Address>(far.layout.locationTable + 4), 0x2A00);  // an odd but valid pointer
-    const image::Decoded read = image::decode(far.file());
+    const decoder::Decoded read = decoder::decode(far.file());
     EXPECT_EQ(2u, read.game.locations.size());
     EXPECT_EQ(30u, read.game.messages.size());
 }
@@ -236,17 +236,17 @@ TEST(Decode, ReportsEachStructuralFaultWithItsAddressAndPart) {
         SCOPED_TRACE(c.what);
         builder::Image im = build(faultGame());
         c.patch(im);
-        const image::Decoded d = image::decode(im.file());
+        const decoder::Decoded d = decoder::decode(im.file());
         const Layout& l = im.layout;
         const long bases[] = {0, l.objectTable, l.locationTable, l.responseTable, l.vocabulary, l.messageTable};
         const long address = bases[c.base] + c.offset;
         bool found = false;
-        for (const image::Fault& f : d.faults) {
+        for (const decoder::Fault& f : d.faults) {
             const bool match = c.part ? f.message.find(c.message) != std::string::npos : f.message == c.message;
             if (match && f.address == address) found = true;
         }
         std::string all;
-        for (const image::Fault& f : d.faults) all += "\n  " + std::to_string(f.address) + " " + f.message;
+        for (const decoder::Fault& f : d.faults) all += "\n  " + std::to_string(f.address) + " " + f.message;
         EXPECT_TRUE(found) << "faults:" << all;
         EXPECT_EQ(c.faithful, d.faithful) << all;
     }
@@ -256,7 +256,7 @@ TEST(Decode, AWrongSizeIsAFaultOfItsOwn) {
     for (std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{13057}}) {
         std::string bytes = bytesOf(harness::smallGame());
         bytes.resize(size, '\0');
-        const image::Decoded d = image::decode(bytes);
+        const decoder::Decoded d = decoder::decode(bytes);
         ASSERT_FALSE(d.faults.empty());
         EXPECT_EQ(0x2A00, d.faults[0].address);
         EXPECT_EQ("database: the file holds " + std::to_string(size) + " bytes; a database holds exactly 13,056",
@@ -273,9 +273,9 @@ TEST(Decode, BytesAfterAnEndingActionAreNotRead) {
     im.at(0x5CFD) = MESSAGE;
     im.at(0x5CFE) = 4;
     im.at(0x5CFF) = END_TURN;  // and nothing after it in the image
-    image::Decoded d = image::decode(im.file());
+    decoder::Decoded d = decoder::decode(im.file());
     EXPECT_EQ((std::vector<int>{MESSAGE, 4, END_TURN}), d.game.responses[0].actions);
-    for (const image::Fault& f : d.faults) EXPECT_EQ(std::string::npos, f.message.find("end marker")) << f.message;
+    for (const decoder::Fault& f : d.faults) EXPECT_EQ(std::string::npos, f.message.find("end marker")) << f.message;
 }
 
 // A text ends at its carriage return or after 255 bytes, whichever comes
@@ -284,7 +284,7 @@ TEST(Decode, ATextIsAtMost255BytesWithOrWithoutItsEnd) {
     builder::Image im = build(harness::smallGame());
     for (long a = 0x5000; a < 0x5000 + 300; ++a) im.at(static_cast<Address>(a)) = 'y';
     im.setWord(static_cast<Address>(im.layout.messageTable + 8), 0x5000);
-    const image::Decoded d = image::decode(im.file());
+    const decoder::Decoded d = decoder::decode(im.file());
     EXPECT_EQ(std::string(255, 'y'), d.game.messages.at(4));
     EXPECT_TRUE(d.faults.empty());
     EXPECT_TRUE(d.faithful);
@@ -301,17 +301,17 @@ TEST(Decode, AnyBytesAreReadWithinBounds) {
         inputs.push_back(bytes);
     }
     for (const std::string& bytes : inputs) {
-        const image::Decoded d = image::decode(bytes);
+        const decoder::Decoded d = decoder::decode(bytes);
         EXPECT_FALSE(d.game.objects.empty());
         EXPECT_FALSE(d.game.locations.empty());
         EXPECT_FALSE(d.game.words.empty());
         EXPECT_GE(d.game.messages.size(), 23u);
-        for (const image::Fault& f : d.faults) EXPECT_FALSE(f.message.empty());
+        for (const decoder::Fault& f : d.faults) EXPECT_FALSE(f.message.empty());
         EXPECT_LE(d.faults.size(), 101u);
     }
     // A file of pointers to itself holds thousands of faults; a hundred are
     // listed and the rest counted.
-    const image::Decoded flood = image::decode(inputs[2]);
+    const decoder::Decoded flood = decoder::decode(inputs[2]);
     ASSERT_EQ(101u, flood.faults.size());
     EXPECT_EQ(0x2A00, flood.faults.back().address);
     EXPECT_NE(std::string::npos, flood.faults.back().message.find(" more structural faults are not listed"));
@@ -335,14 +335,14 @@ TEST(Names, AreMadeFromTheFirstWordsOfATextAsIdentifiers) {
         {"3 gold coins", 3, true, ""},
         {"", 3, true, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.name, image::nameFromText(c.text, c.words, c.skip)) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(c.name, decoder::nameFromText(c.text, c.words, c.skip)) << c.text;
 }
 
 TEST(Names, AreUniqueWithinTheirKindAndCarryTheirAddress) {
     Game g = richGame();
     g.words.push_back({0, "NORTH"});
     const builder::Image im = build(g);
-    const image::Decoded d = image::decode(im.file());
+    const decoder::Decoded d = decoder::decode(im.file());
     const builder::Symbols& s = d.symbols;
     EXPECT_EQ("narrow_cleft", s.locations.at(0).name);
     EXPECT_EQ("stone_stair", s.locations.at(1).name);

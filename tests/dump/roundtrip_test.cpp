@@ -7,9 +7,9 @@
 #include <random>
 #include <sstream>
 
+#include "decoder/decoder.h"
 #include "dump/dump.h"
 #include "fixtures.h"
-#include "image/image.h"
 #include "language/language.h"
 
 namespace {
@@ -92,10 +92,10 @@ std::vector<Database> databases() {
         {"a game of everything", bytesOf(richGame()), scriptFor(richGame())},
         {"shared lists and texts, split nouns", bytesOf(shared), walk},
         {"every byte in a text, gaps, flags above 20", bytesOf(bytes), "look\n" + every.substr(100, 20) + "\nlook\n"},
-        {"the demo", demo(), scriptFor(image::decode(demo()).game)},
+        {"the demo", demo(), scriptFor(decoder::decode(demo()).game)},
         {"the demo with a seeded quick-save area", demoWithSeed(), "load\nlook\n"},
         {"the demo with its object table ended early", demoWithEarlyEnd(),
-         "read note\n" + scriptFor(image::decode(demoWithEarlyEnd()).game)},
+         "read note\n" + scriptFor(decoder::decode(demoWithEarlyEnd()).game)},
         {"a database without an end marker", noEndMarker(), "look\n"},
     };
 }
@@ -116,7 +116,7 @@ TEST(RoundTrip, ADumpedDatabaseCompilesToOneThatPlaysTheSame) {
         const std::string source = dump::decompile(d.bytes);
         const std::string rebuilt = compiled(source);
         ASSERT_EQ(database::databaseFileSize, rebuilt.size());
-        EXPECT_TRUE(image::decode(d.bytes).game == image::decode(rebuilt).game);
+        EXPECT_TRUE(decoder::decode(d.bytes).game == decoder::decode(rebuilt).game);
         expectSamePlay(d.bytes, rebuilt, d.script);
     }
 }

@@ -37,6 +37,12 @@ mode_t modeOf(const fs::path& path) {
     return ::lstat(path.c_str(), &s) == 0 ? s.st_mode : 0;
 }
 
+// A write that worked; else the failure shows its reason.
+::testing::AssertionResult worked(const files::Result& result) {
+    if (result.ok()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << result.reason();
+}
+
 // Each case prepares the folder, replaces "out" with "new bytes", and says
 // which names the folder holds afterwards and what the others hold.
 TEST(Replace, TheNameGetsANewFileAndEverythingElseStaysAsItWas) {
@@ -76,7 +82,7 @@ TEST(Replace, TheNameGetsANewFileAndEverythingElseStaysAsItWas) {
         SCOPED_TRACE(c.what);
         const harness::Folder dir;
         c.prepare(dir);
-        EXPECT_EQ(files::replace((dir.path / "out").string(), "new bytes"), std::nullopt);
+        EXPECT_TRUE(worked(files::replace((dir.path / "out").string(), "new bytes")));
         EXPECT_TRUE(S_ISREG(modeOf(dir.path / "out")));
         EXPECT_EQ(dir.read("out"), "new bytes");
         EXPECT_EQ(namesIn(dir.path), c.names);
@@ -93,9 +99,9 @@ TEST(Replace, TheModeIsThatOfAPlainCreate) {
         SCOPED_TRACE(mask);
         const harness::Folder dir;
         const mode_t previous = ::umask(mask);
-        const files::Failure failure = files::replace((dir.path / "out").string(), "x");
+        const files::Result written = files::replace((dir.path / "out").string(), "x");
         ::umask(previous);
-        EXPECT_EQ(failure, std::nullopt);
+        EXPECT_TRUE(worked(written));
         EXPECT_EQ(modeOf(dir.path / "out") & 07777, 0666 & ~mask);
     }
 }
@@ -105,7 +111,7 @@ TEST(Replace, TheModeIsThatOfAPlainCreate) {
 TEST(Replace, TheLongestFileNameCanBeWritten) {
     const harness::Folder dir;
     const std::string name(255, 'n');
-    EXPECT_EQ(files::replace((dir.path / name).string(), "x"), std::nullopt);
+    EXPECT_TRUE(worked(files::replace((dir.path / name).string(), "x")));
     EXPECT_EQ(namesIn(dir.path), (std::set<std::string>{name}));
 }
 
@@ -114,8 +120,8 @@ TEST(Replace, AFailureLeavesNothingBehindAndSaysWhy) {
     const harness::Folder dir;
     fs::create_directory(dir.path / "adir");
     dir.write("adir/inside", "kept");
-    EXPECT_EQ(files::replace((dir.path / "adir").string(), "x"), "Is a directory");
-    EXPECT_EQ(files::replace((dir.path / "missing/out").string(), "x"), "No such file or directory");
+    EXPECT_EQ(files::replace((dir.path / "adir").string(), "x").reason(), "Is a directory");
+    EXPECT_EQ(files::replace((dir.path / "missing/out").string(), "x").reason(), "No such file or directory");
     EXPECT_EQ(namesIn(dir.path), (std::set<std::string>{"adir"}));
     EXPECT_EQ(namesIn(dir.path / "adir"), (std::set<std::string>{"inside"}));
 }
@@ -141,7 +147,7 @@ TEST(Replace, WritersRacingOnOneNameNeverFailNorShowHalfAFile) {
     std::vector<std::thread> threads;
     for (int w = 0; w < writers; ++w) {
         threads.emplace_back([&, w] {
-            for (int i = 0; i < writesEach; ++i) failures += files::replace(out, bytesOf(w)) ? 1 : 0;
+            for (int i = 0; i < writesEach; ++i) failures += files::replace(out, bytesOf(w)).ok() ? 0 : 1;
         });
     }
     for (std::thread& t : threads) t.join();
@@ -173,13 +179,13 @@ TEST(Write, DevicesAndFifosInPlaceOtherNamesReplaced) {
     fs::create_directory(dir.path / "adir");
     dir.write("file", "old");
 
-    EXPECT_EQ(files::write(at("null"), "bytes"), std::nullopt);
-    EXPECT_EQ(files::write(at("full"), "bytes"), "No space left on device");
-    EXPECT_EQ(files::write(at("block"), "bytes"), "it is a block device");
-    EXPECT_EQ(files::write(at("socket"), "bytes"), "it is a socket");
-    EXPECT_EQ(files::write(at("adir"), "bytes"), "it is a directory");
-    EXPECT_EQ(files::write(at("file"), "new"), std::nullopt);
-    EXPECT_EQ(files::write(at("fresh"), "new"), std::nullopt);
+    EXPECT_TRUE(worked(files::write(at("null"), "bytes")));
+    EXPECT_EQ(files::write(at("full"), "bytes").reason(), "No space left on device");
+    EXPECT_EQ(files::write(at("block"), "bytes").reason(), "it is a block device");
+    EXPECT_EQ(files::write(at("socket"), "bytes").reason(), "it is a socket");
+    EXPECT_EQ(files::write(at("adir"), "bytes").reason(), "it is a directory");
+    EXPECT_TRUE(worked(files::write(at("file"), "new")));
+    EXPECT_TRUE(worked(files::write(at("fresh"), "new")));
     ::close(server);
 
     EXPECT_TRUE(S_ISCHR(modeOf(at("null"))));
@@ -198,7 +204,7 @@ TEST(Write, AFifoIsWrittenToItsReader) {
     const std::string bytes(200000, 'f');  // more than the pipe holds at once
     std::string received;
     std::thread reader = harness::fifoReader(fifo, received);
-    EXPECT_EQ(files::write(fifo, bytes), std::nullopt);
+    EXPECT_TRUE(worked(files::write(fifo, bytes)));
     reader.join();
     EXPECT_TRUE(received == bytes) << received.size() << " bytes";
     EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostics.h"
+#include "fileio/fileio.h"
 #include "harness.h"
 #include "language/language.h"
 
@@ -45,7 +46,7 @@ std::vector<Block> blocksOf(const std::string& doc) {
 TEST(Documentation, EveryExampleCompilesOrParses) {
     for (const std::string page : {"language.md", "library.md"}) {
         std::string problem;
-        const auto doc = diagnostics::readFile(SOURCE_DIR "/docs/" + page, 1 << 20, problem);
+        const auto doc = fileio::readFile(SOURCE_DIR "/docs/" + page, 1 << 20, problem);
         ASSERT_TRUE(doc) << problem;
         int games = 0, fragments = 0;
         for (const Block& b : blocksOf(*doc)) {

@@ -8,6 +8,7 @@
 #include "compile_fixture.h"
 #include "database/database.h"
 #include "harness.h"
+#include "notation/notation.h"
 #include "savegame/savegame.h"
 
 namespace {
@@ -85,8 +86,7 @@ TEST(Layout, AGameTooLargeSaysByHowMuch) {
     EXPECT_FALSE(language::compile("game.gloam", bigGame(10, 40 + static_cast<int>(free / 200) + 5) + fixture::base,
                                    report, &unfitted));
     ASSERT_GT(unfitted.over, 0u);
-    EXPECT_NE(over.diagnostics.find("it needs " + diagnostics::grouped(unfitted.over) + " bytes more"),
-              std::string::npos)
+    EXPECT_NE(over.diagnostics.find("it needs " + notation::grouped(unfitted.over) + " bytes more"), std::string::npos)
         << over.diagnostics;
 }
 

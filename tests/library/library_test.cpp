@@ -424,8 +424,8 @@ TEST(NewGame, RefusesWhatCannotBeANewFolder) {
 TEST(NewGame, AFailedWriteRemovesWhatItMade) {
     const InFolder in;
     int writes = 0;
-    const gloam::FileWriter failSecond = [&writes](const std::string& path, std::string_view bytes) -> files::Failure {
-        if (++writes == 2) return std::string("No space left on device");
+    const gloam::FileWriter failSecond = [&writes](const std::string& path, std::string_view bytes) {
+        if (++writes == 2) return files::Result::failure("No space left on device");
         return files::write(path, bytes);
     };
     std::ostringstream out, err;

@@ -131,7 +131,7 @@ TEST(Store, ASavedSlotLoadsAsTheStateItWasSavedFrom) {
     ASSERT_FALSE(start == later);
     const std::uint64_t identity = start.loaded.identity;
 
-    ASSERT_EQ(play::saveSlot(store, "one", start), std::nullopt);
+    ASSERT_TRUE(play::saveSlot(store, "one", start).ok());
     EXPECT_EQ(folder.read("deep/store/slots/one"), savegame::encodeState(start));
     std::string problem;
     std::optional<savegame::PlayState> loaded = play::loadSlot(store, "one", identity, problem);
@@ -139,7 +139,7 @@ TEST(Store, ASavedSlotLoadsAsTheStateItWasSavedFrom) {
     EXPECT_TRUE(*loaded == start);
 
     // A second save of the name replaces the first.
-    ASSERT_EQ(play::saveSlot(store, "one", later), std::nullopt);
+    ASSERT_TRUE(play::saveSlot(store, "one", later).ok());
     loaded = play::loadSlot(store, "one", identity, problem);
     ASSERT_TRUE(loaded) << problem;
     EXPECT_TRUE(*loaded == later);
@@ -148,7 +148,7 @@ TEST(Store, ASavedSlotLoadsAsTheStateItWasSavedFrom) {
     EXPECT_EQ(problem, "no slot named 'two'");
     EXPECT_FALSE(play::loadSlot(store, "../autosave", identity, problem));
     EXPECT_EQ(problem, "a slot name cannot hold '/'");
-    EXPECT_EQ(play::saveSlot(store, "", start), "a slot needs a name");
+    EXPECT_EQ(play::saveSlot(store, "", start).reason(), "a slot needs a name");
 }
 
 TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
@@ -157,16 +157,16 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
     const savegame::PlayState start = demoAfter("");
     // Two turns more, and lighting the lantern gives the first points.
     const savegame::PlayState lit = demoAfter("n\ntake lantern\nn\nu\nu\ntake tinderbox\nlight lantern\n");
-    ASSERT_EQ(play::saveSlot(store, "start", start), std::nullopt);
-    ASSERT_EQ(play::saveSlot(store, "lit", lit), std::nullopt);
-    ASSERT_EQ(play::saveSlot(store, "Zed", lit), std::nullopt);
+    ASSERT_TRUE(play::saveSlot(store, "start", start).ok());
+    ASSERT_TRUE(play::saveSlot(store, "lit", lit).ok());
+    ASSERT_TRUE(play::saveSlot(store, "Zed", lit).ok());
     // Not slots: a subfolder, a hidden temporary file of the safe writer,
     // another game's state and garbage.
     fs::create_directory(folder.path / "slots" / "folder");
     folder.write("slots/.lit.a1b2c3", savegame::encodeState(lit));
     savegame::PlayState other = lit;
     other.loaded.identity ^= 1;
-    ASSERT_EQ(play::saveSlot(store, "other", other), std::nullopt);
+    ASSERT_TRUE(play::saveSlot(store, "other", other).ok());
     folder.write("slots/garbage", "not a state");
 
     const std::vector<play::SlotInfo> slots = play::listSlots(store, start.loaded.identity);
@@ -221,7 +221,7 @@ TEST(Store, ThePlaceIsReadAsPlayReadsTheImage) {
         }
         const harness::Folder folder;
         const play::Store store{folder.path};
-        ASSERT_EQ(play::saveSlot(store, "s", state), std::nullopt);
+        ASSERT_TRUE(play::saveSlot(store, "s", state).ok());
         const std::vector<play::SlotInfo> slots = play::listSlots(store, state.loaded.identity);
         ASSERT_EQ(slots.size(), 1u) << c.label;
         EXPECT_EQ(slots[0].place, c.place) << c.label;
@@ -285,7 +285,7 @@ TEST(Store, TheAutosaveRoundTripAndRemoval) {
     EXPECT_FALSE(play::loadAutosave(store, state.loaded.identity, problem));
     EXPECT_EQ(problem, "") << "no autosave is no problem";
 
-    ASSERT_EQ(play::saveAutosave(store, state), std::nullopt);
+    ASSERT_TRUE(play::saveAutosave(store, state).ok());
     const std::optional<savegame::PlayState> loaded = play::loadAutosave(store, state.loaded.identity, problem);
     ASSERT_TRUE(loaded) << problem;
     EXPECT_TRUE(*loaded == state);
@@ -305,7 +305,7 @@ TEST(Store, AFileWhereAFolderMustBeIsAFailure) {
     folder.write("slots", "mine");
     const play::Store store{folder.path};
     const std::string slots = (folder.path / "slots").string();
-    EXPECT_EQ(play::saveSlot(store, "s", state), slots + " is not a folder");
+    EXPECT_EQ(play::saveSlot(store, "s", state).reason(), slots + " is not a folder");
     EXPECT_TRUE(play::listSlots(store, state.loaded.identity).empty());
     std::string problem;
     EXPECT_FALSE(play::loadSlot(store, "s", state.loaded.identity, problem));
@@ -313,12 +313,13 @@ TEST(Store, AFileWhereAFolderMustBeIsAFailure) {
     EXPECT_EQ(folder.read("slots"), "mine");
 
     const play::Store deeper{folder.path / "slots" / "game"};
-    EXPECT_EQ(play::saveAutosave(deeper, state), "cannot create the folder " + slots + "/game: Not a directory");
+    EXPECT_EQ(play::saveAutosave(deeper, state).reason(),
+              "cannot create the folder " + slots + "/game: Not a directory");
     EXPECT_EQ(folder.read("slots"), "mine");
 
     // A folder standing at the autosave's name is neither replaced nor removed.
     fs::create_directory(folder.path / "autosave");
-    EXPECT_EQ(play::saveAutosave(store, state), "Is a directory");
+    EXPECT_EQ(play::saveAutosave(store, state).reason(), "Is a directory");
     play::removeAutosave(store);
     EXPECT_TRUE(fs::is_directory(folder.path / "autosave"));
 }

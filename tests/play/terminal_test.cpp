@@ -321,7 +321,7 @@ TEST(LineEditor, KeepsTheLastThousandLinesButNoEmptyOrRepeatedOnes) {
         {
             play::LineEditor editor(folder.path / "history", {});
             for (const std::string& line : c.remembered) editor.remember(line);
-            EXPECT_EQ(editor.saveHistory(), std::nullopt) << c.what;
+            EXPECT_TRUE(editor.saveHistory().ok()) << c.what;
         }
         EXPECT_EQ(folder.read("history"), c.saved) << c.what;
     }
@@ -332,9 +332,9 @@ TEST(LineEditor, AHistoryThatCannotBeReadIsIgnoredAndAFailedSaveSaysWhy) {
     fs::create_directory(folder.path / "history");
     play::LineEditor editor(folder.path / "history", {});
     editor.remember("look");
-    const files::Failure failure = editor.saveHistory();
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_FALSE(failure->empty());
+    const files::Result saved = editor.saveHistory();
+    ASSERT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.reason().empty());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "builder/builder.h"
+#include "notation/notation.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -201,11 +202,11 @@ std::string overMessage(const Budget& b) {
         if (!a.reserved && a.bytes > 0) largest.push_back(a);
     }
     std::stable_sort(largest.begin(), largest.end(), [](const Area& x, const Area& y) { return x.bytes > y.bytes; });
-    std::string m = "the game does not fit in the database image: it needs " + diagnostics::grouped(b.over) +
+    std::string m = "the game does not fit in the database image: it needs " + notation::grouped(b.over) +
                     " bytes more than the 13,056 hold; the largest parts are";
     for (std::size_t i = 0; i < largest.size() && i < 3; ++i) {
-        m += std::string(i == 0 ? " " : ", ") + largest[i].name + " (" + diagnostics::grouped(largest[i].bytes) +
-             " bytes)";
+        m +=
+            std::string(i == 0 ? " " : ", ") + largest[i].name + " (" + notation::grouped(largest[i].bytes) + " bytes)";
     }
     return m;
 }
@@ -260,17 +261,17 @@ std::string describe(const Budget& budget) {
             std::snprintf(line, sizeof line, "%-18s  -     -     %6s  %s\n", a.name.c_str(), "0", share(0).c_str());
         } else {
             std::snprintf(line, sizeof line, "%-18s  %s  %s  %6s  %s%s\n", a.name.c_str(),
-                          diagnostics::hexDigits(a.start, 4).c_str(), diagnostics::hexDigits(a.last, 4).c_str(),
-                          diagnostics::grouped(a.bytes).c_str(), share(a.bytes).c_str(),
+                          notation::hexDigits(a.start, 4).c_str(), notation::hexDigits(a.last, 4).c_str(),
+                          notation::grouped(a.bytes).c_str(), share(a.bytes).c_str(),
                           a.reserved ? "  (kept free for play)" : "");
         }
         out += line;
     }
     char line[96];
-    std::snprintf(line, sizeof line, "%-18s              %6s  %s\n", "free", diagnostics::grouped(budget.free).c_str(),
+    std::snprintf(line, sizeof line, "%-18s              %6s  %s\n", "free", notation::grouped(budget.free).c_str(),
                   share(budget.free).c_str());
     out += line;
-    if (budget.over > 0) out += "over by " + diagnostics::grouped(budget.over) + " bytes\n";
+    if (budget.over > 0) out += "over by " + notation::grouped(budget.over) + " bytes\n";
     out += "objects: " + std::to_string(budget.objects) + " of " + std::to_string(maxObjects) + "\n";
     return out;
 }

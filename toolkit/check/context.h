@@ -10,10 +10,16 @@
 #include <vector>
 
 #include "builder/builder.h"
-#include "check/lists.h"
 #include "diagnostics/diagnostics.h"
+#include "lists/lists.h"
 
 namespace check {
+
+using lists::End;
+using lists::Step;
+using lists::Walk;
+using lists::walkActions;
+using lists::walkConditions;
 
 struct RuleView {
     const builder::Rule* rule = nullptr;

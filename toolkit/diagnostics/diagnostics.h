@@ -98,27 +98,4 @@ std::string suggestion(std::string_view name, const std::vector<std::string>& kn
 // " (did you mean 'x'?)" for a name already chosen, or an empty string.
 std::string didYouMean(const std::string& name);
 
-// A text as a JSON string, quoted: bytes that are no UTF-8 read "\\xNN", as
-// under a message.
-std::string jsonString(std::string_view text);
-
-// 13056 -> "13,056", as sizes are written in every message.
-std::string grouped(std::size_t n);
-
-// Reads a whole file of at most `limit` bytes; "-" is standard input. On
-// failure returns nothing and sets `error` to a message naming the file
-// ("cannot open 'x': No such file").
-std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string& error);
-
-// Writes an output as files::write does: a new file renamed over the name,
-// whole or not at all, or a device or FIFO written as it stands. On failure
-// returns false and sets `error` ("cannot write 'x': No space left on device").
-bool writeFile(const std::string& path, std::string_view bytes, std::string& error);
-
-// 0x2A30 -> "0x2A30": `digits` capital hexadecimal digits, the value taken
-// modulo 16 to that power, as addresses and bytes are written in every
-// message; hexDigits gives the digits alone, for dumps and tables.
-std::string hex(long value, int digits = 4);
-std::string hexDigits(long value, int digits);
-
 }  // namespace diagnostics

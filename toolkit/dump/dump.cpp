@@ -8,7 +8,8 @@
 #include <set>
 #include <sstream>
 
-#include "image/image.h"
+#include "decoder/decoder.h"
+#include "notation/notation.h"
 
 namespace dump {
 
@@ -16,8 +17,8 @@ namespace {
 
 using database::Operand;
 
-using diagnostics::hex;
-using diagnostics::hexDigits;
+using notation::hex;
+using notation::hexDigits;
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -61,7 +62,7 @@ std::string rawImage(std::string_view database, const std::vector<std::string>& 
 
 class Writer {
 public:
-    explicit Writer(const image::Decoded& d) : game_(d.game), symbols_(d.symbols) { findUses(); }
+    explicit Writer(const decoder::Decoded& d) : game_(d.game), symbols_(d.symbols) { findUses(); }
     std::string run();
 
 private:
@@ -80,7 +81,7 @@ private:
     }
     std::string word(int n) const { return n == builder::anyWord ? "*" : nameIn(symbols_.words, n); }
     std::string operand(Operand kind, int value) const;
-    std::string itemLine(const image::Item& item, bool actions) const;
+    std::string itemLine(const decoder::Item& item, bool actions) const;
 
     void findUses();
     // A gap the compiler fills by itself: an empty, unnamed entry below the
@@ -126,10 +127,10 @@ void Writer::findUses() {
     for (const builder::Object& o : game_.objects) usedLocations_.insert(o.location);
     for (const auto* rules : {&game_.responses, &game_.statuses}) {
         for (const builder::Rule& r : *rules) {
-            for (const image::Item& item : image::conditionItems(r.conditions)) {
+            for (const decoder::Item& item : decoder::conditionItems(r.conditions)) {
                 if (item.info && item.info->operands[0] == Operand::LOCATION) usedLocations_.insert(item.bytes.at(1));
             }
-            for (const image::Item& item : image::actionItems(r.actions)) {
+            for (const decoder::Item& item : decoder::actionItems(r.actions)) {
                 if (!item.info || item.bytes.size() < 2) continue;
                 if (item.info->operands[0] == Operand::LOCATION) usedLocations_.insert(item.bytes[1]);
                 if (item.info->operands[0] == Operand::MESSAGE) usedMessages_.insert(item.bytes[1]);
@@ -182,7 +183,7 @@ std::string Writer::operand(Operand kind, int value) const {
 
 // One condition or action as the language writes it: its name and operands,
 // or `raw` and its bytes where no name fits.
-std::string Writer::itemLine(const image::Item& item, bool actions) const {
+std::string Writer::itemLine(const decoder::Item& item, bool actions) const {
     const database::CodeInfo* info = item.info;
     auto raw = [&item] {
         std::string line = "raw";
@@ -371,11 +372,11 @@ void Writer::rules(const std::vector<builder::Rule>& rules, bool responses) {
         }
         out_ << "  # " << (responses ? "response " : "status ") << i << '\n';
         constexpr const char* noState = "  # no such code: play stops here with its error";
-        for (const image::Item& item : image::conditionItems(r.conditions)) {
+        for (const decoder::Item& item : decoder::conditionItems(r.conditions)) {
             out_ << "  if " << itemLine(item, false) << (item.info ? "" : noState) << '\n';
         }
         bool afterEnd = false, noted = false;
-        for (const image::Item& item : image::actionItems(r.actions)) {
+        for (const decoder::Item& item : decoder::actionItems(r.actions)) {
             if (afterEnd && !noted) {
                 out_ << "  # never reached: the list has ended\n";
                 noted = true;
@@ -415,18 +416,18 @@ std::string Writer::run() {
 
 }  // namespace
 
-std::string decompile(std::string_view database) { return decompile(database, image::decode(database)); }
+std::string decompile(std::string_view database) { return decompile(database, decoder::decode(database)); }
 
-std::string decompile(std::string_view database, const image::Decoded& decoded) {
+std::string decompile(std::string_view database, const decoder::Decoded& decoded) {
     std::vector<std::string> reasons;
     if (!decoded.faithful) {
-        for (const image::Fault& f : decoded.faults) reasons.push_back(hex(f.address) + ": " + f.message);
+        for (const decoder::Fault& f : decoded.faults) reasons.push_back(hex(f.address) + ": " + f.message);
     } else {
         // The source is only as good as the game it builds: laid out again, it
         // must fit and give play the same bytes to read.
         try {
             const builder::Image rebuilt = builder::build(decoded.game);
-            if (!image::readsAlike(database, rebuilt.file())) {
+            if (!decoder::readsAlike(database, rebuilt.file())) {
                 reasons.push_back("laid out again, its tables would read back differently");
             }
         } catch (const std::exception& e) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "image/image.h"
+#include "decoder/decoder.h"
 
 namespace dump {
 
@@ -13,8 +13,8 @@ namespace dump {
 // cannot express comes out as a raw image, with the reasons in a comment.
 std::string decompile(std::string_view database);
 
-// The same, from `decoded`, which must be image::decode of those very bytes:
+// The same, from `decoded`, which must be decoder::decode of those very bytes:
 // for a caller that has decoded them already.
-std::string decompile(std::string_view database, const image::Decoded& decoded);
+std::string decompile(std::string_view database, const decoder::Decoded& decoded);
 
 }  // namespace dump

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "fileio/fileio.h"
 #include "gloam/commands.h"
 #include "language/language.h"
 #include "loader/loader.h"
@@ -58,7 +59,7 @@ int buildCommand(const Args& args, std::ostream& out, std::ostream& err) {
 
     diagnostics::Report report;
     std::string problem;
-    const std::optional<std::string> text = diagnostics::readFile(source, loader::maxInputBytes, problem);
+    const std::optional<std::string> text = fileio::readFile(source, loader::maxInputBytes, problem);
     if (!text) {
         err << "gloam build: " << problem << '\n';
         return 1;

@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "diagnostics/diagnostics.h"
+#include "fileio/fileio.h"
 #include "files/files.h"
 #include "gloam/commands.h"
 #include "transcript/transcript.h"
@@ -109,7 +110,7 @@ int writeResult(const std::string& file, std::string_view text, std::string_view
         return 0;
     }
     std::string problem;
-    if (!diagnostics::writeFile(file, text, problem)) {
+    if (!fileio::writeFile(file, text, problem)) {
         err << "gloam " << command << ": " << problem << '\n';
         return 1;
     }

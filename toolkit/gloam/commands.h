@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostics.h"
+#include "files/files.h"
 
 namespace gloam {
 
@@ -29,7 +30,7 @@ int newCommand(const Args& args, std::ostream& out, std::ostream& err);
 
 // What `gloam new` writes its files with (files::write; a test's own to make
 // a write fail).
-using FileWriter = std::function<std::optional<std::string>(const std::string& path, std::string_view bytes)>;
+using FileWriter = std::function<files::Result(const std::string& path, std::string_view bytes)>;
 // Makes the folder `name` with the starter game, or says why not and
 // removes what it made; the exit status.
 int newGame(const std::string& name, std::ostream& out, std::ostream& err, const FileWriter& write);

@@ -1,8 +1,8 @@
 // gloam dump: a database back to source.
 #include <ostream>
 
-#include "diagnostics/diagnostics.h"
 #include "dump/dump.h"
+#include "fileio/fileio.h"
 #include "gloam/commands.h"
 #include "loader/loader.h"
 
@@ -35,7 +35,7 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
     const std::optional<std::string> output = outputFile(*line, "dump", err);
     if (!output) return 1;
     std::string problem;
-    const std::optional<std::string> bytes = diagnostics::readFile(input, loader::maxInputBytes, problem);
+    const std::optional<std::string> bytes = fileio::readFile(input, loader::maxInputBytes, problem);
     if (!bytes) {
         err << "gloam dump: " << problem << '\n';
         return 1;

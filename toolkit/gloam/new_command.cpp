@@ -97,8 +97,8 @@ int newGame(const std::string& name, std::ostream& out, std::ostream& err, const
     std::vector<std::string> made;
     for (const auto& [file, text] : contents) {
         const std::string path = name + "/" + file;
-        if (const files::Failure failure = write(path, text)) {
-            err << "gloam new: cannot write '" << path << "': " << *failure << '\n';
+        if (const files::Result written = write(path, text); !written.ok()) {
+            err << "gloam new: cannot write '" << path << "': " << written.reason() << '\n';
             // Only what this command made goes: its files, then its folder.
             for (const std::string& m : made) unlink(m.c_str());
             if (rmdir(name.c_str()) != 0) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "fileio/fileio.h"
 #include "gloam/commands.h"
 #include "loader/loader.h"
 #include "play/play.h"
@@ -133,7 +134,7 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (line->has("--replay")) {
         std::string problem;
         const std::optional<std::string> text =
-            diagnostics::readFile(line->value("--replay"), loader::maxInputBytes, problem);
+            fileio::readFile(line->value("--replay"), loader::maxInputBytes, problem);
         if (!text) {
             err << "gloam play: " << problem << '\n';
             return 1;
@@ -157,9 +158,8 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     // reported by the game itself.
     std::string unread;
     const std::optional<std::string> bytes =
-        options.database
-            ? options.database
-            : diagnostics::readFile(std::string(database::databaseFileName), loader::maxInputBytes, unread);
+        options.database ? options.database
+                         : fileio::readFile(std::string(database::databaseFileName), loader::maxInputBytes, unread);
     const std::uint64_t identity = bytes ? database::identityOf(*bytes) : 0;
     // Slots are the player's commands; the autosave is only kept at a terminal.
     if (options.meta && bytes) options.store = play::storeFor(identity);
@@ -216,8 +216,8 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     };
     status = play::runSession(options, io);
     if (options.store) {
-        if (const files::Failure failure = editor.saveHistory()) {
-            err << "gloam play: could not keep the line history: " << *failure << '\n';
+        if (const files::Result saved = editor.saveHistory(); !saved.ok()) {
+            err << "gloam play: could not keep the line history: " << saved.reason() << '\n';
         }
     }
     return status;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "fileio/fileio.h"
 #include "gloam/commands.h"
 #include "loader/loader.h"
 #include "transcript/transcript.h"
@@ -58,7 +59,7 @@ int recordCommand(const Args& args, std::ostream& out, std::ostream& err) {
 
     diagnostics::Report report;
     std::string problem;
-    const std::optional<std::string> list = diagnostics::readFile(commands, loader::maxInputBytes, problem);
+    const std::optional<std::string> list = fileio::readFile(commands, loader::maxInputBytes, problem);
     if (!list) report.error({commands}, problem);
     const std::optional<std::vector<transcript::RunScript>> runs =
         list ? transcript::parseCommands(commands, *list, report) : std::nullopt;

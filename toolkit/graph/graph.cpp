@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "check/lists.h"
+#include "lists/lists.h"
 
 namespace graph {
 
@@ -50,15 +50,15 @@ std::string wordName(const builder::Game& game, const builder::Symbols& symbols,
     std::string name = partName(symbols.words, n);
     if (!name.empty()) return name;
     for (const builder::Word& w : game.words) {
-        if (check::lists::byteOf(w.number) == n) return w.text;
+        if (lists::byteOf(w.number) == n) return w.text;
     }
     return std::to_string(n);
 }
 
 // A rule's words as its edge label.
 std::string ruleWords(const builder::Game& game, const builder::Symbols& symbols, const builder::Rule& r, bool status) {
-    const int verb = check::lists::byteOf(r.verb);
-    const int noun = check::lists::byteOf(r.noun);
+    const int verb = lists::byteOf(r.verb);
+    const int noun = lists::byteOf(r.noun);
     std::string words = wordName(game, symbols, verb);
     if (noun != builder::anyWord) words += " " + wordName(game, symbols, noun);
     if (!status) return words;
@@ -112,11 +112,11 @@ std::string dot(const builder::Game& game, const builder::Symbols& symbols) {
         std::vector<int> destinations;
         std::map<int, std::string> words;
         for (const builder::Exit& e : game.locations[n].exits) {
-            const int word = check::lists::byteOf(e.word);
+            const int word = lists::byteOf(e.word);
             // Only the first exit by a word is ever taken.
             if (seen[static_cast<std::size_t>(word)]) continue;
             seen[static_cast<std::size_t>(word)] = true;
-            const int to = check::lists::byteOf(e.destination);
+            const int to = lists::byteOf(e.destination);
             std::string& label = words[to];
             if (label.empty()) destinations.push_back(to);
             label += (label.empty() ? "" : ", ") + wordName(game, symbols, word);
@@ -132,13 +132,13 @@ std::string dot(const builder::Game& game, const builder::Symbols& symbols) {
             // no place on the map.
             int from = -1;
             bool agree = true;
-            for (const check::Step& s : check::walkConditions(r.conditions).steps) {
+            for (const lists::Step& s : lists::walkConditions(r.conditions).steps) {
                 if (s.code != database::AT || s.byNoun) continue;
                 agree = agree && (from < 0 || from == s.x);
                 from = s.x;
             }
             if (from < 0 || !agree) continue;
-            for (const check::Step& s : check::walkActions(r.actions).steps) {
+            for (const lists::Step& s : lists::walkActions(r.actions).steps) {
                 if (s.code != database::SET_LOCATION || s.byNoun) continue;
                 edgeLines += "  " + quoted(nodes.name(from)) + " -> " + quoted(nodes.name(s.x)) +
                              " [label=" + quoted(ruleWords(game, symbols, r, status)) + ", style=dashed];\n";

@@ -7,6 +7,7 @@
 #include "language/library.h"
 #include "language/resolver.h"
 #include "language/syntax.h"
+#include "notation/notation.h"
 
 namespace language {
 
@@ -152,7 +153,7 @@ std::string describeCosts(const Costs& costs) {
     const auto line = [&out](const char* what, std::size_t bytes) {
         char buffer[96];
         std::snprintf(buffer, sizeof buffer, "%-18s              %6s  %5.1f%%\n", what,
-                      diagnostics::grouped(bytes).c_str(),
+                      notation::grouped(bytes).c_str(),
                       100.0 * static_cast<double>(bytes) / static_cast<double>(database::databaseFileSize));
         out += buffer;
     };

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "language/syntax.h"
+#include "notation/notation.h"
 
 namespace language {
 
@@ -90,7 +91,7 @@ int hexDigit(unsigned char c) {
     return -1;
 }
 
-std::string byteName(unsigned char c) { return diagnostics::hex(c, 2); }
+std::string byteName(unsigned char c) { return notation::hex(c, 2); }
 
 // "# allow NAME..." silences the named warnings on its line.
 void readComment(std::string_view comment, const std::string& file, int line, diagnostics::Report& report) {

@@ -8,6 +8,7 @@
 #include "database/database.h"
 #include "language/language.h"
 #include "language/syntax.h"
+#include "notation/notation.h"
 
 namespace language {
 
@@ -789,7 +790,7 @@ private:
         if (!d || d->kind != DeclKind::IMAGE || d->imageBytesWanted != 0) return;
         d->imageBytesWanted = 1;  // checked once
         if (d->bytes.size() != database::databaseFileSize) {
-            problems_.syntaxError(d->where, "the image holds " + diagnostics::grouped(d->bytes.size()) +
+            problems_.syntaxError(d->where, "the image holds " + notation::grouped(d->bytes.size()) +
                                                 (d->bytes.size() == 1 ? " byte" : " bytes") +
                                                 "; a database is 13,056 bytes");
         }

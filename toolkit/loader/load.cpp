@@ -1,7 +1,8 @@
 #include <optional>
 #include <string>
 
-#include "image/image.h"
+#include "decoder/decoder.h"
+#include "fileio/fileio.h"
 #include "language/language.h"
 #include "loader/loader.h"
 
@@ -23,8 +24,8 @@ void nameFile(builder::Symbols& symbols, const std::string& path) {
 
 // A database's structural faults are errors of the file.
 std::optional<LoadedGame> fromDatabase(const std::string& path, const std::string& bytes, diagnostics::Report& report) {
-    image::Decoded decoded = image::decode(bytes);
-    for (const image::Fault& f : decoded.faults) report.error({path, 0, 0, f.address}, f.message);
+    decoder::Decoded decoded = decoder::decode(bytes);
+    for (const decoder::Fault& f : decoded.faults) report.error({path, 0, 0, f.address}, f.message);
     nameFile(decoded.symbols, path);
     LoadedGame loaded;
     loaded.game = std::move(decoded.game);
@@ -37,7 +38,7 @@ std::optional<LoadedGame> fromDatabase(const std::string& path, const std::strin
 
 std::optional<LoadedGame> loadGame(const std::string& path, diagnostics::Report& report) {
     std::string problem;
-    const std::optional<std::string> bytes = diagnostics::readFile(path, maxInputBytes, problem);
+    const std::optional<std::string> bytes = fileio::readFile(path, maxInputBytes, problem);
     if (!bytes) {
         report.error({path}, problem);
         return std::nullopt;

@@ -244,7 +244,7 @@ void LineEditor::remember(const std::string& line) {
     ::history(state_->history, &event, H_ENTER, line.c_str());
 }
 
-files::Failure LineEditor::saveHistory() const {
+files::Result LineEditor::saveHistory() const {
     std::string text;
     HistEvent event;
     for (int more = ::history(state_->history, &event, H_LAST); more == 0;

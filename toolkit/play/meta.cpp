@@ -162,8 +162,8 @@ void Session::saveToSlot(const std::string& name) {
         return;
     }
     if (!needsStore()) return;
-    if (const files::Failure failure = play::saveSlot(*options_.store, name, savegame::capture())) {
-        say("[Could not save '" + name + "': " + *failure + "; any earlier save of that name is kept.]");
+    if (const files::Result saved = play::saveSlot(*options_.store, name, savegame::capture()); !saved.ok()) {
+        say("[Could not save '" + name + "': " + saved.reason() + "; any earlier save of that name is kept.]");
         return;
     }
     say("[Saved as '" + name + "'.]");
@@ -215,8 +215,8 @@ void Session::startFile(std::FILE*& file, const std::string& argument, const std
         return;
     }
     // The file is made anew through the safe writer, then only appended to.
-    if (const files::Failure failure = files::write(argument, contentsOf(kept))) {
-        say("[Could not write '" + argument + "': " + *failure + ".]");
+    if (const files::Result written = files::write(argument, contentsOf(kept)); !written.ok()) {
+        say("[Could not write '" + argument + "': " + written.reason() + ".]");
         return;
     }
     file = std::fopen(argument.c_str(), "ab");

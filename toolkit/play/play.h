@@ -64,7 +64,7 @@ struct SlotInfo {
 
 // Saves a state as the slot NAME; a name slotNameProblem refuses is a failure
 // with its reason.
-files::Failure saveSlot(const Store& store, const std::string& name, const savegame::PlayState& state);
+files::Result saveSlot(const Store& store, const std::string& name, const savegame::PlayState& state);
 // A slot's state, or nothing with `problem` set: "no slot named 'x'", or the
 // file's path and why it cannot be read (cut short, another game, another
 // format, over 1 MiB).
@@ -74,7 +74,7 @@ std::optional<savegame::PlayState> loadSlot(const Store& store, const std::strin
 // skipped.
 std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity);
 
-files::Failure saveAutosave(const Store& store, const savegame::PlayState& state);
+files::Result saveAutosave(const Store& store, const savegame::PlayState& state);
 // The autosave, or nothing: with `problem` empty when there is none, set when
 // one is there but cannot be read (the file is then left where it is).
 std::optional<savegame::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem);
@@ -109,7 +109,7 @@ public:
     // not kept); at most 1,000 lines are kept.
     void remember(const std::string& line);
     // Writes the history file; a failure says why.
-    files::Failure saveHistory() const;
+    files::Result saveHistory() const;
 
 private:
     struct State;  // libedit's editor and history, kept out of this header

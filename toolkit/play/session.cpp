@@ -205,8 +205,8 @@ int Session::leave(bool midGame) {
 
 void Session::keepForLater() {
     if (!options_.keepsSession || !options_.store || interpreter::quitFlag) return;
-    if (const files::Failure failure = saveAutosave(*options_.store, savegame::capture())) {
-        io_.writeErr("gloam play: could not keep the game to resume later: " + *failure + "\n");
+    if (const files::Result saved = saveAutosave(*options_.store, savegame::capture()); !saved.ok()) {
+        io_.writeErr("gloam play: could not keep the game to resume later: " + saved.reason() + "\n");
     }
 }
 

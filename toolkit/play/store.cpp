@@ -27,22 +27,24 @@ fs::path autosaveFile(const Store& store) { return store.folder / "autosave"; }
 std::string reason(int error) { return std::generic_category().message(error); }
 
 // Creates the folder a file goes in, with every folder above it.
-files::Failure makeFolder(const fs::path& folder) {
+files::Result makeFolder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
-    if (!error) return std::nullopt;
+    if (!error) return files::Result::success();
     std::error_code statusError;
-    if (fs::exists(fs::symlink_status(folder, statusError))) return folder.string() + " is not a folder";
+    if (fs::exists(fs::symlink_status(folder, statusError))) {
+        return files::Result::failure(folder.string() + " is not a folder");
+    }
     std::string failure = "cannot create the folder ";
     failure.append(folder.string()).append(": ").append(error.message());
-    return failure;
+    return files::Result::failure(std::move(failure));
 }
 
 // The file is renamed into place whole, so a second player of the same game
 // saving at the same moment leaves one file or the other, never a mixture,
 // and a reader meanwhile sees the earlier file whole.
-files::Failure writeState(const fs::path& path, const savegame::PlayState& state) {
-    if (files::Failure failure = makeFolder(path.parent_path())) return failure;
+files::Result writeState(const fs::path& path, const savegame::PlayState& state) {
+    if (files::Result made = makeFolder(path.parent_path()); !made.ok()) return made;
     return files::replace(path.string(), savegame::encodeState(state));
 }
 
@@ -171,8 +173,8 @@ std::optional<std::string> slotNameProblem(std::string_view name) {
     return std::nullopt;
 }
 
-files::Failure saveSlot(const Store& store, const std::string& name, const savegame::PlayState& state) {
-    if (std::optional<std::string> problem = slotNameProblem(name)) return problem;
+files::Result saveSlot(const Store& store, const std::string& name, const savegame::PlayState& state) {
+    if (std::optional<std::string> problem = slotNameProblem(name)) return files::Result::failure(*problem);
     return writeState(slotsFolder(store) / name, state);
 }
 
@@ -204,7 +206,7 @@ std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity) {
     return slots;
 }
 
-files::Failure saveAutosave(const Store& store, const savegame::PlayState& state) {
+files::Result saveAutosave(const Store& store, const savegame::PlayState& state) {
     return writeState(autosaveFile(store), state);
 }
 

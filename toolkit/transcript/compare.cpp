@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "fileio/fileio.h"
 #include "loader/loader.h"
 #include "transcript/transcript.h"
 
@@ -298,7 +299,7 @@ bool testFile(const std::string& path, std::time_t clock, const GameLoader& load
     diagnostics::Report report;
     std::string error;
     bool passed = false;
-    if (const std::optional<std::string> text = diagnostics::readFile(path, loader::maxInputBytes, error); !text) {
+    if (const std::optional<std::string> text = fileio::readFile(path, loader::maxInputBytes, error); !text) {
         report.error({path}, error);
     } else if (const std::optional<Transcript> transcript = parse(path, *text, report)) {
         std::filesystem::path game(transcript->game);

@@ -1,5 +1,7 @@
 // Reading a game for play.
+#include "fileio/fileio.h"
 #include "loader/loader.h"
+#include "notation/notation.h"
 #include "transcript/transcript.h"
 
 namespace transcript {
@@ -9,7 +11,7 @@ namespace transcript {
 std::optional<std::string> loadForPlay(const std::string& path, diagnostics::Report& report) {
     if (!path.ends_with(".gloam")) {
         std::string problem;
-        const std::optional<std::string> bytes = diagnostics::readFile(path, loader::maxInputBytes, problem);
+        const std::optional<std::string> bytes = fileio::readFile(path, loader::maxInputBytes, problem);
         if (!bytes) {
             report.error({path}, problem);
             return std::nullopt;
@@ -19,8 +21,8 @@ std::optional<std::string> loadForPlay(const std::string& path, diagnostics::Rep
         // and compiling it would only bury that under nonsense errors.
         if (bytes->find('\0') != std::string::npos) {
             report.error({path}, "'" + path + "' is no game source (it holds zero bytes) and no database: it has " +
-                                     diagnostics::grouped(bytes->size()) + " bytes, a database has " +
-                                     diagnostics::grouped(database::databaseFileSize));
+                                     notation::grouped(bytes->size()) + " bytes, a database has " +
+                                     notation::grouped(database::databaseFileSize));
             return std::nullopt;
         }
     }

@@ -1,7 +1,6 @@
 // A rule's condition and action bytes as the interpreter walks them: which
 // codes run, with which operands, and how the walk ends, read with the
-// database's list reader. Shared by the checker and the map; header-only, so
-// that the map needs no link to the checker.
+// database's list reader. Shared by the checker and the map; header-only.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +8,7 @@
 
 #include "database/database.h"
 
-namespace check {
+namespace lists {
 
 // One condition or action as it runs. For NOUN_IS and NOUN_OBJECT the step is
 // the inner code, marked `byNoun`: its object operand is the noun's object,
@@ -32,8 +31,6 @@ struct Walk {
     std::vector<Step> steps;
     End end = End::LIST_END;
 };
-
-namespace lists {
 
 inline int byteOf(int v) { return v & 0xFF; }
 
@@ -62,9 +59,7 @@ inline Walk walk(const std::vector<int>& bytes, database::ListKind kind) {
     return out;
 }
 
+inline Walk walkConditions(const std::vector<int>& bytes) { return walk(bytes, database::ListKind::CONDITIONS); }
+inline Walk walkActions(const std::vector<int>& bytes) { return walk(bytes, database::ListKind::ACTIONS); }
+
 }  // namespace lists
-
-inline Walk walkConditions(const std::vector<int>& bytes) { return lists::walk(bytes, database::ListKind::CONDITIONS); }
-inline Walk walkActions(const std::vector<int>& bytes) { return lists::walk(bytes, database::ListKind::ACTIONS); }
-
-}  // namespace check

@@ -1,6 +1,6 @@
 // The decoder's state, shared by its two halves: decode.cpp walks the tables
 // and lists, names.cpp invents the names once every text has been read.
-// Private to the image module.
+// Private to the decoder module.
 #pragma once
 
 #include <algorithm>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "image/image.h"
+#include "decoder/decoder.h"
 
-namespace image {
+namespace decoder {
 
 inline constexpr long fileEnd = database::databaseEnd + 1;
 inline constexpr long quickSaveStart = database::tapeBufferAddress;
@@ -131,4 +131,4 @@ private:
     std::vector<long> locationAddress_, messageAddress_, objectAddress_, wordAddress_, responseAddress_, statusAddress_;
 };
 
-}  // namespace image
+}  // namespace decoder

@@ -1,8 +1,8 @@
 #include <set>
 
-#include "image/image.h"
+#include "decoder/decoder.h"
 
-namespace image {
+namespace decoder {
 
 namespace {
 
@@ -79,4 +79,4 @@ bool readsAlike(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace image
+}  // namespace decoder

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <span>
 
-#include "image/decoder.h"
+#include "decoder/state.h"
+#include "notation/notation.h"
 
-namespace image {
+namespace decoder {
 
 using database::imageStart;
-using diagnostics::hex;
+using notation::hex;
 
 // The text whose pointer is stored at `field`.
 std::string Decoder::text(long field, const PartRef& part, const std::string& what) {
@@ -201,4 +202,4 @@ bool Decoder::exitsFit(long pointer) const {
     return false;
 }
 
-}  // namespace image
+}  // namespace decoder

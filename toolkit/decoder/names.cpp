@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "image/decoder.h"
+#include "decoder/state.h"
 
-namespace image {
+namespace decoder {
 
 namespace {
 
@@ -235,4 +235,4 @@ std::string Decoder::partName(const PartRef& part) const {
     return numbered;
 }
 
-}  // namespace image
+}  // namespace decoder

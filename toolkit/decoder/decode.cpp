@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <tuple>
 
-#include "image/decoder.h"
+#include "decoder/state.h"
+#include "notation/notation.h"
 
-namespace image {
+namespace decoder {
 
 using database::imageStart;
-using diagnostics::hex;
+using notation::hex;
 
 Decoder::Decoder(std::string_view database) : bytes_(database::databaseFileSize, 0) {
     for (std::size_t i = 0; i < bytes_.size() && i < database.size(); ++i)
@@ -332,4 +333,4 @@ Decoded Decoder::run(std::size_t size) {
 
 Decoded decode(std::string_view database) { return Decoder(database).run(database.size()); }
 
-}  // namespace image
+}  // namespace decoder

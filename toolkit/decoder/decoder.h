@@ -18,7 +18,7 @@
 
 #include "builder/builder.h"
 
-namespace image {
+namespace decoder {
 
 using database::Address;
 
@@ -69,4 +69,4 @@ std::string nameFromText(std::string_view text, std::size_t maxWords, bool skipL
 // also past the object table's end marker (play never checks it there).
 bool readsAlike(std::string_view a, std::string_view b);
 
-}  // namespace image
+}  // namespace decoder

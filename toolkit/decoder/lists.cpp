@@ -1,6 +1,6 @@
-#include "image/image.h"
+#include "decoder/decoder.h"
 
-namespace image {
+namespace decoder {
 
 namespace {
 
@@ -30,4 +30,4 @@ std::vector<Item> conditionItems(const std::vector<int>& bytes) {
 }
 std::vector<Item> actionItems(const std::vector<int>& bytes) { return itemsOf(bytes, database::ListKind::ACTIONS); }
 
-}  // namespace image
+}  // namespace decoder
