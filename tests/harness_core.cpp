@@ -142,13 +142,13 @@ Process::Process(const Command& command) : pendingInput_(command.input) {
             if (::dup2(terminalSide, STDIN_FILENO) < 0 || ::dup2(terminalSide, STDOUT_FILENO) < 0) _exit(126);
         }
         if (!command.inputFile.empty()) {
-            const int file = ::open(command.inputFile.c_str(), O_RDONLY);
+            const int file = ::open(command.inputFile.c_str(), O_RDONLY | O_CLOEXEC);
             if (file < 0 || ::dup2(file, STDIN_FILENO) < 0) _exit(126);
         } else if (in[0] >= 0 && ::dup2(in[0], STDIN_FILENO) < 0) {
             _exit(126);
         }
         if (!command.outputFile.empty()) {
-            const int file = ::open(command.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int file = ::open(command.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) _exit(126);
         } else if (out[1] >= 0 && ::dup2(out[1], STDOUT_FILENO) < 0) {
             _exit(126);

@@ -48,13 +48,16 @@ std::time_t clockFor(int n, int r);
 // input is `input` through a pipe (closed once written), or the file
 // `inputFile`; its standard output and error are captured through pipes,
 // unless `outputFile` names where its output goes.
+// (Every member has an initializer, so that g++ lets a designated
+// initializer name only the members it sets without a warning.)
 struct Command {
     std::vector<std::string> arguments{};  // the program first: a path, or a name looked up on PATH
     std::filesystem::path folder{};        // where it runs; the test's own folder when empty
     std::string input{};
     std::filesystem::path inputFile{};
     std::filesystem::path outputFile{};
-    // Set in its environment, beside what the test's own environment holds.
+    // Set in the program's environment, beside what the test's own holds (a
+    // child that runs no program sets its own).
     std::vector<std::pair<std::string, std::string>> environment{};
     // The largest file it may write, in bytes. SIGXFSZ is ignored then, so
     // that a write past it fails instead of ending the process.
@@ -85,7 +88,7 @@ public:
     Process& operator=(const Process&) = delete;
 
     // The test's side of the child's terminal (-1 without one); the test
-    // reads and writes it itself.
+    // reads and writes it itself, wait() does not.
     int terminal() const { return terminal_; }
     // The exit status once the child has ended, without waiting for it.
     std::optional<int> exited();
