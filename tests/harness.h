@@ -1,13 +1,15 @@
-// Plays games in-process through the in-memory console.
+// Plays games in-process through the in-memory console. (The harness's parts
+// that know no game, folders and child processes, are in harness_core.h;
+// those that read games' sources, in harness_sources.h.)
 #pragma once
 
-#include <filesystem>
+#include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "builder/builder.h"
 #include "console/console.h"
+#include "harness_core.h"
 
 namespace harness {
 
@@ -36,19 +38,33 @@ std::string typed(const std::vector<std::string>& lines);
 
 // Starts the game in a world that waits at the end of its input (any input
 // the caller has put there is read first), and plays it up to the first
-// question that has no line yet.
-void startWaiting(console::InMemory& world, const std::string& database, bool trace = false);
+// question that has no line yet; traced when the caller holds a LineTrace on.
+void startWaiting(console::InMemory& world, const std::string& database);
 
 // Loads glo1 through the bound console, as start-up does, without playing;
 // true when it loaded.
 bool loadBoundDatabase();
 
 // Runs with a world prepared by the caller (files, failing writes, clock).
+// The line trace is as it was before once it returns, whatever the
+// arguments turned it to.
 void play(console::InMemory& world, const std::vector<std::string>& arguments = {});
 
-// Compiles a game source; a source with errors fails the calling test, with
-// the compiler's messages, and gives no database.
-std::string compile(const std::string& source);
+// The line trace turned on or off for as long as this lives, and then put
+// back as it was found (by default, only kept): every test that turns the
+// trace, or plays a run that turns it, holds one, so that an assertion that
+// ends the test early leaves no trace on for the tests after it.
+class LineTrace {
+public:
+    LineTrace();
+    explicit LineTrace(bool on);
+    ~LineTrace();
+    LineTrace(const LineTrace&) = delete;
+    LineTrace& operator=(const LineTrace&) = delete;
+
+private:
+    bool found_;
+};
 
 // A game with one location (0, "in a test room."), one object lying there
 // ("a test box"), the words "look" (10) and "box" (130), messages 0 to 29
@@ -70,29 +86,5 @@ inline std::string stateLine(int n) {
     line.append(std::to_string(n)).append("]\n");
     return line;
 }
-
-// A fresh folder of its own under the system's temporary folder, removed with
-// everything in it when the test ends.
-struct Folder {
-    std::filesystem::path path;
-    Folder();
-    ~Folder();
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    // Writes a file there and returns its path.
-    std::string write(const std::string& name, const std::string& bytes) const;
-    std::string read(const std::string& name) const;
-};
-
-// A whole file's bytes; empty when it cannot be read.
-std::string readWhole(const std::filesystem::path& path);
-
-// A thread that opens the FIFO for reading and appends all it reads to
-// `received` until the writer closes it.
-std::thread fifoReader(const std::string& path, std::string& received);
-
-// The clock value at which rnd(n) gives r, for n = 3 or 100 and the platform's
-// generator; found by search.
-std::time_t clockFor(int n, int r);
 
 }  // namespace harness

@@ -9,7 +9,7 @@
 #include "check/check.h"
 #include "fixture.h"
 #include "gloam/commands.h"
-#include "harness.h"
+#include "harness_core.h"
 #include "language/language.h"
 
 namespace {

@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "database/database.h"
-#include "harness.h"
+#include "harness_core.h"
 #include "language/language.h"
 
 namespace {
@@ -44,14 +42,12 @@ struct Ran {
     std::string output;  // standard output, and standard error after it when asked for
 };
 
-// Runs a bash script, kept in the folder, in that folder or in the one given.
+// Runs a bash script in the folder or in the one given.
 Ran run(const harness::Folder& folder, const std::string& script, bool withErrors = false, fs::path in = {}) {
-    const std::string wrapped =
-        "cd " + quoted((in.empty() ? folder.path : in).string()) + " || exit 99\n" + script + "\n";
-    const std::string command = "bash " + quoted(folder.write("script.sh", wrapped)) + " >" +
-                                quoted((folder.path / "out").string()) + (withErrors ? " 2>&1" : " 2>/dev/null");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder.read("out")};
+    const std::string wrapped = (withErrors ? "exec 2>&1\n" : "") + script + "\n";
+    const harness::Ran ran =
+        harness::run({.arguments = {"bash", "-c", wrapped}, .folder = in.empty() ? folder.path : in});
+    return {ran.status, ran.out};
 }
 
 bool have(const std::string& tool) {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "harness.h"
+#include "harness_core.h"
 
 namespace {
 

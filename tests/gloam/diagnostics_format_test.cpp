@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gloam/commands.h"
-#include "harness.h"
+#include "harness_core.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gloam/version.h"
-#include "harness.h"
+#include "harness_core.h"
 #include "robustness/gloam_run.h"
 
 namespace {

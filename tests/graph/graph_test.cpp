@@ -9,7 +9,7 @@
 #include "check/fixture.h"
 #include "gloam/commands.h"
 #include "graph/graph.h"
-#include "harness.h"
+#include "harness_core.h"
 
 namespace {
 

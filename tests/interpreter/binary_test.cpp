@@ -3,14 +3,8 @@
 // built database.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include "builder/builder.h"
 #include "harness.h"
@@ -22,39 +16,21 @@ namespace fs = std::filesystem;
 // A directory of its own under /tmp, removed afterwards.
 class Binary : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "gloamdeep-foundations-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(dir, error);
-    }
-
-    void writeFile(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(dir / name, std::ios::binary);
-        out << bytes;
-    }
-    std::string readFile(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    void writeFile(const std::string& name, const std::string& bytes) const { folder.write(name, bytes); }
+    std::string readFile(const std::string& name) const { return folder.read(name); }
 
     // Runs a shell command line in the directory, where $G names the binary;
-    // its standard output and error go to the files "out" and "err", and its
-    // exit status is returned.
+    // its exit status.
     int run(const std::string& commandLine) const {
-        const std::string script = "cd '" + dir.string() + "' && G='" GLOAMDEEP_BINARY "' && " + commandLine;
-        writeFile("script.sh", script);
-        const int status = std::system(("bash '" + (dir / "script.sh").string() + "'").c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return harness::run({.arguments = {"bash", "-c", "G='" GLOAMDEEP_BINARY "' && " + commandLine}, .folder = dir})
+            .status;
     }
+    // Runs the binary with the arguments, its standard input from the file
+    // "in", and standard output and error to the files "out" and "err".
     int runGame(const std::string& arguments = "") const { return run("\"$G\" " + arguments + " < in > out 2> err"); }
 
-    fs::path dir;
+    const harness::Folder folder;
+    const fs::path& dir = folder.path;
 };
 
 const std::string& startLine = harness::loadingLine;

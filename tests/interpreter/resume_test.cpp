@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "database/database.h"
 #include "harness.h"
+#include "harness_sources.h"
 #include "interpreter/interpreter.h"
 #include "savegame/play_state.h"
 
@@ -16,8 +17,9 @@ namespace {
 
 // One line handed over per resume, then the end of input.
 console::InMemory playResumed(const std::string& database, const std::vector<std::string>& lines) {
+    const harness::LineTrace traced(true);
     console::InMemory world;
-    harness::startWaiting(world, database, true);
+    harness::startWaiting(world, database);
     for (const std::string& line : lines) {
         if (!console::awaitingLine()) break;  // the game ended by itself
         world.input += line + "\n";
@@ -66,8 +68,9 @@ TEST(Resume, TheStuckCountCarriesAcrossAResume) {
 TEST(Undo, AStateRestoredAfterACommandPlaysItAgainByteForByte) {
     const std::string& database = harness::demoDatabase();
     for (const auto& lines : harness::demoScripts()) {
+        const harness::LineTrace untraced(false);
         console::InMemory world;
-        harness::startWaiting(world, database, false);
+        harness::startWaiting(world, database);
         for (const std::string& line : lines) {
             if (!console::awaitingLine()) break;
             const savegame::PlayState before = savegame::capture();

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "database/database.h"
 #include "harness.h"
+#include "harness_sources.h"
 #include "interpreter/interpreter.h"
 #include "savegame/play_state.h"
 
@@ -95,9 +96,9 @@ TEST(StepsRunOn, AStateRestoredNearOrPastTheLimitStopsAtTheSameStep) {
         SCOPED_TRACE(count);
         Played runs[2];
         for (const bool trace : {false, true}) {
+            const harness::LineTrace traced(trace);
             runs[trace].world.files["glo1"] = database;
             console::bindInMemory(runs[trace].world);
-            interpreter::lineTrace = trace;
             ASSERT_TRUE(interpreter::startGame());
             // As if restored in the middle of a scan.
             interpreter::stateNumber = 1300;
@@ -105,7 +106,6 @@ TEST(StepsRunOn, AStateRestoredNearOrPastTheLimitStopsAtTheSameStep) {
             interpreter::runStates();
             runs[trace].state = savegame::capture();
         }
-        interpreter::lineTrace = false;
         EXPECT_EQ(runs[false].world.output, withoutTraceLines(runs[true].world.output));
         EXPECT_EQ(runs[false].world.errors, runs[true].world.errors);
         EXPECT_FALSE(runs[false].world.errors.empty());
@@ -123,8 +123,9 @@ TEST(StepsRunOn, AWaitingGameCountsTheStepsBeforeItsQuestionAlike) {
     const std::string database = build(game).file();
     std::vector<std::uint64_t> counts[2];
     for (const bool trace : {false, true}) {
+        const harness::LineTrace traced(trace);
         console::InMemory world;
-        harness::startWaiting(world, database, trace);
+        harness::startWaiting(world, database);
         counts[trace].push_back(interpreter::variables.idleSteps);
         for (const char* line : {"look", "box", "look"}) {
             world.input += std::string(line) + "\n";
@@ -132,7 +133,6 @@ TEST(StepsRunOn, AWaitingGameCountsTheStepsBeforeItsQuestionAlike) {
             counts[trace].push_back(interpreter::variables.idleSteps);
         }
     }
-    interpreter::lineTrace = false;
     EXPECT_EQ(counts[false], counts[true]);
     EXPECT_GT(counts[false].back(), 80u);
 }
@@ -150,8 +150,9 @@ TEST(StepsRunOn, ARuleTableWrittenDuringPlayIsScannedAsItNowReads) {
     const auto verbByte = [](int entry) { return database::responseTable + database::ruleEntryWidth * entry; };
     std::string outputs[2];
     for (const bool trace : {false, true}) {
+        const harness::LineTrace traced(trace);
         console::InMemory world;
-        harness::startWaiting(world, database, trace);
+        harness::startWaiting(world, database);
         const auto type = [&](const char* line) {
             world.input += std::string(line) + "\n";
             interpreter::runStates();
@@ -170,7 +171,6 @@ TEST(StepsRunOn, ARuleTableWrittenDuringPlayIsScannedAsItNowReads) {
         type("wait");
         outputs[trace] = world.output;
     }
-    interpreter::lineTrace = false;
     EXPECT_EQ(outputs[false], withoutTraceLines(outputs[true]));
     EXPECT_NE(outputs[false].find(
                   "message 10\n?You can't \n?message 10\n?message 2\n?message 20\n?message 10\n?message 20\n"),

@@ -3,11 +3,9 @@
 // held at the same second (gloamdeep's through the benchmarks' clock shim).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
-
-#include <sys/wait.h>
 
 #include "harness.h"
 #include "transcript/transcript.h"
@@ -17,13 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using harness::readWhole;
-
-// Runs a shell command in the folder; its exit status.
-int run(const harness::Folder& folder, const std::string& command) {
-    const std::string script = "cd '" + folder.path.string() + "' && " + command;
-    const int status = std::system(("bash '" + folder.write("script.sh", script) + "'").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(PlayBinary, WritesGloamdeepsBytesForEveryDemoTranscript) {
     const fs::path transcripts = fs::path(SOURCE_DIR) / "games/gloamdeep/transcripts";
@@ -35,7 +26,8 @@ TEST(PlayBinary, WritesGloamdeepsBytesForEveryDemoTranscript) {
         for (const transcript::Run& r : parsed->runs) {
             std::string input;
             for (const transcript::Command& c : r.commands) input += c.text + "\n";
-            for (const std::string trace : {"", " trace"}) {
+            for (const bool traced : {false, true}) {
+                const std::string trace = traced ? " trace" : "";
                 const harness::Folder a, b;
                 for (const harness::Folder* f : {&a, &b}) {
                     f->write("glo1", readWhole(DEMO_DATABASE));
@@ -44,14 +36,25 @@ TEST(PlayBinary, WritesGloamdeepsBytesForEveryDemoTranscript) {
                 const std::string clock = "1000";
                 // Under AddressSanitizer the preloaded shim comes before its
                 // runtime, which it would otherwise refuse.
-                ASSERT_EQ(
-                    run(a, "ASAN_OPTIONS=verify_asan_link_order=0 GLOAMDEEP_CLOCK_FIXED=" + clock +
-                               " LD_PRELOAD='" CLOCK_SHIM "' '" GLOAMDEEP_BINARY "'" + trace + " < in > out 2> err"),
-                    0);
-                const std::string playTrace = trace.empty() ? "" : " --trace";
-                ASSERT_EQ(run(b, "'" GLOAM_BINARY "' play --clock " + clock + playTrace + " < in > out 2> err"), 0);
-                EXPECT_EQ(b.read("out"), a.read("out")) << entry.path().filename() << trace;
-                EXPECT_EQ(b.read("err"), a.read("err")) << entry.path().filename() << trace;
+                harness::Command deep{.arguments = {GLOAMDEEP_BINARY},
+                                      .folder = a.path,
+                                      .inputFile = a.path / "in",
+                                      .environment = {{"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                                                      {"GLOAMDEEP_CLOCK_FIXED", clock},
+                                                      {"LD_PRELOAD", CLOCK_SHIM}}};
+                harness::Command player{.arguments = {GLOAM_BINARY, "play", "--clock", clock},
+                                        .folder = b.path,
+                                        .inputFile = b.path / "in"};
+                if (traced) {
+                    deep.arguments.push_back("trace");
+                    player.arguments.push_back("--trace");
+                }
+                const harness::Ran expected = harness::run(deep);
+                ASSERT_EQ(expected.status, 0);
+                const harness::Ran played = harness::run(player);
+                ASSERT_EQ(played.status, 0);
+                EXPECT_EQ(played.out, expected.out) << entry.path().filename() << trace;
+                EXPECT_EQ(played.err, expected.err) << entry.path().filename() << trace;
                 EXPECT_EQ(b.read("GSAVE"), a.read("GSAVE")) << entry.path().filename() << trace;
                 ++compared;
             }
@@ -64,23 +67,28 @@ TEST(PlayBinary, AStateFolderThatCannotBeMadeIsToldOnceAndTheGamePlays) {
     const harness::Folder folder;
     folder.write("glo1", readWhole(DEMO_DATABASE));
     folder.write("state", "a file where the state folder must go");
-    ASSERT_EQ(run(folder, "XDG_STATE_HOME=\"$PWD/state\" '" GLOAM_BINARY
-                          "' play --meta --clock 0 <<< $'look\\n/save one\\n' > out 2> err"),
-              0);
-    const std::string err = folder.read("err");
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("gloam play: cannot keep games in "), std::string::npos) << err;
-    EXPECT_NE(folder.read("out").find("[Games cannot be kept: there is no state folder"), std::string::npos);
-    EXPECT_TRUE(folder.read("out").ends_with("BYE\n"));
+    const harness::Ran ran = harness::run({.arguments = {GLOAM_BINARY, "play", "--meta", "--clock", "0"},
+                                           .folder = folder.path,
+                                           .input = "look\n/save one\n\n",
+                                           .environment = {{"XDG_STATE_HOME", (folder.path / "state").string()}}});
+    ASSERT_EQ(ran.status, 0);
+    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+    EXPECT_NE(ran.err.find("gloam play: cannot keep games in "), std::string::npos) << ran.err;
+    EXPECT_NE(ran.out.find("[Games cannot be kept: there is no state folder"), std::string::npos);
+    EXPECT_TRUE(ran.out.ends_with("BYE\n"));
 }
 
 TEST(PlayBinary, TellsAMissingGameAndAGameThatDoesNotLoad) {
     const harness::Folder folder;
-    EXPECT_EQ(run(folder, "'" GLOAM_BINARY "' play < /dev/null > out 2> err"), 1);
-    EXPECT_EQ(folder.read("out"), harness::loadingLine);
-    EXPECT_EQ(folder.read("err"), "error: unable to open input file: GLO1 !\n");
-    EXPECT_EQ(run(folder, "'" GLOAM_BINARY "' play missing.gloam < /dev/null > out 2> err"), 1);
-    EXPECT_NE(folder.read("err").find("missing.gloam"), std::string::npos) << folder.read("err");
+    const harness::Ran missing =
+        harness::run({.arguments = {GLOAM_BINARY, "play"}, .folder = folder.path, .inputFile = "/dev/null"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, harness::loadingLine);
+    EXPECT_EQ(missing.err, "error: unable to open input file: GLO1 !\n");
+    const harness::Ran unloaded = harness::run(
+        {.arguments = {GLOAM_BINARY, "play", "missing.gloam"}, .folder = folder.path, .inputFile = "/dev/null"});
+    EXPECT_EQ(unloaded.status, 1);
+    EXPECT_NE(unloaded.err.find("missing.gloam"), std::string::npos) << unloaded.err;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "database/database.h"
 #include "harness.h"
+#include "harness_sources.h"
 #include "play/play.h"
 #include "savegame/play_state.h"
 
@@ -48,6 +49,7 @@ Played playLines(const std::vector<std::string>& lines, play::SessionOptions opt
     io.writeErr = [&](std::string_view bytes) { p.err.append(bytes); };
     const fs::path before = fs::current_path();
     fs::current_path(folder.path);
+    const harness::LineTrace kept;  // the session turns it as its options say
     p.status = play::runSession(options, io);
     fs::current_path(before);
     return p;

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "harness.h"
@@ -24,26 +23,12 @@ using harness::readWhole;
 // folder inside the folder too.
 class AtTerminal {
 public:
-    explicit AtTerminal(const harness::Folder& folder) {
-        winsize size{};
-        size.ws_row = 24;
-        size.ws_col = 80;
-        child_ = forkpty(&master_, nullptr, nullptr, &size);
-        if (child_ == 0) {
-            if (::chdir(folder.path.c_str()) != 0) _exit(127);
-            setenv("TERM", "xterm", 1);
-            setenv("XDG_STATE_HOME", (folder.path / "state").c_str(), 1);
-            execl(GLOAM_BINARY, GLOAM_BINARY, "play", "--clock", "0", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~AtTerminal() {
-        if (child_ > 0 && !exited_) {
-            kill(child_, SIGKILL);
-            waitpid(child_, nullptr, 0);
-        }
-        if (master_ >= 0) ::close(master_);
-    }
+    explicit AtTerminal(const harness::Folder& folder)
+        : play_({.arguments = {GLOAM_BINARY, "play", "--clock", "0"},
+                 .folder = folder.path,
+                 .environment = {{"TERM", "xterm"}, {"XDG_STATE_HOME", (folder.path / "state").string()}},
+                 .terminal = true}),
+          master_(play_.terminal()) {}
 
     // Waits until `text` has appeared since the last wait and (unless the
     // program is ending) the editor reads keys one by one; false after five
@@ -69,12 +54,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (readSome(deadline)) {
         }
-        int status = 0;
         for (; std::chrono::steady_clock::now() < deadline; poll(nullptr, 0, 10)) {
-            if (waitpid(child_, &status, WNOHANG) == child_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
+            if (const std::optional<int> status = play_.exited()) return *status;
         }
         return -1;
     }
@@ -93,9 +74,8 @@ private:
         return true;
     }
 
-    int master_ = -1;
-    pid_t child_ = -1;
-    bool exited_ = false;
+    harness::Process play_;
+    int master_;
     std::string screen_;
     std::size_t seen_ = 0;
 };

@@ -6,8 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -137,30 +135,24 @@ std::vector<std::string> typeAt(const fs::path& history, const std::vector<std::
                                 const std::vector<Step>& steps) {
     int reports[2];
     if (pipe(reports) != 0) return {"no pipe"};
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child == 0) {
-        ::close(reports[0]);
-        setenv("TERM", "xterm", 1);
-        auto report = [&](std::string text) {
-            text += '\n';
-            static_cast<void>(::write(reports[1], text.data(), text.size()));
-        };
-        {
-            play::LineEditor editor(history, words);
-            int n = 1;
-            while (const auto line = editor.readLine(prompt(n++))) {
-                editor.remember(*line);
-                report("line " + *line);
-            }
-            editor.saveHistory();
-            report("end");
-        }
-        _exit(0);
-    }
+    harness::Process child({.terminal = true, .inChild = [&] {
+                                ::close(reports[0]);
+                                setenv("TERM", "xterm", 1);
+                                auto report = [&](std::string text) {
+                                    text += '\n';
+                                    static_cast<void>(::write(reports[1], text.data(), text.size()));
+                                };
+                                play::LineEditor editor(history, words);
+                                int n = 1;
+                                while (const auto line = editor.readLine(prompt(n++))) {
+                                    editor.remember(*line);
+                                    report("line " + *line);
+                                }
+                                editor.saveHistory();
+                                report("end");
+                                return 0;
+                            }});
+    const int master = child.terminal();
     ::close(reports[1]);
     std::string screen;
     std::string reported;
@@ -206,12 +198,10 @@ std::vector<std::string> typeAt(const fs::path& history, const std::vector<std::
         seen = at + step.awaited.size();
         static_cast<void>(::write(master, step.keys.data(), step.keys.size()));
     }
-    if (!waitFor([&] { return reported.ends_with("end\n"); })) kill(child, SIGKILL);
+    // A child that never ends is killed as `child` goes.
+    if (waitFor([&] { return reported.ends_with("end\n"); })) child.wait();
     for (std::size_t start = 0, end; (end = reported.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(reported.substr(start, end - start));
-    int status = 0;
-    waitpid(child, &status, 0);
-    ::close(master);
     ::close(reports[0]);
     return lines;
 }

@@ -7,13 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -42,11 +38,6 @@ struct DemoFolder : harness::Folder {
     std::map<std::string, std::string> contents() const {
         std::map<std::string, std::string> result;
         for (const std::string& name : names()) result[name] = read(name);
-        return result;
-    }
-    std::set<std::string> names() const {
-        std::set<std::string> result;
-        for (const auto& entry : fs::directory_iterator(path)) result.insert(entry.path().filename().string());
         return result;
     }
 };
@@ -178,36 +169,13 @@ TEST(GloamOutputs, DashAsTheOutputIsStandardOutput) {
     EXPECT_FALSE(fs::exists(dir.path / "-"));
 }
 
-// Runs `gloam build x.gloam -o -` in the folder with standard output on a
-// pseudo-terminal and standard error into the file "err" beside the folder;
-// returns the exit status.
-int buildToTerminal(const harness::Folder& dir, const fs::path& errors) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -2;
-    const std::string terminal = ::ptsname(master);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(terminal.c_str(), O_WRONLY | O_NOCTTY);
-        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) _exit(126);
-        if (::chdir(dir.path.c_str()) != 0) _exit(126);
-        ::execl(GLOAM_BINARY, GLOAM_BINARY, "build", "x.gloam", "-o", "-", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(master);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
+// `gloam build x.gloam -o -` with standard output on a pseudo-terminal.
 TEST(GloamOutputs, NoDatabaseIsWrittenToATerminal) {
     const DemoFolder dir;
-    const fs::path errors = dir.path.parent_path() / (dir.path.filename().string() + ".tty-err");
-    EXPECT_EQ(buildToTerminal(dir, errors), 1);
-    std::ifstream in(errors);
-    const std::string said{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    fs::remove(errors);
-    EXPECT_EQ(said,
+    const harness::Ran ran = harness::run(
+        {.arguments = {GLOAM_BINARY, "build", "x.gloam", "-o", "-"}, .folder = dir.path, .terminal = true});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err,
               "gloam build: will not write a database to a terminal; redirect standard output or name a file "
               "with -o\n");
     EXPECT_FALSE(fs::exists(dir.path / "-"));

@@ -8,17 +8,8 @@
 // from RLIMIT_FSIZE (with SIGXFSZ ignored, a write past it just fails).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -30,7 +21,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace builder;
 using namespace database;
 
@@ -45,46 +35,18 @@ Game limitGame() {
     return game;
 }
 
-// The names of the files in a folder.
-std::set<std::string> namesIn(const harness::Folder& folder) {
-    std::set<std::string> result;
-    for (const auto& entry : fs::directory_iterator(folder.path)) result.insert(entry.path().filename().string());
-    return result;
-}
-
-// Forks; the child goes into the directory, takes its input from the file
-// "typed" there and writes its output into a pipe, sets the limit, and plays
-// with the standard binding. Returns what it wrote.
-std::string playInChild(const harness::Folder& dir, const std::string& typed, rlim_t limit) {
-    dir.write("typed", typed);
-    int out[2];
-    if (pipe(out) != 0) return "(no pipe)";
-    std::cout.flush();
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(out[0]);
-        if (chdir(dir.path.c_str()) != 0) _exit(126);
-        const int in = open("typed", O_RDONLY);
-        if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0) _exit(125);
-        unlink("typed");  // the directory then holds only what the game made
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit r{limit, limit};
-        if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(124);
-        console::bindStandardStreams();
-        interpreter::runProgram({});
-        console::flush();
-        _exit(0);
-    }
-    close(out[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "(the child failed: " + std::to_string(status) + ")";
-    return output;
+// Forks; the child goes into the directory, takes the typed input on
+// standard input and writes its output into a pipe, sets the limit, and
+// plays with the standard binding. Returns what it wrote.
+std::string playInChild(const harness::Folder& dir, const std::string& typed, std::optional<std::uint64_t> limit) {
+    const harness::Ran ran = harness::run({.folder = dir.path, .input = typed, .fileSizeLimit = limit, .inChild = [] {
+                                               console::bindStandardStreams();
+                                               interpreter::runProgram({});
+                                               console::flush();
+                                               return 0;
+                                           }});
+    if (ran.status != 0) return "(the child failed: " + std::to_string(ran.status) + ")";
+    return ran.out;
 }
 
 std::string after(const std::string& output, const std::string& mark) {
@@ -95,7 +57,7 @@ std::string after(const std::string& output, const std::string& mark) {
 TEST(SaveUnderAFileSizeLimit, FailsAtTheLastByteWithoutHarmAndPassesAtExactlyTheSize) {
     const struct {
         const char* what;
-        rlim_t limit;
+        std::uint64_t limit;
         bool saved;
     } cases[] = {
         {"no byte may be written", 0, false},
@@ -107,7 +69,7 @@ TEST(SaveUnderAFileSizeLimit, FailsAtTheLastByteWithoutHarmAndPassesAtExactlyThe
         SCOPED_TRACE(c.what);
         const harness::Folder dir;
         dir.write("glo1", database);
-        ASSERT_EQ(after(playInChild(dir, "save\ny\n", RLIM_INFINITY), "save to tape?"), "?\nBYE\n");
+        ASSERT_EQ(after(playInChild(dir, "save\ny\n", std::nullopt), "save to tape?"), "?\nBYE\n");
         const std::string earlier = dir.read("GSAVE");
         ASSERT_EQ(earlier.size(), saveSize);
 
@@ -122,7 +84,7 @@ TEST(SaveUnderAFileSizeLimit, FailsAtTheLastByteWithoutHarmAndPassesAtExactlyThe
         } else {
             EXPECT_EQ(now, earlier);
         }
-        EXPECT_EQ(namesIn(dir), (std::set<std::string>{"glo1", "GSAVE"}));
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE"}));
     }
 }
 

@@ -4,13 +4,9 @@
 // succeed, while GSAVE only ever holds one whole save.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,22 +21,8 @@ constexpr std::size_t demoSaveSize = 114;  // 4 bytes for each of the demo's 22 
 
 // Starts the binary in `folder` with standard input from `input` and standard
 // output to `output`.
-pid_t startGame(const fs::path& folder, const fs::path& input, const fs::path& output) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int in = ::open(input.c_str(), O_RDONLY);
-        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0) _exit(126);
-        if (::chdir(folder.c_str()) != 0) _exit(126);
-        ::execl(GLOAMDEEP_BINARY, GLOAMDEEP_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return child;
-}
-
-std::string contents(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+harness::Command gameIn(const fs::path& folder, const fs::path& input, const fs::path& output) {
+    return {.arguments = {GLOAMDEEP_BINARY}, .folder = folder, .inputFile = input, .outputFile = output};
 }
 
 std::set<std::string> namesIn(const fs::path& folder) {
@@ -51,13 +33,12 @@ std::set<std::string> namesIn(const fs::path& folder) {
 
 // Plays "save" and "y" in the folder; returns what the game said after the
 // question.
-std::string saveOnce(const harness::Folder& files, const fs::path& game) {
+std::string saveOnce(const harness::Folder& files, const fs::path& folder) {
     const fs::path input = files.path / "typed";
     const fs::path output = files.path / "said";
     std::ofstream(input) << "save\ny\n";
-    int status = 0;
-    ::waitpid(startGame(game, input, output), &status, 0);
-    const std::string said = contents(output);
+    harness::run(gameIn(folder, input, output));
+    const std::string said = harness::readWhole(output);
     const auto at = said.find("save to tape?");
     return at == std::string::npos ? said : said.substr(at);
 }
@@ -75,12 +56,12 @@ TEST(SavesBesideOtherFiles, TheUsersGsaveTmpIsLeftAloneAndDoesNotStopTheSave) {
             std::ofstream(game / "GSAVE.tmp") << "the user's notes";
         }
         EXPECT_EQ(saveOnce(files, game), "save to tape?Your place is marked. Type load to come back to it.\n?\nBYE\n");
-        EXPECT_EQ(contents(game / "GSAVE").size(), demoSaveSize);
+        EXPECT_EQ(harness::readWhole(game / "GSAVE").size(), demoSaveSize);
         EXPECT_EQ(namesIn(game), (std::set<std::string>{"glo1", "GSAVE", "GSAVE.tmp"}));
         if (directory) {
             EXPECT_TRUE(fs::is_empty(game / "GSAVE.tmp"));
         } else {
-            EXPECT_EQ(contents(game / "GSAVE.tmp"), "the user's notes");
+            EXPECT_EQ(harness::readWhole(game / "GSAVE.tmp"), "the user's notes");
         }
     }
 }
@@ -98,28 +79,29 @@ TEST(SavesBesideOtherFiles, GamesSavingAtOnceInOneFolderNeverClashOrLeaveHalfASa
     for (int i = 0; i < savesEach; ++i) typed += "save\ny\n";
     std::ofstream(files.path / "typed") << typed;
 
-    std::vector<pid_t> running;
+    std::vector<std::unique_ptr<harness::Process>> running;
     for (int g = 0; g < games; ++g) {
-        running.push_back(startGame(game, files.path / "typed", files.path / ("said" + std::to_string(g))));
+        running.push_back(std::make_unique<harness::Process>(
+            gameIn(game, files.path / "typed", files.path / ("said" + std::to_string(g)))));
     }
     std::set<std::size_t> sizesSeen;
     for (std::size_t ended = 0; ended < running.size();) {
-        if (fs::exists(game / "GSAVE")) sizesSeen.insert(contents(game / "GSAVE").size());
+        if (fs::exists(game / "GSAVE")) sizesSeen.insert(harness::readWhole(game / "GSAVE").size());
         ended = 0;
-        for (const pid_t child : running) ended += ::waitpid(child, nullptr, WNOHANG) != 0 ? 1 : 0;
+        for (const auto& child : running) ended += child->exited() ? 1 : 0;
     }
-    for (const pid_t child : running) ::waitpid(child, nullptr, 0);
+    for (const auto& child : running) child->wait();
 
     for (int g = 0; g < games; ++g) {
         SCOPED_TRACE("game " + std::to_string(g));
-        const std::string said = contents(files.path / ("said" + std::to_string(g)));
+        const std::string said = harness::readWhole(files.path / ("said" + std::to_string(g)));
         EXPECT_EQ(said.find("Cannot create file for saving!"), std::string::npos) << said;
         EXPECT_TRUE(said.ends_with("?\nBYE\n")) << said;
     }
     // Each save counts as a turn, so the saves differ in their bytes: only
     // the sizes GSAVE was seen with are asked for.
     EXPECT_EQ(sizesSeen, (std::set<std::size_t>{demoSaveSize}));
-    EXPECT_EQ(contents(game / "GSAVE").size(), demoSaveSize);
+    EXPECT_EQ(harness::readWhole(game / "GSAVE").size(), demoSaveSize);
     EXPECT_EQ(namesIn(game), (std::set<std::string>{"glo1", "GSAVE"}));
 }
 

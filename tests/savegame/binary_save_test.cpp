@@ -7,16 +7,9 @@
 // relies on them.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,98 +61,14 @@ std::string savedAfterPrep(const builder::Image& image) {
 const std::string prepRestored =
     "restore from tape?Your score is 300 out of 250\nYou have taken 2 turns\n\nYou have \na lamp\n?\nBYE\n";
 
-// A fresh directory under /tmp, removed with everything in it.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::string name = (fs::temp_directory_path() / "gloamdeep-savegame-XXXXXX").string();
-        if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
-        path_ = name;
-    }
-    ~TemporaryDirectory() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream file(path_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
-    std::set<std::string> names() const {
-        std::set<std::string> result;
-        for (const auto& entry : fs::directory_iterator(path_)) result.insert(entry.path().filename().string());
-        return result;
-    }
-
-private:
-    fs::path path_;
-};
-
-struct BinaryRun {
-    std::string output;
-    int status = -1;  // the exit status, or -1 when the binary did not exit normally
-};
-
 // Runs the binary in the directory with the typed input on standard input and
 // standard output captured through pipes (so a file-size limit touches only
-// the files the binary creates). With a limit, the child ignores SIGXFSZ, so
-// that writing past it is a failed write rather than the end of the process.
-BinaryRun runBinary(const fs::path& directory, const std::string& input, rlim_t fileSizeLimit = RLIM_INFINITY) {
-    int toChild[2];
-    int fromChild[2];
-    if (pipe(toChild) != 0) return {};
-    if (pipe(fromChild) != 0) {
-        close(toChild[0]);
-        close(toChild[1]);
-        return {};
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(toChild[0], STDIN_FILENO);
-        dup2(fromChild[1], STDOUT_FILENO);
-        close(toChild[0]);
-        close(toChild[1]);
-        close(fromChild[0]);
-        close(fromChild[1]);
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        if (fileSizeLimit != RLIM_INFINITY) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-        }
-        execl(GLOAMDEEP_BINARY, GLOAMDEEP_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    BinaryRun run;
-    if (child < 0) {
-        close(toChild[1]);
-        close(fromChild[0]);
-        return run;
-    }
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    for (std::size_t done = 0; done < input.size();) {
-        const ssize_t n = ::write(toChild[1], input.data() + done, input.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    close(toChild[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fromChild[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, n);
-    close(fromChild[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::signal(SIGPIPE, previous);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+// the files the binary creates), the limit's signal ignored so that writing
+// past it is a failed write rather than the end of the process.
+harness::Ran runBinary(const fs::path& directory, const std::string& input,
+                       std::optional<std::uint64_t> fileSizeLimit = std::nullopt) {
+    return harness::run(
+        {.arguments = {GLOAMDEEP_BINARY}, .folder = directory, .input = input, .fileSizeLimit = fileSizeLimit});
 }
 
 // The text after the first occurrence of `from`, from there on; empty when
@@ -177,13 +86,13 @@ TEST(BinarySaveFile, SaveAndRestoreAcrossTwoRuns) {
     const builder::Image image = binaryGame();
     for (const bool staleTemporary : {false, true}) {
         SCOPED_TRACE(staleTemporary ? "a GSAVE.tmp beside it" : "an empty directory");
-        const TemporaryDirectory dir;
+        const harness::Folder dir;
         dir.write("glo1", image.file());
         if (staleTemporary) dir.write("GSAVE.tmp", "left by a killed run");
 
-        const BinaryRun first = runBinary(dir.path(), "prep\nsave\ny\n");
+        const harness::Ran first = runBinary(dir.path, "prep\nsave\ny\n");
         EXPECT_EQ(first.status, 0);
-        EXPECT_EQ(from(first.output, "save to tape?"), "save to tape??\nBYE\n");
+        EXPECT_EQ(from(first.out, "save to tape?"), "save to tape??\nBYE\n");
         EXPECT_EQ(dir.read("GSAVE"), savedAfterPrep(image));
         if (staleTemporary) {
             EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE", "GSAVE.tmp"}));
@@ -192,9 +101,9 @@ TEST(BinarySaveFile, SaveAndRestoreAcrossTwoRuns) {
             EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE"}));
         }
 
-        const BinaryRun second = runBinary(dir.path(), "load\ny\n");
+        const harness::Ran second = runBinary(dir.path, "load\ny\n");
         EXPECT_EQ(second.status, 0);
-        EXPECT_EQ(from(second.output, "restore from tape?"), prepRestored);
+        EXPECT_EQ(from(second.out, "restore from tape?"), prepRestored);
         EXPECT_EQ(dir.read("GSAVE"), savedAfterPrep(image));
     }
 }
@@ -202,15 +111,15 @@ TEST(BinarySaveFile, SaveAndRestoreAcrossTwoRuns) {
 // A GSAVE that is a directory cannot be opened for reading: "File not found!"
 // and the state the quick load restored.
 TEST(BinarySaveFile, RestoreFromADirectoryNamedGsave) {
-    const TemporaryDirectory dir;
+    const harness::Folder dir;
     dir.write("glo1", binaryGame().file());
-    fs::create_directory(dir.path() / "GSAVE");
-    const BinaryRun run = runBinary(dir.path(), "save\nn\nprep\nload\ny\n");
+    fs::create_directory(dir.path / "GSAVE");
+    const harness::Ran run = runBinary(dir.path, "save\nn\nprep\nload\ny\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(from(run.output, "restore from tape?"),
+    EXPECT_EQ(from(run.out, "restore from tape?"),
               "restore from tape?\nFile not found!\n\n"
               "Your score is 0 out of 250\nYou have taken 1 turns\n\nYou have \nnothing at all\n?\nBYE\n");
-    EXPECT_TRUE(fs::is_directory(dir.path() / "GSAVE"));
+    EXPECT_TRUE(fs::is_directory(dir.path / "GSAVE"));
 }
 
 // ---- Saves that fail -------------------------------------------------------------------------
@@ -222,7 +131,7 @@ TEST(BinarySaveFile, RestoreFromADirectoryNamedGsave) {
 TEST(BinarySaveFile, FailedSaveKeepsThePreviousFile) {
     struct Case {
         const char* what;
-        rlim_t fileSizeLimit;
+        std::uint64_t fileSizeLimit;
     };
     const Case cases[] = {
         {"the file-size limit stops the write after 20 bytes", 20},
@@ -231,33 +140,33 @@ TEST(BinarySaveFile, FailedSaveKeepsThePreviousFile) {
     const builder::Image image = binaryGame();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TemporaryDirectory dir;
+        const harness::Folder dir;
         dir.write("glo1", image.file());
-        ASSERT_EQ(runBinary(dir.path(), "prep\nsave\ny\n").status, 0);
+        ASSERT_EQ(runBinary(dir.path, "prep\nsave\ny\n").status, 0);
         const std::string previous = dir.read("GSAVE");
         ASSERT_EQ(previous, savedAfterPrep(image));
 
-        const BinaryRun failed = runBinary(dir.path(), "other\nsave\ny\n", c.fileSizeLimit);
+        const harness::Ran failed = runBinary(dir.path, "other\nsave\ny\n", c.fileSizeLimit);
         EXPECT_EQ(failed.status, 0);
-        EXPECT_EQ(from(failed.output, "save to tape?"), "save to tape?Cannot create file for saving!\n?\nBYE\n");
+        EXPECT_EQ(from(failed.out, "save to tape?"), "save to tape?Cannot create file for saving!\n?\nBYE\n");
         EXPECT_EQ(dir.read("GSAVE"), previous);
         EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE"}));
 
-        const BinaryRun later = runBinary(dir.path(), "load\ny\n");
-        EXPECT_EQ(from(later.output, "restore from tape?"), prepRestored);
+        const harness::Ran later = runBinary(dir.path, "load\ny\n");
+        EXPECT_EQ(from(later.out, "restore from tape?"), prepRestored);
     }
 }
 
 // A GSAVE that is a directory cannot be replaced: the save is refused, the
 // directory stays, and no temporary file is left.
 TEST(BinarySaveFile, SaveOverADirectoryNamedGsaveFails) {
-    const TemporaryDirectory dir;
+    const harness::Folder dir;
     dir.write("glo1", binaryGame().file());
-    fs::create_directory(dir.path() / "GSAVE");
-    const BinaryRun run = runBinary(dir.path(), "prep\nsave\ny\n");
+    fs::create_directory(dir.path / "GSAVE");
+    const harness::Ran run = runBinary(dir.path, "prep\nsave\ny\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(from(run.output, "save to tape?"), "save to tape?Cannot create file for saving!\n?\nBYE\n");
-    EXPECT_TRUE(fs::is_directory(dir.path() / "GSAVE"));
+    EXPECT_EQ(from(run.out, "save to tape?"), "save to tape?Cannot create file for saving!\n?\nBYE\n");
+    EXPECT_TRUE(fs::is_directory(dir.path / "GSAVE"));
     EXPECT_EQ(dir.names(), (std::set<std::string>{"glo1", "GSAVE"}));
 }
 

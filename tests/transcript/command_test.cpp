@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "gloam/commands.h"
@@ -20,22 +19,12 @@ namespace fs = std::filesystem;
 class TranscriptCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device random;
-        folder = fs::temp_directory_path() / ("gloam-transcript-test-" + std::to_string(random()));
         fs::create_directories(folder / "tests");
         put("glo1", transcript_test::gameBytes());
     }
-    void TearDown() override { fs::remove_all(folder); }
 
-    std::string put(const std::string& name, const std::string& text) {
-        const fs::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
-    }
-    std::string read(const std::string& name) {
-        std::ifstream in(folder / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string put(const std::string& name, const std::string& text) { return files.write(name, text); }
+    std::string read(const std::string& name) { return files.read(name); }
 
     struct Result {
         int status;
@@ -53,7 +42,8 @@ protected:
         return {status, out.str(), err.str()};
     }
 
-    fs::path folder;
+    const harness::Folder files;
+    const fs::path& folder = files.path;
 };
 
 TEST_F(TranscriptCommand, ReportsEachFailureAndCountsPassesAndFailures) {
