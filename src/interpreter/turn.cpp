@@ -68,7 +68,7 @@ void state1100Describe() {
 // State 1300: starts the status table over (P = its first entry); next 1610.
 void state1300Rescan() {
     P = statusTable;
-    takeNextStep(1610, state1610EndOfTable);
+    takeShortcut(1610, state1610EndOfTable);
 }
 
 // State 1350: the end of a turn. Flag 3 counts down; in the dark, message 0
