@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "input/input.h"
 
 namespace interpreter {
 
@@ -89,14 +90,18 @@ void traceState(std::int32_t n);
 // it does their work at once instead of leaving them to the loop, naming each
 // state as the loop would and counting each step for the stuck-play rule. A
 // shortcut may take at most shortcutSteps() steps: none while the trace is
-// on (every state named is printed), or once
+// on (every state named is printed), while input::fastPaths is off, or once
 // the step under way has obtained a line, and never so many that the count
 // would pass the limit inside them; the loop then takes the steps one by one.
+
+// The fast paths' switch, kept with the lowest layer that has one (the
+// parser's vocabulary index).
+using input::fastPaths;
 
 // Whether the step under way, the trace aside, may take a shortcut.
 inline bool mayTakeShortcut() {
     // A restored state may carry any count, even one past the limit.
-    return playState.linesObtained == playState.linesAtStepStart && playState.idleSteps < stuckPlayLimit;
+    return fastPaths && playState.linesObtained == playState.linesAtStepStart && playState.idleSteps < stuckPlayLimit;
 }
 
 inline std::uint64_t shortcutSteps() {

@@ -42,8 +42,8 @@ void state1100Describe() {
     if (!isDark()) {
         console::describeLocation(location);
         listedFlag = false;
-        if (inImage(objectTable)) {
-            // The usual case, read directly: the entries from the table's
+        if (fastPaths && inImage(objectTable)) {
+            // The usual case, read directly (a fast path): the entries from the table's
             // start until the end marker, or until one lies past the image.
             const std::uint8_t* const table = memoryImage.data() + (objectTable - imageStart);
             const std::uint32_t entriesInImage = (imageEnd - objectTable) / objectEntryWidth + 1;
