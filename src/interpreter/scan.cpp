@@ -26,8 +26,10 @@ inline void readOperand() {
 }
 
 // The rest of 1700 for an entry whose words fit: C1 = its condition list,
-// P = its action-list field, and on into 1800.
-void takeEntry() {
+// P = its action-list field, and on into 1800. (Inline: 1610 takes most
+// entries through it, and a call of its own there cost 18 instructions a
+// command.)
+inline void takeEntry() {
     C1 = peekWord(P + 2);
     P += 4;
     state1800NextCondition();
