@@ -201,9 +201,9 @@ TEST(FastPaths, ThePlayCorpusPlaysAlike) {
 TEST(FastPaths, TheRestoreCorpusPlaysAlike) {
     const std::map<std::string, std::string> demo{{"glo1", fuzzing::demoDatabase()}};
     for (const auto& [name, bytes] : corpus("restore")) {
+        std::map<std::string, std::string> files = demo;
+        files["GSAVE"] = bytes;
         expectBoundedAlike(name, [&] {
-            std::map<std::string, std::string> files = demo;
-            files["GSAVE"] = bytes;
             return fuzzing::boundedResume(fuzzing::waitingGame(demo), files, std::string(fuzzing::restoreScript),
                                           fuzzing::Keep::ALL, 7, fuzzing::restoreBounds);
         });
