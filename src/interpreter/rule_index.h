@@ -29,9 +29,11 @@
 //   (FastPaths.GamesOfOtherLayoutsPlayedInTurnScanAlike).
 // - The cursor that lets one pass go on from where the last stopped is keyed
 //   by the entry after that stop, the image version and the verb; the noun is
-//   tested entry by entry and is no part of it. Past a table's end marker it
-//   is dropped, since the other table may start there
-//   (FastPaths.EveryTranscriptPlaysAlikeWithTheFastPathsOff).
+//   tested entry by entry and is no part of it
+//   (RuleIndex.PassesExactlyTheEntriesThePlainLoopTurnsAway, which also
+//   goes on from each stop). Past a table's end marker it is dropped, since
+//   the other table may start there
+//   (FastPaths.AStatusTableJustPastTheResponseTablesEndScansAlike).
 // - A table whose end marker does not lie in the image is not indexed: its
 //   entries are passed over one by one while both their word bytes lie in
 //   the image, and the rest are left to the states

@@ -324,7 +324,7 @@ TEST(RuleIndex, PassesExactlyTheEntriesThePlainLoopTurnsAway) {
     // Every starting entry, verb, noun and bound; verb byte 0 with a noun
     // byte other than 0 is an entry, not the end. Each pass starts where the
     // last stopped too, as the scan goes on after an entry, so that the
-    // cursor is used as well as the index.
+    // cursor is used as well as the index, and one of them for another verb.
     Game game = harness::smallGame();
     game.words = {{0, "up"}, {10, "look"}, {20, "wait"}, {130, "box"}};
     const int verbs[] = {0, 10, 20, 99, 255, 10, 0, 20, 10, 10, 99, 20};
@@ -342,8 +342,11 @@ TEST(RuleIndex, PassesExactlyTheEntriesThePlainLoopTurnsAway) {
                                  << "verb " << verb << " noun " << noun << " most " << most << " from entry " << start);
                     auto p = static_cast<Address>(table + database::ruleEntryWidth * start);
                     for (int passes = 0; passes < 4; ++passes) {
-                        const auto expected = plainPass(p, verb, noun, most);
-                        const auto passed = interpreter::passUnfitEntries(p, verb, noun, most);
+                        // The third pass is for another verb, from where
+                        // the last stopped: the cursor is the verb's alone.
+                        const int v = passes == 2 ? (verb == 20 ? 10 : 20) : verb;
+                        const auto expected = plainPass(p, v, noun, most);
+                        const auto passed = interpreter::passUnfitEntries(p, v, noun, most);
                         ASSERT_EQ(passed.entries, expected.entries);
                         ASSERT_EQ(passed.nextFits, expected.nextFits);
                         p = static_cast<Address>(p + database::ruleEntryWidth * (passed.entries + 1));
