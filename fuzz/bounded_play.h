@@ -78,6 +78,18 @@ BoundedRun boundedResume(const savegame::PlayState& waiting, std::map<std::strin
 // boundedResume starts from, so that inputs sharing a start share its cost.
 savegame::PlayState waitingGame(std::map<std::string, std::string> files, std::time_t now = 7);
 
+// The restore fuzzer's game, resumed from the demo's first question with the
+// file to restore as GSAVE: it loads the file and plays on. Most location
+// bytes name a location the demo lacks, whose exit list then lies outside
+// the image: every command there walks it on round the address space and
+// back into the image, some 29,000 states of one exit pair each, before play
+// asks for the next. One such command shows all it does; from a location the
+// demo has, the whole script takes some 4,000 states.
+inline constexpr Bounds restoreBounds{.statesPerLine = 50'000, .states = 35'000};
+inline constexpr std::string_view restoreScript =
+    "load\ny\nlook\ni\nscore\nn\ne\nn\ntake cloak\nwear cloak\ns\nw\nw\nd\nw\nu\nup\ntake lamp\ndrop note\n"
+    "save\ny\nload\ny\nquit\ny\n";
+
 // The demo database, read once from the build tree.
 const std::string& demoDatabase();
 

@@ -31,17 +31,6 @@ void require(bool ok) {
     if (!ok) std::abort();
 }
 
-// Most location bytes name a location the demo lacks, whose exit list then
-// lies outside the image: every command there walks it on round the address
-// space and back into the image, some 29,000 states of one exit pair each,
-// before play asks for the next. One such command shows all it does; from a
-// location the demo has, the whole script takes some 4,000 states.
-constexpr fuzzing::Bounds gameBounds{.statesPerLine = 50'000, .states = 35'000};
-
-const std::string script =
-    "load\ny\nlook\ni\nscore\nn\ne\nn\ntake cloak\nwear cloak\ns\nw\nw\nd\nw\nu\nup\ntake lamp\ndrop note\n"
-    "save\ny\nload\ny\nquit\ny\n";
-
 // The demo loaded, its header read, and nothing else done.
 const savegame::PlayState& loadedDemo() {
     static const savegame::PlayState demo = [] {
@@ -109,9 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!restoreAlone(file)) return 0;
 
     static const savegame::PlayState waiting = fuzzing::waitingGame({{"glo1", fuzzing::demoDatabase()}});
-    const auto run = fuzzing::boundedResume(waiting, {{"glo1", fuzzing::demoDatabase()}, {"GSAVE", file}}, script,
-                                            fuzzing::Keep::ALL, 7, gameBounds);
-    require(run.errors.empty() || run.errors == fuzzing::stuckError(gameBounds));
+    const auto run =
+        fuzzing::boundedResume(waiting, {{"glo1", fuzzing::demoDatabase()}, {"GSAVE", file}},
+                               std::string(fuzzing::restoreScript), fuzzing::Keep::ALL, 7, fuzzing::restoreBounds);
+    require(run.errors.empty() || run.errors == fuzzing::stuckError(fuzzing::restoreBounds));
     require(run.output.find("restore from tape?") != std::string::npos);
     return 0;
 }

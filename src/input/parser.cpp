@@ -114,9 +114,16 @@ WordPair parseCommand(std::string_view line) {
 }
 
 std::optional<int> lookupWord(std::string_view word) {
-    if (!indexIsCurrent()) buildIndex();
     // No text record holds more than 255 bytes.
     if (word.size() > maxTextLength) return std::nullopt;
+    if (!fastPaths) {
+        std::optional<int> found;
+        walkVocabulary([&](Address e) {
+            if (!found && console::textEquals(peekWord(e + 1), word)) found = peek(e);
+        });
+        return found;
+    }
+    if (!indexIsCurrent()) buildIndex();
     const std::uint32_t hash = hashOf(word);
     const std::size_t mask = index.slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {

@@ -14,9 +14,9 @@ namespace {
 
 void passIf(bool passes) {
     if (passes) {
-        takeNextStep(2081, state2081Passed);
+        takeShortcut(2081, state2081Passed);
     } else {
-        takeNextStep(2080, state2080Failed);
+        takeShortcut(2080, state2080Failed);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "database/database.h"
+#include "input/input.h"
 #include "interpreter/variables.h"
 
 namespace interpreter {
@@ -54,26 +55,34 @@ void runStates();
 // Writes the trace line "[n]"; only gotoState calls it.
 void traceState(std::int32_t n);
 
-// ---- Steps run on ------------------------------------------------------------
-// A handler may do the work of the steps after its own where it knows the
-// states they name (the scan passing over entries that cannot fit the
-// command), provided it counts each of them for the stuck-play rule as the
-// loop would have. It may run on through at most stepsToSpare() of them: none
-// while the trace is on (every state named is printed) or once the step
-// under way has obtained a line, and never so many that the count would pass
-// the limit inside them; the loop then takes the steps one by one.
+// ---- Shortcuts ----------------------------------------------------------------
+// Two ways a handler goes on to another state. It runs on into a fixed
+// follower by calling its handler: that is part of its own step, names no
+// state and prints no trace line (1600 runs on into 1610). Or it takes a
+// shortcut: where it knows the states the next steps name (the scan passing
+// over entries that cannot fit the command, the scan's fixed successions),
+// it does their work at once instead of leaving them to the loop, naming each
+// state as the loop would and counting each step for the stuck-play rule. A
+// shortcut may take at most shortcutSteps() steps: none while the trace is
+// on (every state named is printed), while input::fastPaths is off, or once
+// the step under way has obtained a line, and never so many that the count
+// would pass the limit inside them; the loop then takes the steps one by one.
 
-// Whether the step under way, the trace aside, may run on by one step.
-inline bool stepMayRunOnUntraced() {
+// The fast paths' switch, kept with the lowest layer that has one (the
+// parser's vocabulary index).
+using input::fastPaths;
+
+// Whether the step under way, the trace aside, may take a shortcut.
+inline bool mayTakeShortcut() {
     // A restored state may carry any count, even one past the limit.
-    return console::linesObtained() == variables.linesAtStepStart && variables.idleSteps < stuckPlayLimit;
+    return fastPaths && console::linesObtained() == variables.linesAtStepStart && variables.idleSteps < stuckPlayLimit;
 }
 
-inline std::uint64_t stepsToSpare() {
-    return lineTrace || !stepMayRunOnUntraced() ? 0 : stuckPlayLimit - variables.idleSteps;
+inline std::uint64_t shortcutSteps() {
+    return lineTrace || !mayTakeShortcut() ? 0 : stuckPlayLimit - variables.idleSteps;
 }
 
-inline void countStepsRunOn(std::uint64_t steps) { variables.idleSteps += steps; }
+inline void countShortcutSteps(std::uint64_t steps) { variables.idleSteps += steps; }
 
 // Names the next state (inline: every step of play calls it).
 inline void gotoState(std::int32_t n) {
@@ -81,21 +90,21 @@ inline void gotoState(std::int32_t n) {
     stateNumber = n;
 }
 
-// Names state n, whose handler is `next`, and when a step may run on takes
-// that next step at once instead of leaving it to the loop: the step under
-// way is counted as the loop would count it, and `next` runs. Only the scan's
-// fixed successions use it, and never in a circle (1610 into 1700, never
-// 1700 into 1610), so that the calls nest a few deep at most.
-inline void takeNextStep(std::int32_t n, void (*next)()) {
-    // gotoState(n), then stepsToSpare() != 0, with the trace tested once.
+// Names state n, whose handler is `next`, and when a shortcut may be taken
+// takes that next step at once instead of leaving it to the loop: the step
+// under way is counted as the loop would count it, and `next` runs. Only the
+// scan's fixed successions use it, and never in a circle (1610 into 1700,
+// never 1700 into 1610), so that the calls nest a few deep at most.
+inline void takeShortcut(std::int32_t n, void (*next)()) {
+    // gotoState(n), then shortcutSteps() != 0, with the trace tested once.
     if (lineTrace) {
         traceState(n);
         stateNumber = n;
         return;
     }
     stateNumber = n;
-    if (!stepMayRunOnUntraced()) return;
-    countStepsRunOn(1);
+    if (!mayTakeShortcut()) return;
+    countShortcutSteps(1);
     next();
 }
 

@@ -42,8 +42,8 @@ void state1100Describe() {
     if (!isDark()) {
         console::describeLocation(location);
         listedFlag = false;
-        if (inImage(objectTable)) {
-            // The usual case, read directly: the entries from the table's
+        if (fastPaths && inImage(objectTable)) {
+            // The usual case, read directly (a fast path): the entries from the table's
             // start until the end marker, or until one lies past the image.
             const std::uint8_t* const table = memoryImage.data() + (objectTable - imageStart);
             const std::uint32_t entriesInImage = (imageEnd - objectTable) / objectEntryWidth + 1;
@@ -68,7 +68,7 @@ void state1100Describe() {
 // State 1300: starts the status table over (P = its first entry); next 1610.
 void state1300Rescan() {
     P = statusTable;
-    takeNextStep(1610, state1610EndOfTable);
+    takeShortcut(1610, state1610EndOfTable);
 }
 
 // State 1350: the end of a turn. Flag 3 counts down; in the dark, message 0

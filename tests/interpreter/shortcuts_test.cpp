@@ -50,7 +50,7 @@ Played play(const std::string& database, const std::string& input, bool trace) {
     return run;
 }
 
-TEST(StepsRunOn, EveryDemoTranscriptEndsInTheSameStateWithTheTraceOnAndOff) {
+TEST(Shortcuts, EveryDemoTranscriptEndsInTheSameStateWithTheTraceOnAndOff) {
     const std::string& database = harness::demoDatabase();
     for (const auto& lines : harness::demoScripts()) {
         const Played plain = play(database, harness::typed(lines), false);
@@ -61,7 +61,7 @@ TEST(StepsRunOn, EveryDemoTranscriptEndsInTheSameStateWithTheTraceOnAndOff) {
     }
 }
 
-TEST(StepsRunOn, TheStuckPlayLimitStopsAtTheSameStepAmongEntriesPassedOver) {
+TEST(Shortcuts, TheStuckPlayLimitStopsAtTheSameStepAmongEntriesPassedOver) {
     // A status table of entries for a verb never typed, then one that passes
     // and does nothing: the scan goes round for ever. Among the table sizes
     // the limit falls inside the entries passed over for some, elsewhere in
@@ -85,7 +85,7 @@ TEST(StepsRunOn, TheStuckPlayLimitStopsAtTheSameStepAmongEntriesPassedOver) {
     EXPECT_TRUE(stoppedAmongThem) << "no table size put the limit among the entries passed over";
 }
 
-TEST(StepsRunOn, AStateRestoredNearOrPastTheLimitStopsAtTheSameStep) {
+TEST(Shortcuts, AStateRestoredNearOrPastTheLimitStopsAtTheSameStep) {
     // A state file may carry any count: near the limit, at it, or past it.
     Game game = harness::smallGame();
     game.statuses.assign(6, {99, anyWord, {}, {END_TURN}});
@@ -113,7 +113,7 @@ TEST(StepsRunOn, AStateRestoredNearOrPastTheLimitStopsAtTheSameStep) {
     }
 }
 
-TEST(StepsRunOn, AWaitingGameCountsTheStepsBeforeItsQuestionAlike) {
+TEST(Shortcuts, AWaitingGameCountsTheStepsBeforeItsQuestionAlike) {
     // Long scans before every question, resumed one line at a time: the count
     // the state carries across each wait is the loop's count.
     Game game = harness::smallGame();
@@ -137,7 +137,7 @@ TEST(StepsRunOn, AWaitingGameCountsTheStepsBeforeItsQuestionAlike) {
     EXPECT_GT(counts[false].back(), 80u);
 }
 
-TEST(StepsRunOn, ARuleTableWrittenDuringPlayIsScannedAsItNowReads) {
+TEST(Shortcuts, ARuleTableWrittenDuringPlayIsScannedAsItNowReads) {
     // The entries passed over are found through an index of the tables'
     // word bytes: a write into them, or a whole restore of the state, must
     // be scanned as the bytes now read, as the loop (the trace on) scans them.
