@@ -60,7 +60,7 @@ const RuleIndex* indexHolding(Address p, std::uint32_t& n) {
     return nullptr;
 }
 
-PassedOver passUnindexed(Address p, int verb, int noun, std::uint64_t most) {
+PassedOver passUnindexed(Address p, int commandVerb, int commandNoun, std::uint64_t most) {
     if (p < imageStart || p >= imageEnd) return {};
     const std::uint64_t inImage = (imageEnd - 1u - p) / ruleEntryWidth + 1;
     const auto last = static_cast<std::uint32_t>(std::min(most, inImage));
@@ -68,9 +68,9 @@ PassedOver passUnindexed(Address p, int verb, int noun, std::uint64_t most) {
     for (std::uint32_t passed = 0; passed < last; ++passed, entry += ruleEntryWidth) {
         // Most entries are turned away by their verb byte alone.
         const int verbByte = entry[0];
-        if (verbByte != verb && verbByte != 255 && verbByte != 0) continue;
+        if (verbByte != commandVerb && verbByte != 255 && verbByte != 0) continue;
         if (verbByte == 0 && entry[1] == 0) return {passed, false};
-        if (fits(verbByte, verb) && fits(entry[1], noun)) return {passed, true};
+        if (fits(verbByte, commandVerb) && fits(entry[1], commandNoun)) return {passed, true};
     }
     return {last, false};
 }

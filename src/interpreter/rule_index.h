@@ -109,20 +109,21 @@ inline PassCursor passCursor;
 
 // The pass without the index: only the entries whose two word bytes lie in
 // the image; the others are left to the states themselves.
-PassedOver passUnindexed(database::Address p, int verb, int noun, std::uint64_t most);
+PassedOver passUnindexed(database::Address p, int commandVerb, int commandNoun, std::uint64_t most);
 
-// Passes over at most `most` entries from p that do not fit `verb` and
-// `noun`, stopping before the first that fits or ends the table. Changes no
+// Passes over at most `most` entries from p that do not fit `commandVerb` and
+// `commandNoun`, stopping before the first that fits or ends the table. Changes no
 // register: the caller moves P and counts the steps.
-static inline PassedOver passUnfitEntries(database::Address p, int verb, int noun, std::uint64_t most) {
+static inline PassedOver passUnfitEntries(database::Address p, int commandVerb, int commandNoun, std::uint64_t most) {
     const RuleIndex* index = passCursor.index;
     std::uint32_t n = passCursor.n;
     std::uint32_t verbEntry = passCursor.verbEntry;
-    if (passCursor.next != p || passCursor.version != database::imageVersion || passCursor.verb != verb) {
+    if (passCursor.next != p || passCursor.version != database::imageVersion || passCursor.verb != commandVerb) {
         index = indexHolding(p, n);
-        if (index == nullptr) return passUnindexed(p, verb, noun, most);
+        if (index == nullptr) return passUnindexed(p, commandVerb, commandNoun, most);
         // Verbs 0 and 255 have their entries among nextWild's; no verb (-1) none.
-        verbEntry = verb > 0 && verb < 255 ? index->firstOfVerb[static_cast<std::size_t>(verb)] : index->count;
+        verbEntry = commandVerb > 0 && commandVerb < 255 ? index->firstOfVerb[static_cast<std::size_t>(commandVerb)]
+                                                         : index->count;
     }
     // Only the entries whose verb byte is the verb, 255 or 0 are looked at,
     // up to the last that `most` allows.
@@ -133,13 +134,13 @@ static inline PassedOver passUnfitEntries(database::Address p, int verb, int nou
         n = std::min<std::uint32_t>({index->nextWild[n], verbEntry, stop});
         if (n == stop) break;
         const std::uint8_t* const entry = index->entries + database::ruleEntryWidth * n;
-        if (fits(entry[0], verb) && fits(entry[1], noun)) break;
+        if (fits(entry[0], commandVerb) && fits(entry[1], commandNoun)) break;
         ++n;
     }
     // Past the end marker the cursor is none: the other table may start there.
     passCursor.version = n < index->count ? index->version : 0;
     passCursor.next = static_cast<database::Address>(p + database::ruleEntryWidth * (n - first + 1));
-    passCursor.verb = verb;
+    passCursor.verb = commandVerb;
     passCursor.index = index;
     passCursor.n = n + 1;
     passCursor.verbEntry = verbEntry;
