@@ -99,6 +99,17 @@ struct InMemory {
 Binding inMemoryBinding(InMemory& world);
 void bindInMemory(InMemory& world);
 
+// ---- Fast paths ---------------------------------------------------------------
+
+// Whether the fast paths are taken: here the direct reads of texts that lie
+// wholly in the image; in the parser the vocabulary's index; in the
+// interpreter the rule tables' index with its pass over unfit entries, the
+// scan's counted shortcuts and 1100's direct reads of the object table. Each
+// gives exactly what the plain code it stands for gives; the tests turn them
+// all off to play the same games the plain way and compare. Play never
+// changes it. It lives here, with the lowest layer that has a fast path.
+inline bool fastPaths = true;
+
 // ---- What reading has met ------------------------------------------------
 // The console's part of the state of play: saved with it, undone with it.
 

@@ -10,9 +10,10 @@ using database::textEnd;
 namespace {
 
 // The image bytes from the address on, when a whole text record of the longest
-// kind lies inside the image; empty when it may run out of it.
+// kind lies inside the image; empty when it may run out of it, and with the
+// fast paths off, when every byte is read through peek.
 std::string_view recordInImage(database::Address address) {
-    if (address < database::imageStart || address + maxTextLength > database::imageEnd + 1u) return {};
+    if (!fastPaths || address < database::imageStart || address + maxTextLength > database::imageEnd + 1u) return {};
     return {reinterpret_cast<const char*>(database::memoryImage.data()) + (address - database::imageStart),
             maxTextLength};
 }

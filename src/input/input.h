@@ -8,14 +8,6 @@
 
 namespace input {
 
-// Whether the fast paths are taken: here the vocabulary's index, in the
-// interpreter the rule tables' index with its pass over unfit entries, the
-// scan's counted shortcuts and 1100's direct reads of the object table. Each
-// gives exactly what the plain code it stands for gives; the tests turn them
-// all off to play the same games the plain way and compare. Play never
-// changes it.
-inline bool fastPaths = true;
-
 // Word numbers of a command, -1 for none.
 struct WordPair {
     int verb = -1;

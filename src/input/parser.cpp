@@ -116,7 +116,7 @@ WordPair parseCommand(std::string_view line) {
 std::optional<int> lookupWord(std::string_view word) {
     // No text record holds more than 255 bytes.
     if (word.size() > maxTextLength) return std::nullopt;
-    if (!fastPaths) {
+    if (!console::fastPaths) {
         std::optional<int> found;
         walkVocabulary([&](Address e) {
             if (!found && console::textEquals(peekWord(e + 1), word)) found = peek(e);

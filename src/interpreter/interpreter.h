@@ -64,13 +64,12 @@ void traceState(std::int32_t n);
 // it does their work at once instead of leaving them to the loop, naming each
 // state as the loop would and counting each step for the stuck-play rule. A
 // shortcut may take at most shortcutSteps() steps: none while the trace is
-// on (every state named is printed), while input::fastPaths is off, or once
+// on (every state named is printed), while console::fastPaths is off, or once
 // the step under way has obtained a line, and never so many that the count
 // would pass the limit inside them; the loop then takes the steps one by one.
 
-// The fast paths' switch, kept with the lowest layer that has one (the
-// parser's vocabulary index).
-using input::fastPaths;
+// The fast paths' switch, kept with the lowest layer that has one.
+using console::fastPaths;
 
 // Whether the step under way, the trace aside, may take a shortcut.
 inline bool mayTakeShortcut() {

@@ -40,7 +40,7 @@
 //   (RuleIndex.ATableRunningOffTheImageIsPassedAsThePlainLoopPassesIt).
 // - The pass matches what 1700 does for every entry, verb and noun, -1 and
 //   255 and the end marker's 0 included (RuleIndex.PassesExactlyTheEntriesThePlainLoopTurnsAway).
-// With input::fastPaths off the pass is never used, and every test of play
+// With console::fastPaths off the pass is never used, and every test of play
 // can be run both ways (FastPaths.*).
 #pragma once
 

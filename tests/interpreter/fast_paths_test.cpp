@@ -1,4 +1,4 @@
-// The fast paths turned off (input::fastPaths): the plain code is what play
+// The fast paths turned off (console::fastPaths): the plain code is what play
 // means, and every fast path must leave play exactly as it does. The suite's
 // transcripts and the fuzzers' corpora are played both ways and compared line
 // by line: the output, the stuck-play count and the whole state of play,
@@ -34,8 +34,8 @@ using database::Address;
 
 // Turns every fast path off while it lives, even when an assertion fails.
 struct FastPathsOff {
-    FastPathsOff() { input::fastPaths = false; }
-    ~FastPathsOff() { input::fastPaths = true; }
+    FastPathsOff() { console::fastPaths = false; }
+    ~FastPathsOff() { console::fastPaths = true; }
     FastPathsOff(const FastPathsOff&) = delete;
     FastPathsOff& operator=(const FastPathsOff&) = delete;
 };
