@@ -22,8 +22,9 @@
 // - The index is exact for the bytes it was built from: the verb and noun
 //   bytes of every entry up to the end marker, for one image version and one
 //   table address. Those bytes are watched, so a poke into them renews the
-//   image version, and so does every whole assignment of the state (undo, a
-//   restore, a new run) (Shortcuts.ARuleTableWrittenDuringPlayIsScannedAsItNowReads).
+//   image version, and so does every whole restore of the state (undo, a
+//   slot, a new run: savegame::restore)
+//   (Shortcuts.ARuleTableWrittenDuringPlayIsScannedAsItNowReads).
 // - A table's address never changes without a new image version: the header
 //   is read only after loading, and a state with other tables comes in whole
 //   (FastPaths.GamesOfOtherLayoutsPlayedInTurnScanAlike).
