@@ -48,6 +48,7 @@ std::string result;
 std::string compiledDatabase;
 std::map<std::string, std::string> pageFiles;  // GSAVE, which the page keeps
 std::uint32_t saves = 0;                       // GSAVE writes so far
+int gameWidth = 0;                             // the width the game's texts were written for
 
 void addEvent(char tag, std::string_view bytes) {
     if (bytes.empty()) return;
@@ -108,6 +109,7 @@ EMSCRIPTEN_KEEPALIVE int web_start(const char* database, std::size_t size, const
     pageFiles.clear();
     if (gsave) pageFiles[std::string(savegame::saveFileName)] = bytesAt(gsave, gsaveSize);
     const std::string bytes = bytesAt(database, size);
+    gameWidth = play::textWidth(bytes);
     game = std::make_unique<Game>();
     game->options.database = bytes;
     game->options.meta = true;
@@ -148,7 +150,11 @@ EMSCRIPTEN_KEEPALIVE int web_enter(const char* text, std::size_t size) {
                                     : "[/record is gloam play's; /transcript downloads the session.]");
         if (!ended()) session.reshowQuestion();
     } else if (ended()) {
-        session.enterAfterTheEnd(line);
+        // gloam play's answer offers /quit, which the page has not.
+        if (name == "/undo" || name == "/restart")
+            session.enterAfterTheEnd(line);
+        else
+            session.say("[Only /undo or /restart now.]");
     } else {
         session.enter(line);
     }
@@ -182,17 +188,65 @@ EMSCRIPTEN_KEEPALIVE int web_gsave() {
     return 1;
 }
 
-// Takes a GSAVE file the player imports, checked as restoring from tape
-// checks it: a file too short for this game gets the game's own message (as
-// web_result()) and changes nothing. 1 when it was taken.
+// Takes a GSAVE file the player imports. This game's GSAVE has exactly its
+// size, and holds its objects' description pointers as the database does
+// (play never changes them): anything else is another game's, or no GSAVE,
+// and is refused with a message (as web_result()), changing nothing. A file
+// too short gets the game's own message. 1 when it was taken.
 EMSCRIPTEN_KEEPALIVE int web_import_gsave(const char* bytes, std::size_t size) {
     if (!game) return 0;
-    if (size < database::snapshotSize(static_cast<std::size_t>(database::objectCount()))) {
+    const std::size_t objects = static_cast<std::size_t>(database::objectCount());
+    const std::size_t expected = database::snapshotSize(objects);
+    std::string file = bytesAt(bytes, size);
+    if (size < expected) {
         result = savegame::saveFileTooShort;
         return 0;
     }
-    pageFiles[std::string(savegame::saveFileName)] = bytesAt(bytes, size);
+    bool descriptions = size == expected;
+    for (std::size_t n = 0; descriptions && n < objects; ++n) {
+        const database::Address field = database::objectDescriptionField(static_cast<long>(n));
+        descriptions =
+            static_cast<unsigned char>(file[database::snapshotObjectWidth * n + 2]) == database::peek(field) &&
+            static_cast<unsigned char>(file[database::snapshotObjectWidth * n + 3]) == database::peek(field + 1);
+    }
+    if (size != expected) {
+        result = "That file is not a GSAVE of this game: this game's GSAVE has exactly " + std::to_string(expected) +
+                 " bytes, and the file has " + std::to_string(size) + ". The GSAVE kept here is unchanged.";
+        return 0;
+    }
+    if (!descriptions) {
+        result =
+            "That file is not a GSAVE of this game: its objects are another game's. The GSAVE kept here is "
+            "unchanged.";
+        return 0;
+    }
+    pageFiles[std::string(savegame::saveFileName)] = std::move(file);
     return 1;
+}
+
+// The size of every database, which a file must have to be played.
+EMSCRIPTEN_KEEPALIVE std::size_t web_database_size() { return database::databaseFileSize; }
+
+// The soft line ends of a piece of the game's output (play/reflow.cpp), as
+// web_result(): one 4-byte offset each, low byte first.
+EMSCRIPTEN_KEEPALIVE void web_soft_ends(const char* text, std::size_t size) {
+    result.clear();
+    for (const std::size_t at : play::softLineEnds(std::string_view(text ? text : "", size), gameWidth)) {
+        for (int shift = 0; shift < 32; shift += 8) result.push_back(static_cast<char>((at >> shift) & 0xFF));
+    }
+}
+
+// The /save slots as /saves lists them, as web_result(): for each, its name,
+// turn, score and place, each followed by a zero byte (no name holds one).
+EMSCRIPTEN_KEEPALIVE void web_slots() {
+    result.clear();
+    if (!game || !game->options.store) return;
+    for (const play::SlotInfo& slot : play::listSlots(*game->options.store, database::loaded.identity)) {
+        for (const std::string& field :
+             {slot.name, std::to_string(slot.turns), std::to_string(slot.score), slot.place}) {
+            result.append(field).push_back('\0');
+        }
+    }
 }
 
 // Compiles a game source: 1 when it compiled, 0 when it has errors. The
