@@ -130,12 +130,25 @@
   // new reply costs the browser the layout of its page, not of the whole
   // transcript. A page goes on from the line the last one ended on (the
   // question the new command answers), indented past it and lifted onto it.
-  // The kept history of a reload goes into one block with announcements off:
-  // it was heard when it was played.
+  // New replies go into `live`, the polite live region inside the output;
+  // the kept history of a reload goes before it, outside it, in one block: it
+  // was heard when it was played.
   const pageReplies = 50;
   let currentPage = null;
   let repliesInPage = 0;
   let lastLine = '';  // what the transcript shows since its last line end
+  let live = null;
+
+  function clearOutput() {
+    output.textContent = '';
+    live = document.createElement('span');
+    live.id = 'live';
+    live.setAttribute('role', 'log');
+    live.setAttribute('aria-live', 'polite');
+    output.appendChild(live);
+    currentPage = null;
+    lastLine = '';
+  }
 
   function showReply(parts, kept) {
     if (parts.length === 0) return null;
@@ -162,12 +175,11 @@
       if (kept) {
         const block = document.createElement('span');
         block.className = 'kept';
-        block.setAttribute('aria-live', 'off');
         block.appendChild(page);
-        output.appendChild(block);
+        output.insertBefore(block, live);
         currentPage = null;  // new replies go on outside it
       } else {
-        output.appendChild(page);
+        live.appendChild(page);
         indent(page);
       }
     } else {
@@ -186,7 +198,7 @@
     page.className = 'page';
     // A short question fits on its line at any width; a long one, rare,
     // leaves the command to start a line of its own.
-    if (output.lastChild && lastLine.length > 0 && lastLine.length <= 30) page.classList.add('goes-on');
+    if (lastLine.length > 0 && lastLine.length <= 30) page.classList.add('goes-on');
     currentPage = page;
     repliesInPage = 1;
     return page;
@@ -197,8 +209,10 @@
   function indent(page) {
     if (!page.classList.contains('goes-on')) return;
     page.style.textIndent = '0px';
-    let last = page.previousSibling;
-    while (last && last.lastChild && last.nodeType === Node.ELEMENT_NODE) last = last.lastChild;
+    let last = page;
+    while (last !== output && !last.previousSibling) last = last.parentNode;
+    last = last === output ? null : last.previousSibling;
+    while (last && last.lastChild) last = last.lastChild;
     if (!last || last.nodeType !== Node.TEXT_NODE || last.length === 0) return;
     const range = document.createRange();
     range.setStart(last, last.length - 1);
@@ -352,9 +366,7 @@
   // `fresh`. `note` is said with it (a file refused on the way here). True
   // when the game plays on to a question.
   function startGame(bytes, fresh, note) {
-    output.textContent = '';
-    currentPage = null;
-    lastLine = '';
+    clearOutput();
     transcript = [];
     database = bytes;
     started = false;
