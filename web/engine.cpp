@@ -41,8 +41,8 @@ struct Game {
 
 std::unique_ptr<Game> game;
 // What the game wrote since the page last took it: chunks of a tag byte ('o'
-// standard output, 'e' standard error), a 4-byte length low byte first, then
-// the bytes.
+// standard output, 'e' standard error, 'd' output left out, below), a 4-byte
+// length low byte first, then the bytes.
 std::string events;
 std::string result;
 std::string compiledDatabase;
@@ -50,12 +50,49 @@ std::map<std::string, std::string> pageFiles;  // GSAVE, which the page keeps
 std::uint32_t saves = 0;                       // GSAVE writes so far
 int gameWidth = 0;                             // the width the game's texts were written for
 
+// A game that runs on without asking for a line (one that loops until the
+// interpreter's step limit stops it) can write hundreds of megabytes, more
+// than a page can show. Of what one call writes, the first and the last
+// `shownEnd` bytes of output are given; what lies between is counted, and
+// said in its place as a chunk tagged 'd' holding the count in decimal.
+constexpr std::size_t shownEnd = 64 * 1024;
+std::size_t written = 0;    // output bytes written since the page last took them
+std::string tail;           // the latest output bytes past the first shownEnd
+std::uint64_t leftOut = 0;  // bytes dropped from the front of `tail`
+
+void addChunk(std::string& to, char tag, std::string_view bytes) {
+    to.push_back(tag);
+    const auto n = static_cast<std::uint32_t>(bytes.size());
+    for (int shift = 0; shift < 32; shift += 8) to.push_back(static_cast<char>((n >> shift) & 0xFF));
+    to.append(bytes);
+}
+
+// The tail held back, after the count of what was left out before it.
+void flushTail() {
+    if (tail.empty()) return;
+    if (leftOut > 0) addChunk(events, 'd', std::to_string(leftOut));
+    addChunk(events, 'o', tail);
+    tail.clear();
+    leftOut = 0;
+}
+
 void addEvent(char tag, std::string_view bytes) {
     if (bytes.empty()) return;
-    events.push_back(tag);
-    const auto n = static_cast<std::uint32_t>(bytes.size());
-    for (int shift = 0; shift < 32; shift += 8) events.push_back(static_cast<char>((n >> shift) & 0xFF));
-    events.append(bytes);
+    if (tag == 'o') {
+        const std::size_t head = written < shownEnd ? std::min(bytes.size(), shownEnd - written) : 0;
+        written += bytes.size();
+        if (head > 0) addChunk(events, tag, bytes.substr(0, head));
+        bytes.remove_prefix(head);
+        if (bytes.empty()) return;
+        tail.append(bytes);
+        if (tail.size() > 2 * shownEnd) {
+            leftOut += tail.size() - shownEnd;
+            tail.erase(0, tail.size() - shownEnd);
+        }
+        return;
+    }
+    flushTail();  // standard error's lines come after the output before them
+    addChunk(events, tag, bytes);
 }
 
 std::string bytesAt(const char* data, std::size_t size) { return data ? std::string(data, size) : std::string(); }
@@ -90,8 +127,10 @@ EMSCRIPTEN_KEEPALIVE std::size_t web_result_size() { return result.size(); }
 
 // Gives the page what the game wrote since the last call, as web_result().
 EMSCRIPTEN_KEEPALIVE void web_take_output() {
+    flushTail();
     result = std::move(events);
     events.clear();
+    written = 0;
 }
 
 // The game's identity as 16 hex digits, as gloam play names its folder.

@@ -249,9 +249,15 @@
     const bytes = result();
     const parts = [];
     for (let at = 0; at < bytes.length;) {
-      const kind = String.fromCharCode(bytes[at]);
+      let kind = String.fromCharCode(bytes[at]);
       const n = bytes[at + 1] | (bytes[at + 2] << 8) | (bytes[at + 3] << 16) | (bytes[at + 4] << 24);
-      const text = toText(bytes.subarray(at + 5, at + 5 + n));
+      let text = toText(bytes.subarray(at + 5, at + 5 + n));
+      if (kind === 'd') {
+        // Output of a game that ran on without asking for a line, too much to show.
+        kind = 'e';
+        text = '[' + Number(text).toLocaleString('en') + ' more bytes of the game\'s output are left out here: ' +
+          'it wrote them without asking for a line.]\n';
+      }
       // The game flushes line by line: a paragraph's lines are one part, so
       // that its soft line ends can be seen.
       if (parts.length && parts[parts.length - 1][0] === kind) parts[parts.length - 1][1] += text;

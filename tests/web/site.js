@@ -127,6 +127,7 @@ function playNative(lines, { clock = 0, database = demoDatabase(), files = {} } 
       cwd: folder,
       input: Buffer.from(lines.map((line) => line + '\n').join(''), 'latin1'),
       env: { PATH: process.env.PATH, LD_PRELOAD: setting('CLOCK_SHIM'), GLOAMDEEP_CLOCK_FIXED: String(clock) },
+      maxBuffer: 1 << 30,  // a game that never asks for a line writes megabytes
     });
     if (run.error) throw run.error;
     const after = {};
