@@ -165,9 +165,13 @@ test('every setting is kept across a reload, and each theme has no serious fault
     for (const theme of ['light', 'dark']) {
       const opened = await web.openPage(shared.browser, shared.server.url + '?clock=0',
         { width, height: width === 360 ? 740 : 800, colorScheme: theme === 'dark' ? 'light' : 'dark' });
-      await opened.page.click('#settings summary');
-      await opened.page.selectOption('#theme', theme);
-      await opened.page.click('#settings summary');
+      for (const panel of ['#saves', '#settings']) {
+        await opened.page.click(panel + ' summary');
+        const box = await opened.page.locator(panel + ' .panel-body').boundingBox();
+        assert.ok(box.x >= 0 && box.x + box.width <= width, panel + ' fits in ' + width + ' pixels');
+        if (panel === '#settings') await opened.page.selectOption('#theme', theme);
+        await opened.page.click(panel + ' summary');
+      }
       await web.typeAll(opened.page, ['read note', 'n', 'take lantern', 'n']);
       assert.deepEqual(await seriousViolations(opened.page), [], theme + ' at ' + width);
       if (screenshots) {
