@@ -1,6 +1,7 @@
 // The browser's figures (make web-bench): the site's transfer size with gzip,
-// the first reply's time after the page's load event, and the time the page
-// takes to answer a command, in headless Chromium driven by Playwright.
+// the first reply's time after the page's load event, the time the page
+// takes to answer a command, and the reflow's share of it, in headless
+// Chromium driven by Playwright.
 //
 // usage: node bench/web.js   (make web-bench sets the environment; see
 //        tests/web/site.js). WEB_BENCH_LOADS (20) page loads for the first
@@ -118,6 +119,33 @@ async function main() {
     row('answered and laid out, median', ms(median(laidOut)));
     row('answered and laid out, 95th centile', ms(quantile(laidOut, 0.95)));
     row('  (commands played)', String(commands));
+
+    // ---- The reflow's cost per reply: the engine finding its soft line ends,
+    // with the copies in and out (part of the time per command above) --------
+    const reflow = await page.evaluate(() => {
+      const texts = [...document.querySelectorAll('#output .reply')].map((reply) => {
+        const copy = reply.cloneNode(true);
+        for (const e of copy.querySelectorAll('.command, .error')) e.remove();
+        const bytes = new Uint8Array(copy.textContent.length);
+        for (let i = 0; i < bytes.length; ++i) bytes[i] = copy.textContent.charCodeAt(i) & 255;
+        return bytes;
+      });
+      const rounds = 20;
+      let ends = 0;
+      const start = performance.now();
+      for (let round = 0; round < rounds; ++round) {
+        for (const bytes of texts) {
+          const p = Module._malloc(bytes.length || 1);
+          HEAPU8.set(bytes, p);
+          Module._web_soft_ends(p, bytes.length);
+          ends += HEAPU8.slice(Module._web_result(), Module._web_result() + Module._web_result_size()).length / 4;
+          Module._free(p);
+        }
+      }
+      return { perReply: (performance.now() - start) / (rounds * texts.length), replies: texts.length, ends: ends / rounds };
+    });
+    row('the reflow of a reply (soft line ends), mean', (reflow.perReply * 1000).toFixed(1) + ' us');
+    row('  (replies, soft line ends among them)', reflow.replies + ', ' + reflow.ends);
     await context.close();
   } finally {
     await browser.close();

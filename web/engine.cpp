@@ -41,20 +41,58 @@ struct Game {
 
 std::unique_ptr<Game> game;
 // What the game wrote since the page last took it: chunks of a tag byte ('o'
-// standard output, 'e' standard error), a 4-byte length low byte first, then
-// the bytes.
+// standard output, 'e' standard error, 'd' output left out, below), a 4-byte
+// length low byte first, then the bytes.
 std::string events;
 std::string result;
 std::string compiledDatabase;
 std::map<std::string, std::string> pageFiles;  // GSAVE, which the page keeps
 std::uint32_t saves = 0;                       // GSAVE writes so far
+int gameWidth = 0;                             // the width the game's texts were written for
+
+// A game that runs on without asking for a line (one that loops until the
+// interpreter's step limit stops it) can write hundreds of megabytes, more
+// than a page can show. Of what one call writes, the first and the last
+// `shownEnd` bytes of output are given; what lies between is counted, and
+// said in its place as a chunk tagged 'd' holding the count in decimal.
+constexpr std::size_t shownEnd = 64 * 1024;
+std::size_t written = 0;    // output bytes written since the page last took them
+std::string tail;           // the latest output bytes past the first shownEnd
+std::uint64_t leftOut = 0;  // bytes dropped from the front of `tail`
+
+void addChunk(std::string& to, char tag, std::string_view bytes) {
+    to.push_back(tag);
+    const auto n = static_cast<std::uint32_t>(bytes.size());
+    for (int shift = 0; shift < 32; shift += 8) to.push_back(static_cast<char>((n >> shift) & 0xFF));
+    to.append(bytes);
+}
+
+// The tail held back, after the count of what was left out before it.
+void flushTail() {
+    if (tail.empty()) return;
+    if (leftOut > 0) addChunk(events, 'd', std::to_string(leftOut));
+    addChunk(events, 'o', tail);
+    tail.clear();
+    leftOut = 0;
+}
 
 void addEvent(char tag, std::string_view bytes) {
     if (bytes.empty()) return;
-    events.push_back(tag);
-    const auto n = static_cast<std::uint32_t>(bytes.size());
-    for (int shift = 0; shift < 32; shift += 8) events.push_back(static_cast<char>((n >> shift) & 0xFF));
-    events.append(bytes);
+    if (tag == 'o') {
+        const std::size_t head = written < shownEnd ? std::min(bytes.size(), shownEnd - written) : 0;
+        written += bytes.size();
+        if (head > 0) addChunk(events, tag, bytes.substr(0, head));
+        bytes.remove_prefix(head);
+        if (bytes.empty()) return;
+        tail.append(bytes);
+        if (tail.size() > 2 * shownEnd) {
+            leftOut += tail.size() - shownEnd;
+            tail.erase(0, tail.size() - shownEnd);
+        }
+        return;
+    }
+    flushTail();  // standard error's lines come after the output before them
+    addChunk(events, tag, bytes);
 }
 
 std::string bytesAt(const char* data, std::size_t size) { return data ? std::string(data, size) : std::string(); }
@@ -89,8 +127,10 @@ EMSCRIPTEN_KEEPALIVE std::size_t web_result_size() { return result.size(); }
 
 // Gives the page what the game wrote since the last call, as web_result().
 EMSCRIPTEN_KEEPALIVE void web_take_output() {
+    flushTail();
     result = std::move(events);
     events.clear();
+    written = 0;
 }
 
 // The game's identity as 16 hex digits, as gloam play names its folder.
@@ -108,6 +148,7 @@ EMSCRIPTEN_KEEPALIVE int web_start(const char* database, std::size_t size, const
     pageFiles.clear();
     if (gsave) pageFiles[std::string(savegame::saveFileName)] = bytesAt(gsave, gsaveSize);
     const std::string bytes = bytesAt(database, size);
+    gameWidth = play::textWidth(bytes);
     game = std::make_unique<Game>();
     game->options.database = bytes;
     game->options.meta = true;
@@ -148,7 +189,11 @@ EMSCRIPTEN_KEEPALIVE int web_enter(const char* text, std::size_t size) {
                                     : "[/record is gloam play's; /transcript downloads the session.]");
         if (!ended()) session.reshowQuestion();
     } else if (ended()) {
-        session.enterAfterTheEnd(line);
+        // gloam play's answer offers /quit, which the page has not.
+        if (name == "/undo" || name == "/restart")
+            session.enterAfterTheEnd(line);
+        else
+            session.say("[Only /undo or /restart now.]");
     } else {
         session.enter(line);
     }
@@ -182,17 +227,65 @@ EMSCRIPTEN_KEEPALIVE int web_gsave() {
     return 1;
 }
 
-// Takes a GSAVE file the player imports, checked as restoring from tape
-// checks it: a file too short for this game gets the game's own message (as
-// web_result()) and changes nothing. 1 when it was taken.
+// Takes a GSAVE file the player imports. This game's GSAVE has exactly its
+// size, and holds its objects' description pointers as the database does
+// (play never changes them): anything else is another game's, or no GSAVE,
+// and is refused with a message (as web_result()), changing nothing. A file
+// too short gets the game's own message. 1 when it was taken.
 EMSCRIPTEN_KEEPALIVE int web_import_gsave(const char* bytes, std::size_t size) {
     if (!game) return 0;
-    if (size < database::snapshotSize(static_cast<std::size_t>(database::objectCount()))) {
+    const std::size_t objects = static_cast<std::size_t>(database::objectCount());
+    const std::size_t expected = database::snapshotSize(objects);
+    std::string file = bytesAt(bytes, size);
+    if (size < expected) {
         result = savegame::saveFileTooShort;
         return 0;
     }
-    pageFiles[std::string(savegame::saveFileName)] = bytesAt(bytes, size);
+    bool descriptions = size == expected;
+    for (std::size_t n = 0; descriptions && n < objects; ++n) {
+        const database::Address field = database::objectDescriptionField(static_cast<long>(n));
+        descriptions =
+            static_cast<unsigned char>(file[database::snapshotObjectWidth * n + 2]) == database::peek(field) &&
+            static_cast<unsigned char>(file[database::snapshotObjectWidth * n + 3]) == database::peek(field + 1);
+    }
+    if (size != expected) {
+        result = "That file is not a GSAVE of this game: this game's GSAVE has exactly " + std::to_string(expected) +
+                 " bytes, and the file has " + std::to_string(size) + ". The GSAVE kept here is unchanged.";
+        return 0;
+    }
+    if (!descriptions) {
+        result =
+            "That file is not a GSAVE of this game: its objects are another game's. The GSAVE kept here is "
+            "unchanged.";
+        return 0;
+    }
+    pageFiles[std::string(savegame::saveFileName)] = std::move(file);
     return 1;
+}
+
+// The size of every database, which a file must have to be played.
+EMSCRIPTEN_KEEPALIVE std::size_t web_database_size() { return database::databaseFileSize; }
+
+// The soft line ends of a piece of the game's output (play/reflow.cpp), as
+// web_result(): one 4-byte offset each, low byte first.
+EMSCRIPTEN_KEEPALIVE void web_soft_ends(const char* text, std::size_t size) {
+    result.clear();
+    for (const std::size_t at : play::softLineEnds(std::string_view(text ? text : "", size), gameWidth)) {
+        for (int shift = 0; shift < 32; shift += 8) result.push_back(static_cast<char>((at >> shift) & 0xFF));
+    }
+}
+
+// The /save slots as /saves lists them, as web_result(): for each, its name,
+// turn, score and place, each followed by a zero byte (no name holds one).
+EMSCRIPTEN_KEEPALIVE void web_slots() {
+    result.clear();
+    if (!game || !game->options.store) return;
+    for (const play::SlotInfo& slot : play::listSlots(*game->options.store, database::loaded.identity)) {
+        for (const std::string& field :
+             {slot.name, std::to_string(slot.turns), std::to_string(slot.score), slot.place}) {
+            result.append(field).push_back('\0');
+        }
+    }
 }
 
 // Compiles a game source: 1 when it compiled, 0 when it has errors. The

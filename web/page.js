@@ -7,6 +7,7 @@
   const output = document.getElementById('output');
   const field = document.getElementById('command');
   const status = document.getElementById('status');
+  const backToDemo = document.getElementById('back-to-demo');
   const params = new URLSearchParams(location.search);
 
   // ---- Bytes: the game's are Latin-1, one character per byte ----------------
@@ -51,11 +52,13 @@
 
   // ---- Storage: one message when the browser keeps nothing ------------------
 
+  // A message that stands while its cause does, shown when no other is.
+  let standing = '';
   let storageWarned = false;
   function storageFailed() {
     if (storageWarned) return;
     storageWarned = true;
-    say('This browser is not keeping the game (its local storage is missing or full): play goes on, ' +
+    say(standing = 'This browser is not keeping the game (its local storage is missing or full): play goes on, ' +
         'but a reload will start again.');
   }
   function storage() {
@@ -90,27 +93,72 @@
   // (the game's output), 'e' (standard error) or 'c' (a command typed).
   let transcript = [];
 
-  function say(text) { status.textContent = text; }
+  // A status message takes room from the transcript: when the transcript
+  // showed its end, it still does.
+  function say(text) {
+    text = text || standing;
+    if (status.textContent === text) return;
+    const atEnd = output.scrollHeight - output.scrollTop - output.clientHeight <= 2;
+    status.textContent = text;
+    if (atEnd) output.scrollTop = output.scrollHeight;
+  }
+
+  // The line ends of the game's output that it made only to fit its own
+  // width (play/reflow.cpp decides): each stays a newline in the text, in a
+  // span that the style shows as a blank, so that the browser wraps the
+  // paragraph at the page's width.
+  function appendOutput(reply, text) {
+    let at = 0;
+    if (text.indexOf('\n') >= 0) {
+      withBytes([toBytes(text)], (p, n) => Module._web_soft_ends(p, n));
+      const ends = result();
+      for (let i = 0; i + 3 < ends.length; i += 4) {
+        const end = ends[i] | (ends[i + 1] << 8) | (ends[i + 2] << 16) | (ends[i + 3] << 24);
+        if (end > at) reply.appendChild(document.createTextNode(text.slice(at, end)));
+        const soft = document.createElement('span');
+        soft.className = 'soft';
+        soft.textContent = '\n';
+        reply.appendChild(soft);
+        at = end + 1;
+      }
+    }
+    if (at < text.length) reply.appendChild(document.createTextNode(text.slice(at)));
+  }
 
   // One reply, appended as one node so that the live region announces it once.
   // Replies go into pages of a few dozen, each a block of its own, so that a
   // new reply costs the browser the layout of its page, not of the whole
   // transcript. A page goes on from the line the last one ended on (the
   // question the new command answers), indented past it and lifted onto it.
+  // New replies go into `live`, the polite live region inside the output;
+  // the kept history of a reload goes before it, outside it, in one block: it
+  // was heard when it was played.
   const pageReplies = 50;
   let currentPage = null;
   let repliesInPage = 0;
   let lastLine = '';  // what the transcript shows since its last line end
+  let live = null;
 
-  function showReply(parts) {
-    if (parts.length === 0) return;
+  function clearOutput() {
+    output.textContent = '';
+    live = document.createElement('span');
+    live.id = 'live';
+    live.setAttribute('role', 'log');
+    live.setAttribute('aria-live', 'polite');
+    output.appendChild(live);
+    currentPage = null;
+    lastLine = '';
+  }
+
+  function showReply(parts, kept) {
+    if (parts.length === 0) return null;
     const reply = document.createElement('span');
     reply.className = 'reply';
     for (const part of parts) {
       const kind = part[0];
       const text = part[1];
       if (kind === 'o') {
-        reply.appendChild(document.createTextNode(text));
+        appendOutput(reply, text);
       } else {
         const span = document.createElement('span');
         span.className = kind === 'e' ? 'error' : 'command';
@@ -121,19 +169,19 @@
       }
       transcript.push([kind, text]);
     }
-    if (!currentPage || repliesInPage >= pageReplies) {
-      const page = document.createElement('span');
-      page.className = 'page';
-      // A short question fits on its line at any width; a long one, rare,
-      // leaves the command to start a line of its own.
-      if (currentPage && lastLine.length > 0 && lastLine.length <= 30) {
-        page.classList.add('goes-on');
-        page.style.textIndent = lastLine.length + 'ch';
-      }
+    const page = currentPage && repliesInPage < pageReplies && !kept ? null : newPage();
+    if (page) {
       page.appendChild(reply);
-      output.appendChild(page);
-      currentPage = page;
-      repliesInPage = 1;
+      if (kept) {
+        const block = document.createElement('span');
+        block.className = 'kept';
+        block.appendChild(page);
+        output.insertBefore(block, live);
+        currentPage = null;  // new replies go on outside it
+      } else {
+        live.appendChild(page);
+        indent(page);
+      }
     } else {
       currentPage.appendChild(reply);
       ++repliesInPage;
@@ -142,17 +190,56 @@
       const end = part[1].lastIndexOf('\n');
       lastLine = end < 0 ? lastLine + part[1] : part[1].slice(end + 1);
     }
-    scrollSoon();
+    return reply;
   }
 
-  // Once per frame at most: scrolling asks for a layout of the whole transcript.
+  function newPage() {
+    const page = document.createElement('span');
+    page.className = 'page';
+    // A short question fits on its line at any width; a long one, rare,
+    // leaves the command to start a line of its own.
+    if (lastLine.length > 0 && lastLine.length <= 30) page.classList.add('goes-on');
+    currentPage = page;
+    repliesInPage = 1;
+    return page;
+  }
+
+  // A page that goes on starts where the question before it ends, measured:
+  // in a proportional font its width is no number of characters.
+  function indent(page) {
+    if (!page.classList.contains('goes-on')) return;
+    page.style.textIndent = '0px';
+    let last = page;
+    while (last !== output && !last.previousSibling) last = last.parentNode;
+    last = last === output ? null : last.previousSibling;
+    while (last && last.lastChild) last = last.lastChild;
+    if (!last || last.nodeType !== Node.TEXT_NODE || last.length === 0) return;
+    const range = document.createRange();
+    range.setStart(last, last.length - 1);
+    range.setEnd(last, last.length);
+    const right = range.getBoundingClientRect().right - output.getBoundingClientRect().left;
+    page.style.textIndent = Math.max(0, right) + 'px';
+  }
+  const indentAll = () => { for (const page of output.querySelectorAll('.page.goes-on')) indent(page); };
+
+  // After a command, the command and the start of its reply in view: the
+  // whole reply when it fits, else its start at the top, for the player to
+  // scroll on. Once per frame at most: it asks for a layout.
+  let scrollTarget = null;
   let scrollPending = false;
-  function scrollSoon() {
+  function scrollSoon(reply) {
+    scrollTarget = reply;
     if (scrollPending) return;
     scrollPending = true;
     requestAnimationFrame(() => {
       scrollPending = false;
-      output.scrollTop = output.scrollHeight;
+      const end = output.scrollHeight - output.clientHeight;
+      if (!scrollTarget) {
+        output.scrollTop = end;
+        return;
+      }
+      const top = scrollTarget.getBoundingClientRect().top - output.getBoundingClientRect().top + output.scrollTop;
+      output.scrollTop = Math.min(end, Math.max(0, top - 4));
     });
   }
 
@@ -162,9 +249,19 @@
     const bytes = result();
     const parts = [];
     for (let at = 0; at < bytes.length;) {
-      const kind = String.fromCharCode(bytes[at]);
+      let kind = String.fromCharCode(bytes[at]);
       const n = bytes[at + 1] | (bytes[at + 2] << 8) | (bytes[at + 3] << 16) | (bytes[at + 4] << 24);
-      parts.push([kind, toText(bytes.subarray(at + 5, at + 5 + n))]);
+      let text = toText(bytes.subarray(at + 5, at + 5 + n));
+      if (kind === 'd') {
+        // Output of a game that ran on without asking for a line, too much to show.
+        kind = 'e';
+        text = '[' + Number(text).toLocaleString('en') + ' more bytes of the game\'s output are left out here: ' +
+          'it wrote them without asking for a line.]\n';
+      }
+      // The game flushes line by line: a paragraph's lines are one part, so
+      // that its soft line ends can be seen.
+      if (parts.length && parts[parts.length - 1][0] === kind) parts[parts.length - 1][1] += text;
+      else parts.push([kind, text]);
       at += 5 + n;
     }
     return parts;
@@ -272,11 +369,10 @@
   }
 
   // Starts a game on a database's bytes; resumes its kept session unless
-  // `fresh`.
-  function startGame(bytes, fresh) {
-    output.textContent = '';
-    currentPage = null;
-    lastLine = '';
+  // `fresh`. `note` is said with it (a file refused on the way here). True
+  // when the game plays on to a question.
+  function startGame(bytes, fresh, note) {
+    clearOutput();
     transcript = [];
     database = bytes;
     started = false;
@@ -286,23 +382,28 @@
       (p, n, g, gn) => Module._web_start(p, n, g, gn, clock === null ? 0 : 1, clock === null ? 0 : clock));
     gsaveWrites = 0;
     const opening = takeOutput();
+    say(note || '');
     if (!loaded) {
       showReply(opening);
+      scrollSoon(null);
       setState('ended');
-      return;
+      return false;
     }
     started = true;
     chunksKept = 0;
     putSlots();
     const kept = fresh ? null : keptSession();
     if (kept && withBytes([fromBase64(kept.state)], (p, n) => Module._web_resume(p, n))) {
-      showReply(kept.transcript);
-      say('Resumed where you left off. New game starts again.');
+      showReply(kept.transcript, true);
+      if (!note) say('Resumed where you left off. New game starts again.');
     } else {
       showReply(opening);
     }
+    scrollSoon(null);
+    refreshSlots();
     setState(Module._web_ended() ? 'ended' : 'waiting');
     autosave(false);
+    return !Module._web_ended();
   }
 
   // ---- Commands --------------------------------------------------------------
@@ -312,11 +413,12 @@
 
   function enter(line) {
     if (!started) return;
+    say('');
     setState('running');
     const outcome = withBytes([toBytes(line)], (p, n) => Module._web_enter(p, n));
     const reply = takeOutput();
     reply.unshift(['c', line + '\n']);
-    showReply(reply);
+    scrollSoon(showReply(reply));
     if (outcome === 2) {
       let text = '';
       for (const part of transcript) text += part[1];
@@ -324,7 +426,9 @@
     }
     setState(Module._web_ended() ? 'ended' : 'waiting');
     // Only gloam play's /save writes a slot.
-    autosave(/^\/save( |$)/.test(line));
+    const saved = /^\/save( |$)/.test(line);
+    autosave(saved);
+    if (saved || /^\/restore( |$)/.test(line)) refreshSlots();
   }
 
   // Enter is handled on the field itself: a form's submission would cost the
@@ -332,7 +436,11 @@
   field.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && !event.isComposing) {
       event.preventDefault();
-      if (!started) return;  // the line stays in the field until a game is playing
+      if (!started) {
+        // The line stays in the field until a game is playing.
+        say('No game is playing: Back to the demo, or Open a game.');
+        return;
+      }
       const line = field.value;
       field.value = '';
       if (line !== '' && history[history.length - 1] !== line) history.push(line);
@@ -346,6 +454,20 @@
     field.value = history[historyAt] || '';
   });
 
+  // A printable key typed anywhere goes to the command field: not in another
+  // field, not with Ctrl, Alt or Meta (the browser's and the system's keys),
+  // and not Space on a control, which presses it.
+  document.addEventListener('keydown', (event) => {
+    if (event.defaultPrevented || event.isComposing || event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.key.length !== 1 || event.target === field) return;
+    const target = event.target instanceof Element ? event.target : null;
+    if (target && target.closest('input, select, textarea, [contenteditable]')) return;
+    if (event.key === ' ' && target && target.closest('button, summary, a, label')) return;
+    event.preventDefault();
+    field.focus();
+    field.setRangeText(event.key, field.selectionStart, field.selectionEnd, 'end');
+  });
+
   document.getElementById('new-game').addEventListener('click', () => {
     if (!database || !window.confirm('Start a new game? The game in progress is lost (GSAVE and /save slots are kept).')) {
       field.focus();
@@ -353,7 +475,6 @@
     }
     forgetSession();
     startGame(database, true);
-    say('');
   });
 
   document.getElementById('export-gsave').addEventListener('click', () => {
@@ -381,7 +502,135 @@
     field.focus();
   });
 
+  // ---- The Saves panel: gloam play's slots, listed as /saves lists them ------
+
+  const savesPanel = document.getElementById('saves');
+  const slotList = document.getElementById('slot-list');
+  const slotName = document.getElementById('slot-name');
+
+  function refreshSlots() {
+    if (!savesPanel.open) return;
+    slotList.textContent = '';
+    const fields = started ? (Module._web_slots(), toText(result()).split('\0')) : [];
+    for (let i = 0; i + 3 < fields.length; i += 4) {
+      const name = fields[i];
+      const item = document.createElement('li');
+      const label = document.createElement('span');
+      label.className = 'slot';
+      label.textContent = name + ': turn ' + fields[i + 1] + ', score ' + fields[i + 2] + ', ' + fields[i + 3];
+      item.appendChild(label);
+      for (const action of ['Restore', 'Delete']) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = action;
+        button.setAttribute('aria-label', action + ' ' + name);
+        button.addEventListener('click', () => (action === 'Restore' ? restoreSlot(name) : deleteSlot(name)));
+        item.appendChild(button);
+      }
+      slotList.appendChild(item);
+    }
+    if (!slotList.firstChild) {
+      const item = document.createElement('li');
+      item.textContent = 'No games are saved yet.';
+      slotList.appendChild(item);
+    }
+  }
+  savesPanel.addEventListener('toggle', refreshSlots);
+
+  // The panel types the player's commands, so that the transcript shows them.
+  function restoreSlot(name) {
+    if (started) enter('/restore ' + name);
+  }
+  function deleteSlot(name) {
+    if (!started || !window.confirm('Delete the saved game \'' + name + '\'?')) return;
+    try {
+      FS.unlink(folder() + '/' + name);
+    } catch (e) { /* already gone */ }
+    keepSlots();
+    refreshSlots();
+    say('The saved game \'' + name + '\' is deleted.');
+    slotName.focus();
+  }
+  document.getElementById('save-slot').addEventListener('click', () => {
+    const name = slotName.value.trim();
+    if (!started) {
+      say('No game is playing.');
+    } else if (name === '') {
+      say('Type a name for the save, then Save.');
+      slotName.focus();
+    } else {
+      slotName.value = '';
+      enter('/save ' + name);
+    }
+  });
+  slotName.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.isComposing) {
+      event.preventDefault();
+      document.getElementById('save-slot').click();
+    }
+  });
+
+  // ---- Settings, kept in local storage -----------------------------------------
+
+  const settingsKey = 'gloamdeep/settings';
+  const settingControls = {size: 'text-size', theme: 'theme', font: 'font'};
+
+  function applySettings(settings) {
+    const root = document.documentElement;
+    root.style.setProperty('--text-size', settings.size + 'px');
+    if (settings.theme === 'system') delete root.dataset.theme; else root.dataset.theme = settings.theme;
+    root.dataset.font = settings.font;
+    indentAll();
+    scrollSoon(null);
+  }
+  function readSettings() {
+    const settings = {size: '15', theme: 'system', font: 'fixed'};
+    let kept = {};
+    try {
+      kept = JSON.parse(load(settingsKey) || '{}') || {};
+    } catch (e) { /* damaged: the defaults */ }
+    for (const name of Object.keys(settingControls)) {
+      const control = document.getElementById(settingControls[name]);
+      const value = String(kept[name]);
+      if ([...control.options].some((o) => o.value === value)) settings[name] = value;
+      control.value = settings[name];
+    }
+    return settings;
+  }
+  for (const name of Object.keys(settingControls)) {
+    document.getElementById(settingControls[name]).addEventListener('change', () => {
+      const settings = {};
+      for (const n of Object.keys(settingControls)) settings[n] = document.getElementById(settingControls[n]).value;
+      store(settingsKey, JSON.stringify(settings));
+      applySettings(settings);
+    });
+  }
+  applySettings(readSettings());
+
   // ---- Other games: a file picked or dropped, or ?game=PATH ------------------
+
+  // Why bytes cannot be played, or null: a database has one size.
+  function unplayable(name, bytes) {
+    const size = Module._web_database_size();
+    if (bytes.length === size) return null;
+    return name + ' cannot be played: a game is a .gloam source or a database of exactly ' +
+      size.toLocaleString('en') + ' bytes, and this file has ' + bytes.length.toLocaleString('en') + '.';
+  }
+  const goesOn = () => started ? ' The game in progress goes on.' : ' Back to the demo starts a game.';
+
+  // Plays a game opened from a file: kept to reopen after a reload only when
+  // it plays to a question (a database of the right size may still end in the
+  // interpreter's error at once).
+  function playOpened(name, bytes, note) {
+    const problem = unplayable(name, bytes);
+    if (problem) {
+      say(problem + goesOn());
+      field.focus();
+      return;
+    }
+    backToDemo.hidden = false;
+    if (startGame(bytes, false, note)) keepGame(name, bytes);
+  }
 
   async function openFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
@@ -390,20 +639,18 @@
       const diagnostics = toText(result());
       if (!compiled) {
         showReply([['e', diagnostics]]);
-        say(file.name + ' has errors: the game in progress goes on.');
+        scrollSoon(null);
+        say(file.name + ' has errors, shown above.' + goesOn());
         field.focus();
         return;
       }
       Module._web_take_compiled();
       const game = result();
-      if (diagnostics) say(diagnostics);
-      keepGame(file.name, game);
-      startGame(game, false);
+      playOpened(file.name, game, diagnostics);
       if (diagnostics) showReply([['e', diagnostics]]);
       return;
     }
-    keepGame(file.name, bytes);
-    startGame(bytes, false);
+    playOpened(file.name, bytes);
   }
 
   // The game last opened from a file is played again after a reload.
@@ -436,31 +683,55 @@
     return path;
   }
 
-  const gameFetch = (() => {
-    const path = gamePath();
-    if (path === null) return Promise.resolve({problem: '?game= takes a path relative to this page, such as games/mine.glo1.'});
-    if (params.get('game') === null) {
-      const opened = load('gloamdeep/opened');
-      if (opened) {
-        try {
-          return Promise.resolve({bytes: fromBase64(JSON.parse(opened).database)});
-        } catch (e) { /* a damaged record: the demo instead */ }
-      }
-    }
+  function fetchGame(path) {
     return fetch(path).then(
       (r) => r.ok ? r.arrayBuffer().then((b) => ({bytes: new Uint8Array(b)}))
                   : {problem: 'The game ' + path + ' could not be fetched: ' + r.status + ' ' + r.statusText + '.'},
       () => ({problem: 'The game ' + path + ' could not be fetched.'}));
-  })();
+  }
 
-  function begin() {
-    gameFetch.then((got) => {
-      if (got.problem) {
-        say(got.problem);
+  // The demo, beside the page: the game to come back to.
+  function playDemo(note) {
+    store('gloamdeep/opened', null);
+    return fetchGame('glo1').then((got) => {
+      const problem = got.problem || unplayable('The demo', got.bytes);
+      if (problem) {
+        say((note ? note + ' ' : '') + problem);
         setState('ended');
         return;
       }
-      startGame(got.bytes, false);
+      backToDemo.hidden = true;
+      startGame(got.bytes, false, note);
+    });
+  }
+  backToDemo.addEventListener('click', () => playDemo());
+
+  // The first game: ?game=PATH, else the game last opened, else the demo. A
+  // game that cannot be played says why, and the demo is played instead.
+  const firstGame = (() => {
+    const path = gamePath();
+    if (path === null) return Promise.resolve({problem: '?game= takes a path relative to this page, such as games/mine.glo1.'});
+    if (params.get('game') !== null) return fetchGame(path).then((got) => (got.bytes ? {name: path, bytes: got.bytes} : got));
+    const opened = load('gloamdeep/opened');
+    if (opened) {
+      try {
+        const kept = JSON.parse(opened);
+        return Promise.resolve({name: kept.name, bytes: fromBase64(kept.database), opened: true});
+      } catch (e) { /* a damaged record: the demo instead */ }
+    }
+    return Promise.resolve({demo: true});
+  })();
+
+  function begin() {
+    firstGame.then((got) => {
+      const problem = got.problem || (got.bytes ? unplayable(got.name, got.bytes) : null);
+      if (got.demo || problem) {
+        playDemo(problem ? problem + ' The demo is played instead.' : '');
+        return;
+      }
+      backToDemo.hidden = false;
+      // A kept game that no longer plays to a question is not kept.
+      if (!startGame(got.bytes, false) && got.opened) store('gloamdeep/opened', null);
     });
   }
 

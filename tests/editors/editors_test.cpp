@@ -227,8 +227,8 @@ TEST(Completion, BashOffersCommandsOptionsAndFiles) {
         {{"gloam", ""}, {"build", "dump", "check", "map", "test", "record", "play", "new", "--help"}},
         {{"gloam", "build", "--"}, {"--budget", "--werror", "--diagnostics-format", "--help"}},
         {{"gloam", "check", "--diagnostics-format", ""}, {"text", "json"}},
-        {{"gloam", "play", "--re"}, {"--replay", "--resume"}},
-        {{"gloam", "play", "--no"}, {"--no-wrap"}},
+        {{"gloam", "play", "--re"}, {"--reflow", "--replay", "--resume"}},
+        {{"gloam", "play", "--no"}, {"--no-reflow", "--no-wrap"}},
         // Sources for build, any file where a database may stand.
         {{"gloam", "build", ""}, {"castle.gloam", "games"}},
         {{"gloam", "build", "--werror", "c"}, {"castle.gloam"}},

@@ -86,6 +86,9 @@ TEST(PlayAtATerminal, EditsRecallsCompletesAndKeepsTheGame) {
     {
         AtTerminal play(folder);
         ASSERT_TRUE(play.await("You can see a folded note")) << play.screen();
+        // The game's 72-column lines, joined and wrapped again at 80.
+        EXPECT_NE(play.screen().find("a cavern where the day\r\nnever ends but only fades."), std::string::npos)
+            << play.screen();
         play.type("rea\tnot\t\r");  // Tab completes "read " and "note"
         ASSERT_TRUE(play.await("spidery hand")) << play.screen();
         play.type("nprth\x1b[D\x1b[D\x1b[D\x7fo\r");  // a cursor-left edit: "north"

@@ -69,7 +69,8 @@ test('/undo takes back a death, at its question and after the game has ended', a
   assert.equal(await web.state(page), 'ended');
   assert.match((await web.shown(page)).toString('latin1'), /BYE\n$/);
   await web.type(page, 'look');
-  assert.match((await web.shown(page)).toString('latin1'), /\[Only \/undo, \/restart or \/quit now\.\]\n$/);
+  // Only what the page can do: it has no /quit.
+  assert.match((await web.shown(page)).toString('latin1'), /\[Only \/undo or \/restart now\.\]\n$/);
   assert.equal(await web.state(page), 'ended');
   await web.type(page, '/undo');
   assert.equal(await web.state(page), 'waiting');
@@ -168,5 +169,112 @@ test('a question typed history comes back with Up and Down', async () => {
   assert.equal(await page.inputValue('#command'), 'look');
   await page.press('#command', 'ArrowDown');
   assert.equal(await page.inputValue('#command'), '');
+  await context.close();
+});
+
+// ---- Reading: the text reflowed to the page, replies that start in view --------
+
+// The lines the browser laid out in each reply, as words, each with the
+// length of the game's line its last word comes from.
+function laidOutLines(page) {
+  return page.$$eval('#output .reply', (replies) => replies.map((reply) => {
+    const words = [];
+    let gameLine = 0;
+    const walker = document.createTreeWalker(reply, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (node.parentElement.closest('.command, .error')) continue;
+      for (const match of node.data.matchAll(/\S+|\n/g)) {
+        if (match[0] === '\n') {
+          ++gameLine;
+          continue;
+        }
+        const range = document.createRange();
+        range.setStart(node, match.index);
+        range.setEnd(node, match.index + match[0].length);
+        words.push({ text: match[0], top: range.getClientRects()[0].top, gameLine });
+      }
+    }
+    const copy = reply.cloneNode(true);
+    for (const e of copy.querySelectorAll('.command, .error')) e.remove();
+    const gameLines = copy.textContent.split('\n');
+    const lines = [];
+    for (const word of words) {
+      const last = lines[lines.length - 1];
+      if (last && Math.abs(last.top - word.top) < 2) {
+        last.words.push(word.text);
+        last.gameLine = gameLines[word.gameLine].length;
+      } else {
+        lines.push({ top: word.top, words: [word.text], gameLine: gameLines[word.gameLine].length });
+      }
+    }
+    return lines;
+  }));
+}
+
+for (const view of [{ width: 360, height: 740 }, { width: 768, height: 900 }, { width: 1280, height: 800 }]) {
+  test('at ' + view.width + ' pixels the walkthrough reads as paragraphs, with gloamdeep\'s bytes', async () => {
+    const { context, page } = await fresh('?clock=0', view);
+    const lines = web.commandsOf('walkthrough.transcript');
+    await web.typeAll(page, lines);
+    assert.deepEqual(await web.shown(page), web.playNative(lines, { clock: 0 }).stdout);
+    // No line of fewer than three words inside a paragraph: that the text
+    // goes on from, where the game's line was a full one (over two thirds of
+    // its 72 columns; a short one, such as an object in a list, is the
+    // game's own).
+    const ragged = [];
+    for (const reply of await laidOutLines(page)) {
+      for (let i = 0; i + 1 < reply.length; ++i) {
+        const line = reply[i];
+        if (line.words.length < 3 && line.gameLine > 48 && /^[a-z0-9]/.test(reply[i + 1].words[0])) {
+          ragged.push(line.words.join(' ') + ' / ' + reply[i + 1].words.join(' '));
+        }
+      }
+    }
+    assert.deepEqual(ragged, []);
+    if (view.width === 1280) {
+      // Wider than the game's 72 columns: its lines are joined.
+      const intro = (await laidOutLines(page))[0].map((l) => l.words.join(' '));
+      assert.ok(intro.some((l) => l.includes('a cavern where the day never')), intro.join('\n'));
+    }
+    await context.close();
+  });
+}
+
+// Waits for the page's scrolling, done in the next frame.
+const frame = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
+test('a long reply starts in view on a short screen: the command at the top, the player scrolls on', async () => {
+  const { context, page } = await fresh('?clock=0', { width: 360, height: 380 });
+  await web.typeAll(page, ['n', 'n']);
+  await web.type(page, '/help');
+  await frame(page);
+  const at = await page.evaluate(() => {
+    const output = document.getElementById('output').getBoundingClientRect();
+    const command = [...document.querySelectorAll('#output .command')].pop().getBoundingClientRect();
+    const o = document.getElementById('output');
+    return { top: output.top, bottom: output.bottom, commandTop: command.top, commandBottom: command.bottom,
+      toEnd: o.scrollHeight - o.scrollTop - o.clientHeight };
+  });
+  assert.ok(at.commandTop >= at.top && at.commandBottom <= at.top + 40, JSON.stringify(at));
+  assert.ok(at.toEnd > 0, 'the rest of the reply is below, to scroll to');
+  // A short reply shows its end.
+  await web.type(page, 'look');
+  await frame(page);
+  assert.ok(await page.$eval('#output', (o) => o.scrollHeight - o.scrollTop - o.clientHeight <= 1));
+  await context.close();
+});
+
+test('a status message never covers the newest lines, and the next command clears it', async () => {
+  const { context, page } = await fresh('?clock=0', { width: 360, height: 640 });
+  await web.typeAll(page, ['read note', 'n', 'take lantern', 'n']);
+  await frame(page);
+  const atEnd = () => page.$eval('#output', (o) => o.scrollHeight - o.scrollTop - o.clientHeight);
+  assert.ok(await atEnd() <= 1);
+  await page.click('#export-gsave');
+  assert.match(await page.textContent('#status'), /no GSAVE yet/);
+  await frame(page);
+  assert.ok(await atEnd() <= 1, 'the transcript still shows its end');
+  await web.type(page, 'look');
+  assert.equal(await page.textContent('#status'), '');
   await context.close();
 });

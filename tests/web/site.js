@@ -127,6 +127,7 @@ function playNative(lines, { clock = 0, database = demoDatabase(), files = {} } 
       cwd: folder,
       input: Buffer.from(lines.map((line) => line + '\n').join(''), 'latin1'),
       env: { PATH: process.env.PATH, LD_PRELOAD: setting('CLOCK_SHIM'), GLOAMDEEP_CLOCK_FIXED: String(clock) },
+      maxBuffer: 1 << 30,  // a game that never asks for a line writes megabytes
     });
     if (run.error) throw run.error;
     const after = {};
@@ -200,6 +201,34 @@ async function shown(page, { keepErrors = false, keepCommands = false } = {}) {
   return Buffer.from(text, 'latin1');
 }
 
+// The page's accessibility tree as Chromium gives it to a screen reader: each
+// text with the live region it is announced by (the nearest ancestor with a
+// `live` property other than off), or null.
+async function spokenTexts(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  await cdp.detach();
+  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+  const liveOf = (node) => {
+    for (let n = node; n; n = byId.get(n.parentId)) {
+      const live = (n.properties || []).find((p) => p.name === 'live');
+      if (live && live.value.value !== 'off') return (n.role && n.role.value) || 'live';
+    }
+    return null;
+  };
+  return nodes.filter((n) => !n.ignored && n.role && n.role.value === 'StaticText')
+    .map((n) => ({ text: n.name ? n.name.value : '', live: liveOf(n) }));
+}
+
+// Whether the AX tree holds a node of this role (an element hidden with
+// display: none is not in it).
+async function hasRole(page, role) {
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  await cdp.detach();
+  return nodes.some((n) => !n.ignored && n.role && n.role.value === role);
+}
+
 const errorsShown = (page) => page.$$eval('#output .error', (list) => list.map((e) => e.textContent).join(''));
 const state = (page) => page.getAttribute('body', 'data-state');
 
@@ -221,5 +250,5 @@ function shareSiteAndBrowser() {
 
 module.exports = {
   sourceDir, site, shareSiteAndBrowser, demoDatabase, serve, launch, commandsOf, firstRunOf, playNative, buildNative, assertPlayedAlike,
-  openPage, settled, type, typeAll, replies, shown, errorsShown, state,
+  openPage, settled, type, typeAll, replies, shown, errorsShown, state, spokenTexts, hasRole,
 };

@@ -36,6 +36,9 @@ constexpr const char* playHelp =
     "  --replay FILE  type the lines of FILE first, then hand over to the keyboard\n"
     "  --width N      wrap at N columns (default: the terminal's width)\n"
     "  --no-wrap      do not wrap\n"
+    "  --reflow       join the lines the game broke only to fit its own width, and\n"
+    "                 wrap them at the terminal's (the default at a terminal)\n"
+    "  --no-reflow    keep the game's lines as it broke them\n"
     "  --plain        no line editing and no escape sequences (also when TERM=dumb)\n"
     "  --fresh        start afresh, without offering the kept game\n"
     "  --resume       go on with the kept game without asking\n"
@@ -98,6 +101,8 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
                          {"--replay", "a file of commands"},
                          {"--width", "a number of columns"},
                          {"--no-wrap"},
+                         {"--reflow"},
+                         {"--no-reflow"},
                          {"--plain"},
                          {"--fresh"},
                          {"--resume"}},
@@ -191,30 +196,41 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     catchLeavingSignals();
     play::Wrapper wrapper(line->has("--no-wrap") ? 0 : width ? *width : play::terminalWidth(STDOUT_FILENO));
     const bool followWidth = !line->has("--no-wrap") && !width;
-    io.writeOut = [&wrapper, followWidth](std::string_view bytes) {
+    // Lines are joined only where they are wrapped again.
+    const bool reflow = !line->has("--no-wrap") && !line->has("--no-reflow");
+    play::Reflower reflower(reflow && bytes ? play::textWidth(*bytes) : 0);
+    io.writeOut = [&wrapper, &reflower, followWidth](std::string_view bytes) {
         if (followWidth) wrapper.setWidth(play::terminalWidth(STDOUT_FILENO));
-        writeStandard(wrapper.wrap(bytes));
+        writeStandard(wrapper.wrap(reflower.reflow(bytes)));
+    };
+    // The text held back before the player types, and at the end.
+    const auto flush = [&wrapper, &reflower] {
+        writeStandard(wrapper.wrap(reflower.flush()));
+        writeStandard(wrapper.flush());
     };
     if (plain) {
-        io.readLine = [&wrapper](const std::string&) {
-            writeStandard(wrapper.flush());
+        io.readLine = [&flush, &wrapper](const std::string&) {
+            flush();
             std::optional<std::string> typed = readStandardLine();
             // The player's Enter has moved the terminal to a new line.
             (void)wrapper.wrap("\n");
             return typed;
         };
-        return play::runSession(options, io);
+        status = play::runSession(options, io);
+        flush();
+        return status;
     }
     play::LineEditor editor(options.store ? play::historyFile(*options.store) : std::filesystem::path(),
                             bytes ? play::vocabularyOf(*bytes) : std::vector<std::string>());
     io.showsPrompt = true;
-    io.readLine = [&editor, &wrapper](const std::string& prompt) {
-        writeStandard(wrapper.flush());
+    io.readLine = [&editor, &flush](const std::string& prompt) {
+        flush();
         std::optional<std::string> typed = editor.readLine(prompt);
         if (typed) editor.remember(*typed);
         return typed;
     };
     status = play::runSession(options, io);
+    flush();
     if (options.store) {
         if (const files::Result saved = editor.saveHistory(); !saved.ok()) {
             err << "gloam play: could not keep the line history: " << saved.reason() << '\n';

@@ -144,6 +144,37 @@ private:
     std::string pending_;  // blanks and a word not yet placed
 };
 
+// ---- Reflow (reflow.cpp) -----------------------------------------------------
+// The terminal and the web page join the lines a game broke only to fit its
+// own width, and wrap the text at theirs.
+
+// The width a game wrote its texts for: the longest line among its messages,
+// its places' descriptions (after "You are ") and its objects'; 0 when the
+// bytes are not a database.
+int textWidth(std::string_view database);
+// Whether the line end after `line`, followed by the byte `next`, is soft: the
+// line is longer than two thirds of `width`, does not end in '.', '!', '?' or
+// ':', and `next` is an ASCII letter or digit.
+bool softLineEnd(std::string_view line, char next, int width);
+// The offsets of the soft line ends in `text`.
+std::vector<std::size_t> softLineEnds(std::string_view text, int width);
+
+// Turns the soft line ends of text arriving in pieces into blanks. A line end
+// is held until the byte after it is known; flush() lets it out as it is,
+// before the player types (whose Enter starts a new line).
+class Reflower {
+public:
+    explicit Reflower(int width = 0);  // 0: nothing is joined
+    std::string reflow(std::string_view text);
+    std::string flush();
+
+private:
+    int width_ = 0;
+    std::string line_;      // the line being written
+    std::string heldLine_;  // the line before a held line end
+    bool held_ = false;
+};
+
 // ---- The session (session.cpp, meta.cpp) ------------------------------------
 
 // Where a session's lines come from and its bytes go.
