@@ -1,6 +1,7 @@
 // Every call that puts a file on the disk, failed in turn: a preloaded shim
 // fails the n-th open for writing, write, fsync, rename or close of a run,
-// for every n up to the count of a run without faults. After each failure
+// for every n up to the count of a run without faults, over a save of
+// gloamdeep, gloam build -o, gloam new and a slot of gloam play. After each failure
 // the earlier file is whole, the failure was said once, the exit status says
 // so, and no temporary file is left.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -56,6 +58,23 @@ Outcome runFaulted(const harness::Folder& dir, const std::string& line, const st
     }
     for (const std::string& f : {out, err, tally}) fs::remove(f);
     return r;
+}
+
+// The files under a folder, at any depth.
+std::vector<fs::path> filesUnder(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory()) files.push_back(entry.path());
+    }
+    return files;
+}
+
+// The slot "one" that gloam play keeps under state/.
+fs::path slotIn(const harness::Folder& d) {
+    for (const fs::path& file : filesUnder(d.path / "state")) {
+        if (file.filename() == "one") return file;
+    }
+    return {};
 }
 
 struct Scenario {
@@ -108,6 +127,25 @@ TEST(FaultInjection, EveryFailedCallOfEveryWriteLeavesTheEarlierFileAndNoTempora
              EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
              EXPECT_EQ(r.out, "");
              EXPECT_EQ(namesIn(d.path), std::set<std::string>{});
+         }},
+        {"a slot of gloam play",
+         [](const harness::Folder& d) {
+             fs::copy_file(DEMO_DATABASE, d.path / "glo1");
+             d.write("in", "look\n/save one\n");
+             const std::string first = "cd '" + d.path.string() +
+                                       "' && printf '/save one\\n' | XDG_STATE_HOME=\"$PWD/state\" '" +
+                                       GLOAM_BINARY "' play --meta --fresh > /dev/null";
+             ASSERT_EQ(std::system(first.c_str()), 0);
+             fs::copy_file(slotIn(d), d.path / "earlier");
+         },
+         "XDG_STATE_HOME=\"$PWD/state\" '" GLOAM_BINARY "' play --meta --fresh < in",
+         [](const harness::Folder& d, const Outcome& r) {
+             EXPECT_EQ(r.status, 0);
+             const std::string said = "[Could not save 'one': ";
+             EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+             EXPECT_EQ(r.out.find(said), r.out.rfind(said)) << r.out;
+             EXPECT_EQ(d.read(fs::relative(slotIn(d), d.path).string()), d.read("earlier"));
+             EXPECT_EQ(filesUnder(d.path / "state").size(), 1u) << "a temporary file is left";
          }},
     };
     int points = 0;
