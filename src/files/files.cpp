@@ -1,14 +1,19 @@
 #include "files/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace files {
 
@@ -44,12 +49,82 @@ std::string randomSuffix() {
     return suffix;
 }
 
-// ".NAME.XXXXXX" in the destination's folder, the name cut so that the whole
+// This machine's name as it may stand in a file name: letters, digits, '-'
+// and '.', at most 64 bytes.
+const std::string& hostName() {
+    static const std::string name = [] {
+        constexpr std::size_t longest = 64;
+        char buffer[256] = {};
+        std::string out;
+        if (::gethostname(buffer, sizeof buffer - 1) == 0) {
+            for (const char* c = buffer; *c != '\0' && out.size() < longest; ++c) {
+                const bool plain = std::isalnum(static_cast<unsigned char>(*c)) != 0 || *c == '-' || *c == '.';
+                out += plain ? *c : '_';
+            }
+        }
+        return out.empty() ? std::string("host") : out;
+    }();
+    return name;
+}
+
+// The folder part of a path ("" or "dir/") and what a temporary file of this
+// machine for its last part begins with: ".NAME.HOST.", the name cut so that
+// the whole, with a process number of up to 10 digits and the six letters,
 // stays within the usual 255-byte limit of a file name.
-std::string temporaryName(const std::string& path) {
+std::pair<std::string, std::string> temporaryStem(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, start) + '.' + path.substr(start, 240) + '.' + randomSuffix();
+    const std::size_t kept = 235 - hostName().size();
+    return {path.substr(0, start), '.' + path.substr(start, kept) + '.' + hostName() + '.'};
+}
+
+// ".NAME.HOST.PID.XXXXXX" in the destination's folder: the writer's machine
+// and process number tell a later writer whether it is still running.
+std::string temporaryName(const std::string& path) {
+    const auto [folder, stem] = temporaryStem(path);
+    return folder + stem + std::to_string(::getpid()) + '.' + randomSuffix();
+}
+
+// The process number of a temporary file's name past its stem ("PID.XXXXXX"),
+// or 0 when the rest is not of that form.
+pid_t writerOf(std::string_view rest) {
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot > 10 || dot == std::string_view::npos || rest.size() != dot + 7) return 0;
+    long long pid = 0;
+    for (const char c : rest.substr(0, dot)) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    for (const char c : rest.substr(dot + 1)) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) return 0;
+    }
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the temporary files for `path` that writers on this machine left
+// when they were killed: regular files of this user whose process is gone.
+// A writer still running, this one included, keeps its own.
+void removeOrphans(const std::string& path) {
+    const auto [folder, stem] = temporaryStem(path);
+    DIR* const dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> orphans;
+    // readdir is safe here: the stream is this call's own.
+    while (const dirent* entry = ::readdir(dir)) {  // NOLINT(concurrency-mt-unsafe)
+        const std::string_view name = entry->d_name;
+        if (name.size() <= stem.size() || name.substr(0, stem.size()) != stem) continue;
+        const pid_t writer = writerOf(name.substr(stem.size()));
+        if (writer == 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        orphans.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : orphans) {
+        struct stat status {};
+        const std::string orphan = folder + name;
+        if (::lstat(orphan.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid()) {
+            ::unlink(orphan.c_str());
+        }
+    }
 }
 
 }  // namespace
@@ -74,7 +149,10 @@ Result replace(const std::string& path, std::string_view bytes) {
         written = false;
         error = errno;
     }
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return Result::success();
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) {
+        removeOrphans(path);
+        return Result::success();
+    }
     if (written) error = errno;
     ::unlink(temporary.c_str());
     return failure(error);

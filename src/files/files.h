@@ -2,13 +2,16 @@
 // and every output of the toolkit go through here.
 //
 // A new file is written as a hidden temporary file beside its destination,
-// named ".NAME.XXXXXX" (NAME the destination's own name, cut to 240 bytes, and
-// six random letters or digits), created exclusively with the mode a plain
+// named ".NAME.HOST.PID.XXXXXX" (NAME the destination's own name, cut so that
+// the whole fits 255 bytes; the writer's machine and process number; six
+// random letters or digits), created exclusively with the mode a plain
 // create would give (0666 less the umask), written, flushed to the disk and
 // renamed over NAME. Creating it never follows a link and never opens,
 // truncates or deletes a file that is already there; a name taken is retried
 // with other letters. On any failure the temporary file is removed and NAME
-// is left as it was.
+// is left as it was. After a write succeeds, the temporary files for NAME of
+// writers of this machine that are no longer running (killed mid-write) are
+// removed: a kill leaves nothing past the next write.
 //
 // Nothing here prints: a failure comes back as its reason, and the caller
 // says what it means.

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -230,3 +233,53 @@ TEST(SameFile, OneFileByAnyOfItsNames) {
 }
 
 }  // namespace
+
+// A writer killed mid-write leaves its temporary file, named for its machine
+// and process; the next write of the name removes it, and only it: not the
+// temporary files of writers still running or of other machines, not a
+// folder or a name of another form.
+TEST(Replace, AKilledWritersTemporaryFileGoesWithTheNextWrite) {
+    const harness::Folder dir;
+    const std::string out = (dir.path / "out").string();
+    dir.write("out", "the earlier file");
+    // The child dies of SIGXFSZ at its first write past a limit of 512 bytes.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        (void)files::replace(out, std::string(4096, 'k'));
+        ::_exit(0);
+    }
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGXFSZ) << raw;
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string stem = ".out." + std::string(host) + ".";
+    std::set<std::string> left = namesIn(dir.path);
+    left.erase("out");
+    ASSERT_EQ(left.size(), 1u);
+    const std::string orphan = *left.begin();
+    EXPECT_EQ(orphan.substr(0, orphan.size() - 7), stem + std::to_string(child)) << orphan;
+    EXPECT_EQ(dir.read("out"), "the earlier file");
+
+    const std::string deadPid = std::to_string(child);
+    const std::set<std::string> kept = {
+        "out",
+        stem + std::to_string(::getppid()) + ".abc123",  // a writer still running
+        ".out.another-host." + deadPid + ".abc123",      // its process number says nothing here
+        stem + deadPid + ".abc12",                       // not a temporary's name
+        stem + deadPid + ".abc123.old",
+        ".other." + std::string(host) + "." + deadPid + ".abc123",  // another name's
+    };
+    for (const std::string& name : kept) {
+        if (name != "out") dir.write(name, "kept");
+    }
+    fs::create_directory(dir.path / (stem + deadPid + ".folder"));
+    std::set<std::string> expected = kept;
+    expected.insert(stem + deadPid + ".folder");
+    ASSERT_TRUE(worked(files::replace(out, "new bytes")));
+    EXPECT_EQ(namesIn(dir.path), expected);
+    EXPECT_EQ(dir.read("out"), "new bytes");
+}

@@ -264,4 +264,56 @@ TEST_F(DiagnosticsFormat, AFormatOtherThanTextOrJsonIsAUsageError) {
     EXPECT_EQ(err_.str().rfind("gloam build: '--diagnostics-format' needs a format, text or json\n", 0), 0u);
 }
 
+// Under json, the command's own messages are objects too, each on its line,
+// with the diagnostics' keys: an input that cannot be read, an output that
+// cannot be written or that is the input, and usage errors (named "usage",
+// without the help that follows them in text).
+TEST_F(DiagnosticsFormat, EveryMessageUnderJsonIsAnObject) {
+    const std::string game =
+        folder_.write("game.gloam", harness::readWhole(SOURCE_DIR "/games/gloamdeep/gloamdeep.gloam"));
+    const std::string big = folder_.write("big.gloam", std::string(4 * 1024 * 1024 + 1, ' '));
+    std::filesystem::create_directory(folder_.path / "adir");
+    const std::string adir = (folder_.path / "adir").string();
+    const std::string missing = (folder_.path / "missing.gloam").string();
+    const struct {
+        gloam::Args args;
+        int status;
+        const char* name;  // nullptr for null
+        std::string message;
+    } cases[] = {
+        {{missing, "-o", adir}, 1, nullptr, "cannot open '" + missing + "': No such file or directory"},
+        {{adir, "-o", "x"}, 1, nullptr, "cannot read '" + adir + "': it is a directory"},
+        {{big}, 1, nullptr, "'" + big + "' is larger than 4 MiB, more than any game file needs"},
+        {{game, "-o", game},
+         1,
+         nullptr,
+         "'" + game + "' is the same file as the input '" + game + "'; choose another output file"},
+        {{game, "-o", adir}, 1, nullptr, "cannot write '" + adir + "': it is a directory"},
+        {{game, "-o", ""}, 2, "usage", "'-o' needs a file name, not an empty word"},
+        {{game, "--frobnicate"}, 2, "usage", "unknown option '--frobnicate'"},
+        {{}, 2, "usage", "no source given"},
+        {{game, "-o"}, 2, "usage", "'-o' needs a file name"},
+    };
+    for (const auto& c : cases) {
+        gloam::Args args = c.args;
+        args.insert(args.end(), {"--diagnostics-format", "json"});
+        if (c.args.size() == 2 && c.args[1] == "-o") args = {game, "--diagnostics-format", "json", "-o"};
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(build(args), c.status);
+        const std::vector<Object> found = objects(err_.str());
+        ASSERT_EQ(found.size(), 1u) << err_.str();
+        EXPECT_EQ(found[0], (Object{{"file", null},
+                                    {"line", null},
+                                    {"column", null},
+                                    {"end_column", null},
+                                    {"address", null},
+                                    {"severity", text("error")},
+                                    {"name", c.name ? text(c.name) : null},
+                                    {"message", text(c.message)},
+                                    {"suggestion", null}}));
+    }
+    EXPECT_EQ(check({"--diagnostics-format", "json", "--werror", "--bad"}), 2);
+    EXPECT_EQ(objects(err_.str()).size(), 1u) << err_.str();
+}
+
 }  // namespace

@@ -30,9 +30,7 @@ constexpr const char* buildHelp =
     "             diagnostic, for editors and CI\n"
     "  --help     show this help\n";
 
-}  // namespace
-
-int buildCommand(const Args& args, std::ostream& out, std::ostream& err) {
+int build(const Args& args, std::ostream& out, std::ostream& err) {
     const Syntax syntax{
         "build",
         buildHelp,
@@ -74,6 +72,12 @@ int buildCommand(const Args& args, std::ostream& out, std::ostream& err) {
         out << builder::describe(compiled->image.budget) << language::describeCosts(language::costsOf(*compiled));
     }
     return writeResult(*output, compiled->image.file(), "build", out, err);
+}
+
+}  // namespace
+
+int buildCommand(const Args& args, std::ostream& out, std::ostream& err) {
+    return withJsonMessages(args, err, [&](std::ostream& messages) { return build(args, out, messages); });
 }
 
 }  // namespace gloam

@@ -29,9 +29,7 @@ constexpr const char* checkHelp =
     "             diagnostic, for editors and CI\n"
     "  --help     show this help\n";
 
-}  // namespace
-
-int checkCommand(const Args& args, std::ostream& out, std::ostream& err) {
+int check(const Args& args, std::ostream& out, std::ostream& err) {
     const Syntax syntax{
         "check",         checkHelp,           {{"--werror"}, {"--diagnostics-format", "a format, text or json"}}, 1, 1,
         "no file given", "one file at a time"};
@@ -50,6 +48,12 @@ int checkCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (loaded) check::playProblems(loaded->game, loaded->symbols, report);
     writeDiagnostics(report, file, json, werror, true, err);
     return report.hasErrors() || (werror && report.warnings() > 0) ? 1 : 0;
+}
+
+}  // namespace
+
+int checkCommand(const Args& args, std::ostream& out, std::ostream& err) {
+    return withJsonMessages(args, err, [&](std::ostream& messages) { return check(args, out, messages); });
 }
 
 }  // namespace gloam

@@ -1,13 +1,30 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 
 #include "diagnostics/diagnostics.h"
 #include "fileio/fileio.h"
 #include "files/files.h"
 #include "gloam/commands.h"
+#include "notation/notation.h"
 #include "transcript/transcript.h"
 
 namespace gloam {
+
+namespace {
+
+// Whether the file at `path` is the one standard input reads ("gloam build - -o x < x").
+bool sameAsStandardInput(const std::string& path) {
+    struct stat input {};
+    struct stat output {};
+    return ::fstat(STDIN_FILENO, &input) == 0 && ::stat(path.c_str(), &output) == 0 && input.st_dev == output.st_dev &&
+           input.st_ino == output.st_ino;
+}
+
+}  // namespace
 
 bool CommandLine::has(std::string_view option) const {
     return std::any_of(given.begin(), given.end(), [option](const auto& g) { return g.first == option; });
@@ -47,6 +64,9 @@ std::optional<CommandLine> readCommandLine(const Args& args, const Syntax& synta
             line.given.emplace_back(word, "");
         } else if (i + 1 == args.size()) {
             return usageError("'" + word + "' needs " + std::string(option->value));
+        } else if (word == "-o" && args[i + 1].empty()) {
+            // An empty name is no file, and must not fall back to standard output.
+            return usageError("'-o' needs a file name, not an empty word");
         } else {
             line.given.emplace_back(word, args[++i]);
         }
@@ -73,6 +93,11 @@ std::optional<std::string> outputFile(const CommandLine& line, std::string_view 
     std::string file = line.value("-o", std::move(fallback));
     if (file.empty() || file == "-") return file;
     for (const std::string& input : line.operands) {
+        if (input == "-" && sameAsStandardInput(file)) {
+            err << "gloam " << command << ": '" << file
+                << "' is the same file as standard input, the input '-'; choose another output file\n";
+            return std::nullopt;
+        }
         if (input != "-" && files::sameFile(file, input)) {
             err << "gloam " << command << ": '" << file << "' is the same file as the input '" << input
                 << "'; choose another output file\n";
@@ -80,6 +105,44 @@ std::optional<std::string> outputFile(const CommandLine& line, std::string_view 
         }
     }
     return file;
+}
+
+namespace {
+
+// Whether the last "--diagnostics-format" of the words asks for json, known
+// before the command line is read.
+bool asksForJson(const Args& args) {
+    bool json = false;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--diagnostics-format") json = args[++i] == "json";
+    }
+    return json;
+}
+
+// A message of the command's own ("gloam build: cannot open 'x': ...") as an
+// object of the diagnostics' shape, placed nowhere; a usage error is named so.
+std::string messageObject(const std::string& line, bool usage) {
+    const std::size_t colon = line.find(": ");
+    const std::string message = colon == std::string::npos ? line : line.substr(colon + 2);
+    return std::string(R"({"file":null,"line":null,"column":null,"end_column":null,"address":null,)") +
+           R"("severity":"error","name":)" + (usage ? R"("usage")" : "null") +
+           ",\"message\":" + notation::jsonString(message) + ",\"suggestion\":null}\n";
+}
+
+}  // namespace
+
+int withJsonMessages(const Args& args, std::ostream& err, const std::function<int(std::ostream&)>& run) {
+    if (!asksForJson(args)) return run(err);
+    std::ostringstream written;
+    const int status = run(written);
+    std::istringstream lines(written.str());
+    for (std::string line; std::getline(lines, line);) {
+        // The diagnostics are objects already; the help after a usage error is
+        // for a person, and goes.
+        if (line.rfind('{', 0) == 0) err << line << '\n';
+        if (line.rfind("gloam ", 0) == 0) err << messageObject(line, status == 2);
+    }
+    return status;
 }
 
 bool readDiagnosticsFormat(const CommandLine& line, std::string_view command, bool& json, std::ostream& err) {

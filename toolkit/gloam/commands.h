@@ -87,6 +87,12 @@ std::optional<std::string> outputFile(const CommandLine& line, std::string_view 
 // nothing else). False, after saying why, for any other format.
 bool readDiagnosticsFormat(const CommandLine& line, std::string_view command, bool& json, std::ostream& err);
 
+// Runs a command of `build` or `check` with its standard error. Under
+// "--diagnostics-format json" every line it writes there is one JSON object:
+// its diagnostics as they are, each message of its own (a missing file, a
+// write error, a usage error) as an object of the same keys, placed nowhere.
+int withJsonMessages(const Args& args, std::ostream& err, const std::function<int(std::ostream&)>& run);
+
 // Writes the diagnostics of a run on `file` as the command line asks; with
 // --werror the warnings are shown and counted as errors. `summary` asks for
 // the summary line even when there is nothing to report.

@@ -34,6 +34,7 @@ constexpr const char* newHelp =
 std::optional<std::string> badName(const std::string& name) {
     if (name.empty()) return "an empty name cannot be a folder's";
     if (name == "." || name == "..") return "'" + name + "' names a folder that is always there";
+    if (name[0] == '-') return "a name cannot begin with '-': the commands run on it would take it for an option";
     if (name.find('/') != std::string::npos) return "a name holds no '/': the folder is made in the current one";
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);

@@ -57,8 +57,8 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
     text = withoutMark(text);
     report.addSource(file, std::string(text));
     Problems problems{report, file};
-    const std::vector<Line> lines = lex(text, problems);
-    Tree tree = parse(lines, problems);
+    // The lines go once parsed.
+    Tree tree = parse(lex(text, problems), problems);
     if (tree.settings.library) tree = withLibrary(std::move(tree), problems);
     Resolved resolved = resolve(tree, problems);
     problems.flush();

@@ -86,6 +86,17 @@ private:
     }
 
     void collect(const Tree& tree) {
+        // An entity is some hundreds of bytes: room for each kind's at once,
+        // not the slack of vectors grown one at a time.
+        std::map<DeclKind, std::size_t> declared;
+        for (const Declaration& d : tree.declarations) ++declared[d.kind];
+        n_.locations.entities.reserve(declared[DeclKind::LOCATION]);
+        n_.objects.entities.reserve(declared[DeclKind::OBJECT]);
+        n_.words.entities.reserve(declared[DeclKind::WORD]);
+        n_.directions.entities.reserve(declared[DeclKind::DIRECTION]);
+        n_.flags.entities.reserve(std::size(fixedFlags) + declared[DeclKind::FLAG]);
+        n_.attributes.entities.reserve(declared[DeclKind::ATTRIBUTE]);
+        n_.messages.entities.reserve(declared[DeclKind::MESSAGE]);
         for (const FixedName& f : fixedFlags) {
             Entity e;
             e.name = std::string(f.name);

@@ -262,6 +262,11 @@ public:
     Parser(Problems& problems, bool library) : problems_(problems), library_(library) {}
 
     Tree run(const std::vector<Line>& lines) {
+        // A declaration is some hundreds of bytes: room for exactly those
+        // the lines begin, not the slack of a vector grown one at a time.
+        std::size_t declared = 0;
+        for (const Line& line : lines) declared += !line.tokens.empty() && keywordOf(line.tokens[0]) ? 1 : 0;
+        tree_.declarations.reserve(declared);
         for (const Line& line : lines) {
             if (problems_.pastLimit(line.number)) break;
             parseLine(line);
