@@ -12,6 +12,7 @@
 #include "harness.h"
 #include "play/play.h"
 #include "savegame/play_state.h"
+#include "savegame/savegame.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct Played {
     std::string screen;  // the output with the typed lines where they were typed
     int status = 0;
     std::vector<savegame::PlayState> states;  // at each read, before the line is typed
+    std::vector<std::string> autosaves;       // the autosave's bytes at each read ("" when there is none)
 };
 
 // The clock stands at 0 unless the options set it, as harness::play's does.
@@ -37,6 +39,7 @@ Played playLines(const std::vector<std::string>& lines, play::SessionOptions opt
     play::Io io;
     io.readLine = [&](const std::string&) -> std::optional<std::string> {
         p.states.push_back(savegame::capture());
+        p.autosaves.push_back(harness::readWhole(folder.path / "state/autosave"));
         if (next >= lines.size()) return std::nullopt;
         p.screen += lines[next] + "\n";
         return lines[next++];
@@ -232,9 +235,14 @@ TEST(Autosave, LeavingMidGameKeepsItAndTheNextSessionResumes) {
     EXPECT_TRUE(asked.states[1] == left) << "the game as it was left";
 
     again.resume = play::Resume::FRESH;
+    const std::string kept = folder.read("state/autosave");
     const Played fresh = playLines({"/quit"}, again, folder);
     EXPECT_EQ(fresh.out.find("Resume"), std::string::npos);
     EXPECT_EQ(fresh.states.back().variables.turns, 1);
+    EXPECT_EQ(folder.read("state/slots/previous"), kept) << "a fresh start keeps the old game too";
+    EXPECT_EQ(fresh.out.find("[Your last game is kept as the slot 'previous'"), harness::loadingLine.size())
+        << "said before the game's first words:\n"
+        << fresh.out;
 }
 
 TEST(Autosave, AGameThatEndedIsNotOffered) {
@@ -247,15 +255,116 @@ TEST(Autosave, AGameThatEndedIsNotOffered) {
     EXPECT_FALSE(fs::exists(folder.path / "state/autosave"));
 }
 
-TEST(Autosave, OneThatCannotBeReadIsToldAndLeftInPlace) {
+TEST(Autosave, OneThatCannotBeReadIsToldAndNeverWrittenOver) {
+    // Not a state, cut short: each is said once and left byte for byte,
+    // however the session ends.
+    const harness::Folder other;
+    playLines({"n"}, atTerminal(other), other);
+    const std::string whole = other.read("state/autosave");
+    for (const std::string& bytes : {std::string("GLOAMSTATE garbage"), whole.substr(0, whole.size() / 2)}) {
+        for (const std::vector<std::string>& lines :
+             {std::vector<std::string>{"n", "e"}, std::vector<std::string>{"n", "/quit"},
+              std::vector<std::string>{"quit", "y", "/quit"}}) {
+            const harness::Folder folder;
+            fs::create_directories(folder.path / "state");
+            folder.write("state/autosave", bytes);
+            const Played p = playLines(lines, atTerminal(folder), folder);
+            EXPECT_NE(p.err.find("autosave"), std::string::npos) << p.err;
+            EXPECT_NE(p.err.find("left as it is"), std::string::npos) << p.err;
+            EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+            EXPECT_EQ(folder.read("state/autosave"), bytes) << lines.back();
+            EXPECT_EQ(p.out.find("Resume"), std::string::npos);
+        }
+    }
+}
+
+TEST(Autosave, IsWrittenAfterEveryLineTheSessionTakes) {
+    // A session killed at a read leaves the state of that read: the
+    // autosave at each read is the state the read sees.
     const harness::Folder folder;
-    fs::create_directories(folder.path / "state");
-    folder.write("state/autosave", "GLOAMSTATE garbage");
-    const Played p = playLines({"/quit"}, atTerminal(folder), folder);
-    EXPECT_NE(p.err.find("autosave"), std::string::npos) << p.err;
-    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
-    EXPECT_EQ(folder.read("state/autosave").substr(0, 10), "GLOAMSTATE");
-    EXPECT_EQ(p.out.find("Resume"), std::string::npos);
+    const Played p =
+        playLines({"n", "e", "/undo", "take lamp", "/save s", "/restart", "/undo"}, atTerminal(folder), folder);
+    ASSERT_EQ(p.autosaves.size(), 8u);
+    EXPECT_EQ(p.autosaves[0], "") << "nothing kept before the first line";
+    for (std::size_t read = 1; read < p.autosaves.size(); ++read) {
+        std::string problem;
+        const auto kept = savegame::decodeState(p.autosaves[read], database::identityOf(demo()), problem);
+        ASSERT_TRUE(kept) << read << ": " << problem;
+        EXPECT_TRUE(*kept == p.states[read]) << "at read " << read;
+    }
+}
+
+TEST(Autosave, AnotherSessionsKeptGameIsNeverTouched) {
+    // A session that does not hold the store's lock neither offers, writes
+    // nor removes the kept game, however it ends.
+    const harness::Folder folder;
+    playLines({"n", "e"}, atTerminal(folder), folder);
+    const std::string kept = folder.read("state/autosave");
+    for (const std::vector<std::string>& lines : {std::vector<std::string>{"w"}, std::vector<std::string>{"w", "/quit"},
+                                                  std::vector<std::string>{"quit", "y", "/quit"}}) {
+        play::SessionOptions second = atTerminal(folder);
+        second.ownsKeptGame = false;
+        const Played p = playLines(lines, second, folder);
+        EXPECT_EQ(p.out.find("Resume"), std::string::npos);
+        EXPECT_EQ(folder.read("state/autosave"), kept) << lines.back();
+    }
+}
+
+TEST(Resume, TheAnswersAndWhatEachDoesToTheKeptGame) {
+    enum class Then { RESUMED, DECLINED, LEFT };
+    const struct {
+        std::vector<std::string> answers;
+        Then then;
+        int asked;
+    } cases[] = {
+        {{"y"}, Then::RESUMED, 1},
+        {{"Y"}, Then::RESUMED, 1},
+        {{"yes"}, Then::RESUMED, 1},
+        {{"YES"}, Then::RESUMED, 1},
+        {{" Yes "}, Then::RESUMED, 1},
+        {{"n"}, Then::DECLINED, 1},
+        {{"No"}, Then::DECLINED, 1},
+        {{"NO"}, Then::DECLINED, 1},
+        {{"", "maybe", "yess", "y"}, Then::RESUMED, 4},
+        {{"look", "n"}, Then::DECLINED, 2},
+        {{}, Then::LEFT, 1},       // the end of input at the question
+        {{"huh"}, Then::LEFT, 2},  // then the end of input
+    };
+    for (const auto& c : cases) {
+        const harness::Folder folder;
+        const Played first = playLines({"n", "e"}, atTerminal(folder), folder);
+        const std::string kept = folder.read("state/autosave");
+        std::vector<std::string> lines = c.answers;
+        if (c.then != Then::LEFT) lines.push_back("/quit");
+        const Played p = playLines(lines, atTerminal(folder), folder);
+        std::size_t asked = 0;
+        for (std::size_t at = 0; (at = p.out.find("Resume your last game? (y/n) ", at)) != std::string::npos; ++at)
+            ++asked;
+        const std::string name = c.answers.empty() ? "(end)" : c.answers.front();
+        EXPECT_EQ(asked, static_cast<std::size_t>(c.asked)) << name << ":\n" << p.out;
+        EXPECT_EQ(p.status, 0);
+        switch (c.then) {
+            case Then::RESUMED:
+                EXPECT_NE(p.out.find("[Resumed at turn"), std::string::npos) << name;
+                EXPECT_TRUE(p.states.back() == first.states.back()) << name << ": the game as it was left";
+                EXPECT_FALSE(fs::exists(folder.path / "state/slots/previous")) << name;
+                break;
+            case Then::DECLINED:
+                EXPECT_EQ(p.out.find("[Resumed"), std::string::npos) << name;
+                EXPECT_NE(p.out.find("[Your last game is kept as the slot 'previous'"), std::string::npos) << p.out;
+                EXPECT_EQ(folder.read("state/slots/previous"), kept) << name << ": the old game, moved whole";
+                EXPECT_EQ(p.states.back().variables.turns, 1) << name << ": a fresh game";
+                break;
+            case Then::LEFT:
+                EXPECT_EQ(p.out.find("[Resumed"), std::string::npos) << name;
+                EXPECT_EQ(folder.read("state/autosave"), kept) << name << ": the kept game untouched";
+                EXPECT_FALSE(fs::exists(folder.path / "state/slots/previous")) << name;
+                EXPECT_TRUE(p.out.ends_with("Resume your last game? (y/n) "))
+                    << name << ": nothing after the question\n"
+                    << p.out;
+                break;
+        }
+    }
 }
 
 TEST(Slots, SaveAndRestoreGoBackToTheSameState) {

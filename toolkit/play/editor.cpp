@@ -20,7 +20,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
-#include <fstream>
 
 #include "play/play.h"
 
@@ -154,6 +153,7 @@ unsigned char complete(EditLine* editor, int) {
 
 struct LineEditor::State {
     std::filesystem::path historyPath;
+    std::string historyProblem;  // set when the file there cannot be read: it is then left alone
     Reading reading;
     struct sigaction previousInterrupt {};
     locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
@@ -190,8 +190,11 @@ LineEditor::LineEditor(std::filesystem::path history, std::vector<std::string> w
     };
     for (const auto& [keys, function] : bindings) el_set(s.editor, EL_BIND, keys, function, nullptr);
 
-    std::ifstream file(s.historyPath);
-    for (std::string line; std::getline(file, line);) remember(line);
+    if (!s.historyPath.empty()) {
+        if (const auto lines = readHistory(s.historyPath, s.historyProblem)) {
+            for (const std::string& line : *lines) remember(line);
+        }
+    }
 
     struct sigaction ignore {};
     ignore.sa_handler = ignoreInterrupt;
@@ -207,7 +210,7 @@ LineEditor::~LineEditor() {
     if (state_->utf8 != nullptr) freelocale(state_->utf8);
 }
 
-std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
+std::optional<std::string> LineEditor::readLine(const std::string& prompt, bool interruptEnds) {
     state_->reading.prompt = prompt;
     sigset_t interrupt;
     sigemptyset(&interrupt);
@@ -231,26 +234,33 @@ std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
         ctrlC = 0;
         std::fputs("\n", stdout);
         std::fflush(stdout);
-        if (!interrupted) break;
+        if (!interrupted || interruptEnds) break;
     }
     sigprocmask(SIG_SETMASK, &state_->reading.mask, nullptr);
     return result;
 }
 
-void LineEditor::remember(const std::string& line) {
+void LineEditor::remember(std::string line) {
+    // Blanks after a command mean nothing to the game; recalled, they would
+    // only be in the way.
+    while (!line.empty() && line.back() == ' ') line.pop_back();
     if (line.empty()) return;
     HistEvent event;
     if (::history(state_->history, &event, H_FIRST) == 0 && line == event.str) return;
     ::history(state_->history, &event, H_ENTER, line.c_str());
 }
 
-files::Result LineEditor::saveHistory() const {
+const std::string& LineEditor::historyProblem() const { return state_->historyProblem; }
+
+files::Result LineEditor::saveHistory(Sync sync) const {
+    if (state_->historyPath.empty() || !state_->historyProblem.empty()) return files::Result::success();
     std::string text;
     HistEvent event;
     for (int more = ::history(state_->history, &event, H_LAST); more == 0;
          more = ::history(state_->history, &event, H_PREV))
         text.append(event.str).append("\n");
-    return files::replace(state_->historyPath.string(), text);
+    return sync == Sync::DISK ? files::replace(state_->historyPath.string(), text)
+                              : replaceUnsynced(state_->historyPath, text);
 }
 
 }  // namespace play

@@ -52,8 +52,11 @@ public:
 
 private:
     int leave(bool midGame);
-    void keepForLater();
-    void offerResume();
+    void keepForLater(Sync sync);
+    std::optional<savegame::PlayState> keptGame();
+    void offerResume(savegame::PlayState saved);
+    void keepPreviousGame();
+    std::optional<std::string> askResume(const std::string& question);
     bool afterTheEnd();
 
     // Output: what the game flushes, and the session's own lines.
@@ -82,6 +85,11 @@ private:
     const SessionOptions& options_;
     Io& io_;
     std::optional<std::time_t> clock_;
+    // The autosave is this session's to read, write and remove: it is at a
+    // terminal, holds the store's lock, and found no autosave it could not
+    // read (which is left alone).
+    bool keepsGame_ = false;
+    bool leftAtQuestion_ = false;  // the player left at the resume question
     std::deque<std::string> replay_;
 
     std::optional<std::string> lineForGame_;  // the answer to the game's next question
