@@ -149,6 +149,17 @@ unsigned char complete(EditLine* editor, int) {
     return CC_REDISPLAY;
 }
 
+// Ctrl-D: the end of input on an empty line, else the character under the
+// cursor deleted. libedit's own echoes "^D" on ending.
+unsigned char endOrDelete(EditLine* editor, int) {
+    const LineInfo* line = el_line(editor);
+    if (line->buffer == line->lastchar) return CC_EOF;
+    if (line->cursor == line->lastchar) return CC_NORM;
+    el_cursor(editor, 1);
+    el_deletestr(editor, 1);
+    return CC_REFRESH;
+}
+
 }  // namespace
 
 struct LineEditor::State {
@@ -182,11 +193,12 @@ LineEditor::LineEditor(std::filesystem::path history, std::vector<std::string> w
     el_set(s.editor, EL_GETCFN, readCharacter);
     el_set(s.editor, EL_HIST, ::history, s.history);
     el_set(s.editor, EL_ADDFN, "gloam-complete", "Complete the game's word", complete);
+    el_set(s.editor, EL_ADDFN, "gloam-end-or-delete", "End the input or delete a character", endOrDelete);
     const char* const bindings[][2] = {
-        {"^I", "gloam-complete"},     {"^R", "em-inc-search-prev"},      {"^W", "ed-delete-prev-word"},
-        {"^U", "vi-kill-line-prev"},  {"\\e[H", "ed-move-to-beg"},       {"\\eOH", "ed-move-to-beg"},
-        {"\\e[1~", "ed-move-to-beg"}, {"\\e[F", "ed-move-to-end"},       {"\\eOF", "ed-move-to-end"},
-        {"\\e[4~", "ed-move-to-end"}, {"\\e[3~", "ed-delete-next-char"},
+        {"^I", "gloam-complete"},      {"^D", "gloam-end-or-delete"}, {"^R", "em-inc-search-prev"},
+        {"^W", "ed-delete-prev-word"}, {"^U", "vi-kill-line-prev"},   {"\\e[H", "ed-move-to-beg"},
+        {"\\eOH", "ed-move-to-beg"},   {"\\e[1~", "ed-move-to-beg"},  {"\\e[F", "ed-move-to-end"},
+        {"\\eOF", "ed-move-to-end"},   {"\\e[4~", "ed-move-to-end"},  {"\\e[3~", "ed-delete-next-char"},
     };
     for (const auto& [keys, function] : bindings) el_set(s.editor, EL_BIND, keys, function, nullptr);
 
