@@ -341,7 +341,7 @@ TEST(LineEditor, AHistoryThatCannotBeReadIsSaidAndNeverWrittenOver) {
         play::LineEditor editor(folder.path / name, {});
         EXPECT_NE(editor.historyProblem().find((folder.path / name).string()), std::string::npos)
             << name << ": " << editor.historyProblem();
-        editor.remember("look");
+        EXPECT_TRUE(editor.keepLine("look").ok()) << name;
         EXPECT_TRUE(editor.saveHistory().ok()) << name;
         EXPECT_EQ(fs::status(folder.path / name).type(), before) << name;
         if (name == "large") {
@@ -354,13 +354,14 @@ TEST(LineEditor, KeepsLinesWithoutTrailingBlanksAndAFailedSaveSaysWhy) {
     const harness::Folder folder;
     {
         play::LineEditor editor(folder.path / "history", {});
-        editor.remember("look   ");
-        editor.remember("look");  // a repeat once the blanks are gone
-        editor.remember("   ");
-        editor.remember("take lamp");
-        ASSERT_TRUE(editor.saveHistory(play::Sync::RENAME).ok());
+        for (const std::string line : {"look   ", "look", "   ", "take lamp"}) {
+            ASSERT_TRUE(editor.keepLine(line).ok());
+            if (line == "look   ") {
+                EXPECT_EQ(folder.read("history"), "look\n") << "kept as it is typed";
+            }
+        }
     }
-    EXPECT_EQ(folder.read("history"), "look\ntake lamp\n");
+    EXPECT_EQ(folder.read("history"), "look\ntake lamp\n") << "a repeat once the blanks are gone is no new line";
     play::LineEditor nowhere(folder.path / "missing/history", {});
     EXPECT_EQ(nowhere.historyProblem(), "") << "no history yet is no problem";
     nowhere.remember("look");

@@ -237,11 +237,9 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     io.readLine = [&editor, &wrapper](const std::string& prompt) {
         writeStandard(wrapper.flush());
         std::optional<std::string> typed = editor.readLine(prompt);
-        if (typed) {
-            editor.remember(*typed);
-            // Kept as each line is typed; a failure is said when leaving.
-            static_cast<void>(editor.saveHistory(play::Sync::RENAME));
-        }
+        // A failure here is said when leaving, where the whole file is
+        // written again.
+        if (typed) static_cast<void>(editor.keepLine(*typed));
         return typed;
     };
     io.readAnswer = [&editor, &wrapper](const std::string& question) {

@@ -10,9 +10,11 @@
 // libedit reads and measures characters by the thread's locale, while the
 // game's text is UTF-8 whatever the process's locale says: the editor runs
 // in C.UTF-8, set for the thread only while libedit works.
+#include <fcntl.h>
 #include <histedit.h>
 #include <locale.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
+#include <system_error>
 
 #include "play/play.h"
 
@@ -252,27 +255,48 @@ std::optional<std::string> LineEditor::readLine(const std::string& prompt, bool 
     return result;
 }
 
-void LineEditor::remember(std::string line) {
+bool LineEditor::remember(std::string line) {
     // Blanks after a command mean nothing to the game; recalled, they would
     // only be in the way.
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (line.empty()) return;
+    if (line.empty()) return false;
     HistEvent event;
-    if (::history(state_->history, &event, H_FIRST) == 0 && line == event.str) return;
+    if (::history(state_->history, &event, H_FIRST) == 0 && line == event.str) return false;
     ::history(state_->history, &event, H_ENTER, line.c_str());
+    return true;
+}
+
+files::Result LineEditor::keepLine(const std::string& line) {
+    if (!remember(line) || state_->historyPath.empty() || !state_->historyProblem.empty())
+        return files::Result::success();
+    HistEvent event;
+    ::history(state_->history, &event, H_FIRST);
+    std::string entry = event.str;
+    entry.push_back('\n');
+    // Appending a line costs a fraction of writing the file anew (which
+    // the end of the session does, trimmed to the lines kept); a kill
+    // midway cuts at most this line. Only a regular file is appended to.
+    const int fd =
+        ::open(state_->historyPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return files::Result::failure(std::generic_category().message(errno));
+    struct stat info {};
+    int error = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
+    if (error == 0 && ::write(fd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size()))
+        error = errno != 0 ? errno : ENOSPC;
+    ::close(fd);
+    return error == 0 ? files::Result::success() : files::Result::failure(std::generic_category().message(error));
 }
 
 const std::string& LineEditor::historyProblem() const { return state_->historyProblem; }
 
-files::Result LineEditor::saveHistory(Sync sync) const {
+files::Result LineEditor::saveHistory() const {
     if (state_->historyPath.empty() || !state_->historyProblem.empty()) return files::Result::success();
     std::string text;
     HistEvent event;
     for (int more = ::history(state_->history, &event, H_LAST); more == 0;
          more = ::history(state_->history, &event, H_PREV))
         text.append(event.str).append("\n");
-    return sync == Sync::DISK ? files::replace(state_->historyPath.string(), text)
-                              : replaceUnsynced(state_->historyPath, text);
+    return files::replace(state_->historyPath.string(), text);
 }
 
 }  // namespace play

@@ -67,7 +67,6 @@ struct SlotInfo {
 // killed session needs to leave one file or the other whole, and is what the
 // files written after every command use, at a fraction of the cost.
 enum class Sync { DISK, RENAME };
-files::Result replaceUnsynced(const std::filesystem::path& path, std::string_view bytes);
 
 // Saves a state as the slot NAME; a name slotNameProblem refuses is a failure
 // with its reason.
@@ -140,14 +139,18 @@ public:
     // with `interruptEnds`, gives nothing as the end of input does.
     std::optional<std::string> readLine(const std::string& prompt, bool interruptEnds = false);
     // Adds a line to the history without its trailing blanks (empty lines
-    // and repeats of the last one are not kept); at most 1,000 lines are
-    // kept.
-    void remember(std::string line);
-    // Writes the history file; a failure says why. A history file that could
-    // not be read is never written over: its problem is said here, and
-    // saving it does nothing.
+    // and repeats of the last one are not kept): true when it was added. At
+    // most 1,000 lines are kept.
+    bool remember(std::string line);
+    // Remembers a line typed and, when it was added, appends it to the
+    // history file at once, so that a session killed keeps it.
+    files::Result keepLine(const std::string& line);
+    // Writes the history file anew, the lines kept and no more; a failure
+    // says why. A history file that could not be read is never written
+    // over, nor appended to: its problem is said here, and saving it does
+    // nothing.
     const std::string& historyProblem() const;
-    files::Result saveHistory(Sync sync = Sync::DISK) const;
+    files::Result saveHistory() const;
 
 private:
     struct State;  // libedit's editor and history, kept out of this header

@@ -44,6 +44,35 @@ files::Result makeFolder(const fs::path& folder) {
     return files::Result::failure(std::move(failure));
 }
 
+// files::replace without the flush to the disk: a new hidden file beside
+// `path`, created exclusively, written and renamed over it.
+files::Result replaceUnsynced(const fs::path& path, std::string_view bytes) {
+    // Hidden, as the safe writer's temporary files are, so no slot can take its name.
+    std::string name = ".";
+    name.append(path.filename().string()).append(".XXXXXX");
+    std::string temporary = (path.parent_path() / name).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return files::Result::failure(reason(errno));
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size() && error == 0) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return files::Result::failure(reason(error));
+    }
+    return files::Result::success();
+}
+
 // The file is renamed into place whole, so a second player of the same game
 // saving at the same moment leaves one file or the other, never a mixture,
 // and a reader meanwhile sees the earlier file whole.
@@ -275,30 +304,6 @@ std::optional<std::vector<std::string>> readHistory(const fs::path& path, std::s
         start = end + 1;
     }
     return lines;
-}
-
-files::Result replaceUnsynced(const fs::path& path, std::string_view bytes) {
-    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return files::Result::failure(reason(errno));
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size() && error == 0) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return files::Result::failure(reason(error));
-    }
-    return files::Result::success();
 }
 
 fs::path historyFile(const Store& store) { return store.folder / "history"; }
