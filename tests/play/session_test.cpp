@@ -142,7 +142,11 @@ TEST(MetaCommands, NeverReachTheGameAndSayWhatTheyDid) {
         {"/trace on", "[The trace is on.]\n?"},
         {"/clock 12", "[The clock stands at 12.]\n?"},
         {"/transcript", "[/transcript takes a file name, or off.]\n?"},
-        {"/save a/b", "[a slot name"},
+        {"/save a/b", "[A slot name cannot hold '/'.]\n?"},
+        {"/clock", "[/clock takes a number of seconds, as in /clock 1000.]\n?"},
+        {"/clock abc", "[/clock takes a number of seconds, as in /clock 1000.]\n?"},
+        {"/trace", "[/trace takes on or off, as in /trace on.]\n?"},
+        {"/trace maybe", "[/trace takes on or off, as in /trace on.]\n?"},
     };
     for (const auto& c : cases) {
         const Played p = playLines({c.line}, withMeta());
@@ -375,7 +379,8 @@ TEST(Slots, SaveAndRestoreGoBackToTheSameState) {
     EXPECT_TRUE(p.states[5] == p.states[1]) << "restored to the state saved";
     EXPECT_NE(p.out.find("[Saved as 'here'.]"), std::string::npos);
     EXPECT_NE(p.out.find("[Saved games:\n here: turn 2, score 0, "), std::string::npos) << p.out;
-    EXPECT_NE(p.out.find("[no slot named 'nowhere']"), std::string::npos);
+    EXPECT_NE(p.out.find("[No slot named 'nowhere'.]"), std::string::npos);
+    EXPECT_NE(p.out.find("[Restored 'here': turn 2.]"), std::string::npos) << p.out;
 }
 
 }  // namespace

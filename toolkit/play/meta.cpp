@@ -44,6 +44,13 @@ std::string commandsHelp(Front front) {
 
 namespace {
 
+// A problem said as a notice of its own: "[No slot named 'x'.]".
+std::string notice(std::string problem) {
+    if (!problem.empty() && problem[0] >= 'a' && problem[0] <= 'z')
+        problem[0] = static_cast<char>(problem[0] - 'a' + 'A');
+    return "[" + problem + ".]";
+}
+
 // The number in `text`, when it is all digits and fits.
 std::optional<long long> numberIn(std::string_view text) {
     long long value = 0;
@@ -90,18 +97,35 @@ bool Session::meta(const std::string& line) {
         startFile(transcript_, argument, "transcript", shown_);
     } else if (name == "/record") {
         startFile(record_, argument, "record", commands_);
-    } else if (name == "/trace" && (argument == "on" || argument == "off")) {
-        interpreter::lineTrace = argument == "on";
-        say(argument == "on" ? "[The trace is on.]" : "[The trace is off.]");
-    } else if (name == "/clock" && numberIn(argument)) {
-        clock_ = static_cast<std::time_t>(*numberIn(argument));
-        say("[The clock stands at " + argument + ".]");
+    } else if (name == "/trace") {
+        trace(argument);
+    } else if (name == "/clock") {
+        setClock(argument);
     } else {
         say("[Unknown command '" + name + "': /help lists the player's commands; //" + line.substr(1) + " sends " +
             line + " to the game.]");
     }
     reshowQuestion();
     return true;
+}
+
+void Session::trace(const std::string& argument) {
+    if (argument != "on" && argument != "off") {
+        say("[/trace takes on or off, as in /trace on.]");
+        return;
+    }
+    interpreter::lineTrace = argument == "on";
+    say(argument == "on" ? "[The trace is on.]" : "[The trace is off.]");
+}
+
+void Session::setClock(const std::string& argument) {
+    const std::optional<long long> seconds = numberIn(argument);
+    if (!seconds) {
+        say("[/clock takes a number of seconds, as in /clock 1000.]");
+        return;
+    }
+    clock_ = static_cast<std::time_t>(*seconds);
+    say("[The clock stands at " + argument + ".]");
 }
 
 void Session::undo(const std::string& argument) {
@@ -158,7 +182,7 @@ bool Session::needsStore() {
 
 void Session::saveToSlot(const std::string& name) {
     if (const std::optional<std::string> problem = slotNameProblem(name)) {
-        say("[" + *problem + "]");
+        say(notice(*problem));
         return;
     }
     if (!needsStore()) return;
@@ -171,7 +195,7 @@ void Session::saveToSlot(const std::string& name) {
 
 void Session::restoreFromSlot(const std::string& name) {
     if (const std::optional<std::string> problem = slotNameProblem(name)) {
-        say("[" + *problem + "]");
+        say(notice(*problem));
         return;
     }
     if (!needsStore()) return;
@@ -179,13 +203,13 @@ void Session::restoreFromSlot(const std::string& name) {
     std::optional<savegame::PlayState> state =
         play::loadSlot(*options_.store, name, database::loaded.identity, problem);
     if (!state) {
-        say("[" + problem + "]");
+        say(notice(problem));
         return;
     }
     saveForUndo();
     redo_.clear();
     savegame::restore(std::move(*state));
-    say("[Restored '" + name + "', at turn " + std::to_string(interpreter::turns) + ".]");
+    say("[Restored '" + name + "': turn " + std::to_string(interpreter::turns) + ".]");
 }
 
 void Session::showSlots() {

@@ -75,6 +75,8 @@ private:
     bool meta(const std::string& line);
     void undo(const std::string& argument);
     void redo();
+    void trace(const std::string& argument);
+    void setClock(const std::string& argument);
     void restart();
     void saveToSlot(const std::string& name);
     void restoreFromSlot(const std::string& name);
