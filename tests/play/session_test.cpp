@@ -4,6 +4,7 @@
 // what was shown and typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,6 +153,17 @@ TEST(MetaCommands, NeverReachTheGameAndSayWhatTheyDid) {
         const Played p = playLines({c.line}, withMeta());
         EXPECT_NE(p.out.find(c.reply), std::string::npos) << c.line << ":\n" << p.out;
         EXPECT_EQ(p.states.back().variables.turns, p.states.front().variables.turns) << c.line;
+    }
+}
+
+TEST(MetaCommands, HelpFitsEightyColumns) {
+    const Played p = playLines({"/help"}, withMeta());
+    const std::size_t start = p.out.find("[The player's commands:");
+    ASSERT_NE(start, std::string::npos);
+    const std::string help = p.out.substr(start, p.out.find(']', start) + 1 - start);
+    for (std::size_t at = 0, end = 0; at < help.size(); at = end + 1) {
+        end = std::min(help.find('\n', at), help.size());
+        EXPECT_LE(end - at, 80u) << help.substr(at, end - at);
     }
 }
 
