@@ -362,12 +362,16 @@ TEST(Resume, TheAnswersAndWhatEachDoesToTheKeptGame) {
         switch (c.then) {
             case Then::RESUMED:
                 EXPECT_NE(p.out.find("[Resumed at turn"), std::string::npos) << name;
+                EXPECT_EQ(p.out.find("WELCOME"), std::string::npos) << name << ": no fresh game's words\n" << p.out;
                 EXPECT_TRUE(p.states.back() == first.states.back()) << name << ": the game as it was left";
                 EXPECT_FALSE(fs::exists(folder.path / "state/slots/previous")) << name;
                 break;
             case Then::DECLINED:
                 EXPECT_EQ(p.out.find("[Resumed"), std::string::npos) << name;
                 EXPECT_NE(p.out.find("[Your last game is kept as the slot 'previous'"), std::string::npos) << p.out;
+                EXPECT_EQ(p.out.find("Resume your last game? (y/n) "), harness::loadingLine.size())
+                    << name << ": asked before the game's first words";
+                EXPECT_LT(p.out.find("[Your last game is kept"), p.out.find("WELCOME")) << name;
                 EXPECT_EQ(folder.read("state/slots/previous"), kept) << name << ": the old game, moved whole";
                 EXPECT_EQ(p.states.back().variables.turns, 1) << name << ": a fresh game";
                 break;

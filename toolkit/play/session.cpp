@@ -155,10 +155,10 @@ bool Session::start() {
         flushGame();
         return false;
     }
-    // Said before the game's first words: a fresh game's start stands below.
-    std::optional<savegame::PlayState> kept = keptGame();
+    // Asked before the game's first words, which a resumed game never shows.
+    if (std::optional<savegame::PlayState> kept = keptGame(); kept && resume(std::move(*kept))) return true;
+    if (leftAtQuestion_) return true;
     interpreter::runStates();
-    if (kept) offerResume(std::move(*kept));
     return true;
 }
 
@@ -256,29 +256,29 @@ std::optional<savegame::PlayState> Session::keptGame() {
     return saved;
 }
 
-void Session::offerResume(savegame::PlayState saved) {
+bool Session::resume(savegame::PlayState saved) {
     if (options_.resume == Resume::ASK) {
         flushGame();
-        promptLine_.clear();  // the question stands in for the game's prompt until answered
         Answer answer = Answer::OTHER;
         for (std::string question = "Resume your last game? (y/n) "; answer == Answer::OTHER;
              question = "Please answer y or n. Resume your last game? (y/n) ") {
             const std::optional<std::string> line = askResume(question);
             if (!line) {
                 leftAtQuestion_ = true;
-                return;
+                return false;
             }
             answer = answerIn(*line);
         }
         if (answer == Answer::NO) {
             keepPreviousGame();
-            reshowQuestion();
-            return;
+            return false;
         }
     }
+    // The state waits at the game's question, as it was left.
     savegame::restore(std::move(saved));
     say("[Resumed at turn " + std::to_string(interpreter::turns) + ".]");
     reshowQuestion();
+    return true;
 }
 
 // The game the player did not go on with is kept as a slot before the fresh

@@ -54,7 +54,8 @@ private:
     int leave(bool midGame);
     void keepForLater(Sync sync);
     std::optional<savegame::PlayState> keptGame();
-    void offerResume(savegame::PlayState saved);
+    // Offers the kept game (or takes it, with --resume): true when resumed.
+    bool resume(savegame::PlayState saved);
     void keepPreviousGame();
     std::optional<std::string> askResume(const std::string& question);
     bool afterTheEnd();
