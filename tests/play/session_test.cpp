@@ -156,6 +156,23 @@ TEST(MetaCommands, NeverReachTheGameAndSayWhatTheyDid) {
     }
 }
 
+TEST(MetaCommands, EveryNoticeStandsOnItsOwnLine) {
+    // After a game that ended at its own prompt, a death's question or a
+    // notice put back: no notice is glued to the text before it.
+    play::SessionOptions options = withMeta();
+    options.keepsSession = true;
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{"quit", "y", "/undo", "/redo", "/quit"},
+          std::vector<std::string>{"quit", "y", "look", "/restart", "quit", "y", "/quit"}}) {
+        const Played p = playLines(lines, options);
+        const std::string& screen = p.screen;  // the lines typed where they were typed
+        for (std::size_t at = screen.find('['); at != std::string::npos; at = screen.find('[', at + 1)) {
+            EXPECT_TRUE(at == 0 || screen[at - 1] == '\n') << lines[2] << ":\n"
+                                                           << screen.substr(at > 40 ? at - 40 : 0, 80);
+        }
+    }
+}
+
 TEST(MetaCommands, HelpFitsEightyColumns) {
     const Played p = playLines({"/help"}, withMeta());
     const std::size_t start = p.out.find("[The player's commands:");

@@ -68,6 +68,7 @@ void Session::flushGame() {
 
 void Session::show(std::string_view bytes) {
     if (bytes.empty()) return;
+    atLineStart_ = bytes.back() == '\n';
     keep(bytes);
     if (!io_.showsPrompt) {
         io_.writeOut(bytes);
@@ -81,7 +82,9 @@ void Session::show(std::string_view bytes) {
     promptLine_.erase(0, end + 1);
 }
 
+// A notice stands on a line of its own, even after a prompt.
 void Session::say(std::string_view text) {
+    if (!atLineStart_) show("\n");
     show(text);
     show("\n");
 }
@@ -119,6 +122,7 @@ void Session::typed(const std::string& line, bool echo) {
     std::string entry = line;
     entry.push_back('\n');
     keep(entry);
+    atLineStart_ = true;
 }
 
 void Session::give(std::string line) {

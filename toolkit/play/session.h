@@ -99,8 +99,9 @@ private:
     bool inputEnded_ = false;
     bool gaveLine_ = false;  // the game's last step followed a line typed, not the end of input
 
-    std::string unflushed_;   // written by the game since its last flush
-    std::string promptLine_;  // shown since the last newline, for an editor to show
+    std::string unflushed_;    // written by the game since its last flush
+    std::string promptLine_;   // shown since the last newline, for an editor to show
+    bool atLineStart_ = true;  // the screen's line is empty: nothing shown on it, or a line typed
     // The whole session (the game's bytes and the lines typed) and every line
     // given to the game, for /transcript and /record: kept in unnamed
     // temporary files, so that a long session costs no memory.
