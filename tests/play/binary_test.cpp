@@ -74,6 +74,20 @@ TEST(PlayBinary, AStateFolderThatCannotBeMadeIsToldOnceAndTheGamePlays) {
     EXPECT_TRUE(folder.read("out").ends_with("BYE\n"));
 }
 
+TEST(PlayBinary, AFifoOrADeviceAsGlo1IsRefusedAsGloamdeepRefusesIt) {
+    for (const std::string make : {"mkfifo glo1", "ln -s /dev/zero glo1", "mkfifo f && ln -s f glo1"}) {
+        const harness::Folder folder;
+        ASSERT_EQ(run(folder, make), 0);
+        ASSERT_EQ(run(folder, "timeout 10 '" GLOAMDEEP_BINARY "' < /dev/null > expected 2> expectedErr; echo $? > rc"),
+                  0);
+        ASSERT_NE(folder.read("rc"), "124\n") << make << ": gloamdeep itself waits";
+        EXPECT_EQ(run(folder, "timeout 10 '" GLOAM_BINARY "' play < /dev/null > out 2> err; echo $? > rc"), 0);
+        EXPECT_EQ(folder.read("rc"), "1\n") << make << ": a game that does not load, not a wait";
+        EXPECT_EQ(folder.read("out"), folder.read("expected")) << make;
+        EXPECT_EQ(folder.read("err"), folder.read("expectedErr")) << make;
+    }
+}
+
 TEST(PlayBinary, TellsAMissingGameAndAGameThatDoesNotLoad) {
     const harness::Folder folder;
     EXPECT_EQ(run(folder, "'" GLOAM_BINARY "' play < /dev/null > out 2> err"), 1);

@@ -156,10 +156,15 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
 
     // The game's identity names its folder; a glo1 that cannot be read is
     // reported by the game itself.
+    // Only a regular file is read here: a FIFO would hang the read, and a
+    // device never end it; the game then refuses them itself.
     std::string unread;
+    std::error_code notThere;
+    const bool readable = std::filesystem::is_regular_file(std::string(database::databaseFileName), notThere);
     const std::optional<std::string> bytes =
         options.database ? options.database
-                         : fileio::readFile(std::string(database::databaseFileName), loader::maxInputBytes, unread);
+        : readable       ? fileio::readFile(std::string(database::databaseFileName), loader::maxInputBytes, unread)
+                         : std::nullopt;
     const std::uint64_t identity = bytes ? database::identityOf(*bytes) : 0;
     // Slots are the player's commands; the autosave is only kept at a terminal.
     if (options.meta && bytes) {
