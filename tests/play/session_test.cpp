@@ -404,6 +404,39 @@ TEST(Resume, TheAnswersAndWhatEachDoesToTheKeptGame) {
     }
 }
 
+TEST(Transcript, NeverReplacesTheGamesOwnFiles) {
+    const harness::Folder folder;
+    folder.write("glo1", demo());
+    folder.write("GSAVE", "a saved game");
+    folder.write("game.gloam", "the source");
+    fs::create_symlink("glo1", folder.path / "alias");
+    fs::create_hard_link(folder.path / "GSAVE", folder.path / "hard");
+    play::SessionOptions options = atTerminal(folder);
+    options.gameFiles = {(folder.path / "game.gloam").string()};
+    playLines({"n", "/save s"}, options, folder);
+    options.resume = play::Resume::YES;
+    const std::vector<std::string> names = {"glo1",          "alias",         "GSAVE",
+                                            "hard",          "game.gloam",    "state/autosave",
+                                            "state/history", "state/slots/s", "state/slots/new"};
+    std::vector<std::string> lines;
+    for (const std::string& name : names) {
+        lines.push_back("/transcript " + name);
+        lines.push_back("/record " + name);
+    }
+    lines.push_back("/transcript mine.txt");
+    std::vector<std::string> before;
+    for (const std::string& name : names) before.push_back(folder.read(name));
+    const Played p = playLines(lines, options, folder);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(folder.read(names[i]), before[i]) << names[i];
+        EXPECT_NE(p.out.find("[Could not write '" + names[i] + "': it is one of the game's own files.]"),
+                  std::string::npos)
+            << names[i];
+    }
+    EXPECT_FALSE(fs::exists(folder.path / "state/slots/new"));
+    EXPECT_NE(p.out.find("[Writing the transcript to 'mine.txt'.]"), std::string::npos) << "any other file is written";
+}
+
 TEST(Slots, SaveAndRestoreGoBackToTheSameState) {
     const harness::Folder folder;
     const Played p = playLines({"n", "/save here", "e", "take lamp", "/restore here", "/saves", "/restore nowhere"},

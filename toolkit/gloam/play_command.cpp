@@ -128,6 +128,7 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (!line->operands.empty()) {
         diagnostics::Report report;
         options.database = transcript::loadForPlay(line->operands[0], report);
+        options.gameFiles.push_back(line->operands[0]);
         err << report.render();
         if (!options.database) return 1;
     }

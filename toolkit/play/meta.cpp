@@ -3,11 +3,13 @@
 // game's question again.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 #include "files/files.h"
 #include "interpreter/interpreter.h"
 #include "play/session.h"
 #include "savegame/play_state.h"
+#include "savegame/savegame.h"
 
 namespace play {
 
@@ -227,6 +229,23 @@ void Session::showSlots() {
     say(list + "]");
 }
 
+// The files a transcript or record must never replace: the game's own (its
+// database, source and GSAVE, through any link or hard link) and those of its
+// state folder.
+bool Session::isGameFile(const std::string& name) const {
+    std::vector<std::string> own = options_.gameFiles;
+    own.emplace_back(database::databaseFileName);
+    own.emplace_back(savegame::saveFileName);
+    for (const std::string& file : own) {
+        if (files::sameFile(name, file)) return true;
+    }
+    if (!options_.store) return false;
+    const std::filesystem::path parent = std::filesystem::path(name).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    return files::sameFile(folder, options_.store->folder.string()) ||
+           files::sameFile(folder, (options_.store->folder / "slots").string());
+}
+
 void Session::startFile(std::FILE*& file, const std::string& argument, const std::string& kind, std::FILE* kept) {
     if (argument.empty()) {
         say("[/" + kind + " takes a file name, or off.]");
@@ -236,6 +255,10 @@ void Session::startFile(std::FILE*& file, const std::string& argument, const std
     file = nullptr;
     if (argument == "off") {
         say("[The " + kind + " is closed.]");
+        return;
+    }
+    if (isGameFile(argument)) {
+        say("[Could not write '" + argument + "': it is one of the game's own files.]");
         return;
     }
     // The file is made anew through the safe writer, then only appended to.

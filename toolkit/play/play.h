@@ -213,12 +213,13 @@ enum class Resume { ASK, FRESH, YES };
 struct SessionOptions {
     std::optional<std::string> database;  // the game's bytes; nothing: glo1 in the current folder
     bool trace = false;
-    bool meta = false;                 // lines starting with '/' are the player's commands, not the game's
-    bool keepsSession = false;         // a player at a terminal: autosave, the offer to resume, a prompt at the end
-    bool ownsKeptGame = true;          // false: another session holds the store's lock, and the kept game is its
-    std::optional<std::time_t> clock;  // a fixed clock; nothing: the system's
-    std::optional<Store> store;        // where slots and the autosave live; nothing: none
-    std::vector<std::string> replay;   // lines typed before the keyboard takes over
+    bool meta = false;                   // lines starting with '/' are the player's commands, not the game's
+    bool keepsSession = false;           // a player at a terminal: autosave, the offer to resume, a prompt at the end
+    bool ownsKeptGame = true;            // false: another session holds the store's lock, and the kept game is its
+    std::optional<std::time_t> clock;    // a fixed clock; nothing: the system's
+    std::optional<Store> store;          // where slots and the autosave live; nothing: none
+    std::vector<std::string> replay;     // lines typed before the keyboard takes over
+    std::vector<std::string> gameFiles;  // the game's source or database as named: never a transcript or record
     Resume resume = Resume::ASK;
 };
 

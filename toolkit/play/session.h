@@ -84,6 +84,7 @@ private:
     void showSlots();
     void startFile(std::FILE*& file, const std::string& argument, const std::string& kind, std::FILE* sofar);
     bool needsStore();
+    bool isGameFile(const std::string& name) const;
 
     const SessionOptions& options_;
     Io& io_;
