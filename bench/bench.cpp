@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -21,7 +22,9 @@
 #include "database/database.h"
 #include "input/input.h"
 #include "interpreter/interpreter.h"
+#include "play/play.h"
 #include "replay.h"
+#include "savegame/play_state.h"
 
 namespace {
 
@@ -179,6 +182,43 @@ void BM_SessionAllocations(benchmark::State& state) {
     state.counters["live_after_run"] = static_cast<double>(count.live);
 }
 
+// What `gloam play` at a terminal adds to every command to keep the game: the
+// state captured and written as the autosave, renamed into place unsynced,
+// and the line appended to the history (the argument 0); or, as when the
+// session ends, the autosave flushed to the disk and the history (1,000
+// lines) written anew (1). Wall time: the player waits for the disk, not
+// only for the processor.
+void BM_KeepTheGame(benchmark::State& state) {
+    const bool atExit = state.range(0) == 1;
+    console::InMemory world;
+    playSession(world, 0, {});
+    std::string folder = (std::filesystem::temp_directory_path() / "gloam-bench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const play::Store store{folder};
+    {
+        play::LineEditor editor(play::historyFile(store), {});
+        int line = 0;
+        for (; line < 1000; ++line) editor.remember("take lamp " + std::to_string(line));
+        for (auto _ : state) {
+            const std::string typed = "take lamp " + std::to_string(line++);
+            const bool kept =
+                play::saveAutosave(store, savegame::capture(), atExit ? play::Sync::DISK : play::Sync::RENAME).ok();
+            const bool written =
+                atExit ? editor.remember(typed) && editor.saveHistory().ok() : editor.keepLine(typed).ok();
+            if (!kept || !written) {
+                state.SkipWithError("cannot write in the temporary folder");
+                break;
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["us_per_command"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +238,11 @@ int main(int argc, char** argv) {
         sessionDatabase = readWhole(database);
         benchmark::RegisterBenchmark("BM_Session", BM_Session)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_SessionAllocations", BM_SessionAllocations)->Iterations(1);
+        benchmark::RegisterBenchmark("BM_KeepTheGame", BM_KeepTheGame)
+            ->Arg(0)
+            ->Arg(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
     }
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());

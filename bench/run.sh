@@ -69,6 +69,12 @@ if [ "$have_bench" = yes ]; then
   awk -v a="$a" -v l="$l" -v v="$v" 'BEGIN {
     printf "ROW|in-process: allocations per command|%.2f (strings: the largest %d bytes; %d left alive)|strings only|%s\n",
            a, l, v, (l <= 1024 && v <= 1 ? "met" : "NOT MET") }' >> "$rows"
+  keep=$(csv '^BM_KeepTheGame/')
+  k0=$(printf '%s\n' "$keep" | awk 'NR == 1 || /KeepTheGame\/0/' | field us_per_command)
+  k1=$(printf '%s\n' "$keep" | awk 'NR == 1 || /KeepTheGame\/1/' | field us_per_command)
+  awk -v k="$k0" -v d="$k1" 'BEGIN {
+    printf "ROW|gloam play: keeping the game and history a command|%.0f us (renamed; %.0f us flushed to the disk, as at exit)|< 1,000 us|%s\n",
+           k, d, (k < 1000 ? "met" : "NOT MET") }' >> "$rows"
 else
   echo "ROW|in-process benchmarks|not measured: Google Benchmark (libbenchmark-dev) is missing||" >> "$rows"
 fi

@@ -153,7 +153,8 @@ Process::Process(const Command& command) : pendingInput_(command.input) {
         } else if (out[1] >= 0 && ::dup2(out[1], STDOUT_FILENO) < 0) {
             _exit(126);
         }
-        if (::dup2(err[1], STDERR_FILENO) < 0) _exit(126);
+        const int errors = command.terminal && command.errorsOnTerminal ? terminalSide : err[1];
+        if (::dup2(errors, STDERR_FILENO) < 0) _exit(126);
         // Exec would close these; a child that runs no program must, or
         // its input would never end.
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], terminal_, terminalSide}) {
@@ -190,6 +191,14 @@ void Process::closeAll() {
     closeFd(input_);
     closeFd(output_);
     closeFd(errors_);
+}
+
+void Process::killNow() {
+    if (child_ <= 0 || waited_) return;
+    ::kill(child_, SIGKILL);
+    ::waitpid(child_, nullptr, 0);
+    waited_ = true;
+    status_ = -1;
 }
 
 std::optional<int> Process::exited() {

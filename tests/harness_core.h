@@ -66,6 +66,9 @@ struct Command {
     // columns, the child's controlling terminal (standard error is still
     // captured); the test holds the other side, Process::terminal().
     bool terminal = false;
+    // With `terminal`, standard error on the terminal too, as a player's
+    // session has it, instead of captured.
+    bool errorsOnTerminal = false;
     // Runs in the forked child instead of a program (`arguments` unused);
     // what it returns is the exit status.
     std::function<int()> inChild{};
@@ -92,6 +95,9 @@ public:
     int terminal() const { return terminal_; }
     // The exit status once the child has ended, without waiting for it.
     std::optional<int> exited();
+    // Ends the child at once with SIGKILL, as a power cut or a crash of its
+    // terminal would, and waits for it.
+    void killNow();
     // Writes the input, reads standard output and error to their ends, and
     // waits for the child.
     Ran wait();

@@ -16,6 +16,11 @@ namespace fs = std::filesystem;
 
 using harness::readWhole;
 
+// Runs a shell script in the folder; its exit status.
+int shellIn(const harness::Folder& folder, const std::string& script) {
+    return harness::run({.arguments = {"sh", "-c", script}, .folder = folder.path}).status;
+}
+
 TEST(PlayBinary, WritesGloamdeepsBytesForEveryDemoTranscript) {
     const fs::path transcripts = fs::path(SOURCE_DIR) / "games/gloamdeep/transcripts";
     int compared = 0;
@@ -76,6 +81,21 @@ TEST(PlayBinary, AStateFolderThatCannotBeMadeIsToldOnceAndTheGamePlays) {
     EXPECT_NE(ran.err.find("gloam play: cannot keep games in "), std::string::npos) << ran.err;
     EXPECT_NE(ran.out.find("[Games cannot be kept: there is no state folder"), std::string::npos);
     EXPECT_TRUE(ran.out.ends_with("BYE\n"));
+}
+
+TEST(PlayBinary, AFifoOrADeviceAsGlo1IsRefusedAsGloamdeepRefusesIt) {
+    for (const std::string make : {"mkfifo glo1", "ln -s /dev/zero glo1", "mkfifo f && ln -s f glo1"}) {
+        const harness::Folder folder;
+        ASSERT_EQ(shellIn(folder, make), 0);
+        ASSERT_EQ(
+            shellIn(folder, "timeout 10 '" GLOAMDEEP_BINARY "' < /dev/null > expected 2> expectedErr; echo $? > rc"),
+            0);
+        ASSERT_NE(folder.read("rc"), "124\n") << make << ": gloamdeep itself waits";
+        EXPECT_EQ(shellIn(folder, "timeout 10 '" GLOAM_BINARY "' play < /dev/null > out 2> err; echo $? > rc"), 0);
+        EXPECT_EQ(folder.read("rc"), "1\n") << make << ": a game that does not load, not a wait";
+        EXPECT_EQ(folder.read("out"), folder.read("expected")) << make;
+        EXPECT_EQ(folder.read("err"), folder.read("expectedErr")) << make;
+    }
 }
 
 TEST(PlayBinary, TellsAMissingGameAndAGameThatDoesNotLoad) {

@@ -4,6 +4,7 @@
 // what was shown and typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "harness_sources.h"
 #include "play/play.h"
 #include "savegame/play_state.h"
+#include "savegame/savegame.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ struct Played {
     std::string screen;  // the output with the typed lines where they were typed
     int status = 0;
     std::vector<savegame::PlayState> states;  // at each read, before the line is typed
+    std::vector<std::string> autosaves;       // the autosave's bytes at each read ("" when there is none)
 };
 
 // The clock stands at 0 unless the options set it, as harness::play's does.
@@ -38,6 +41,7 @@ Played playLines(const std::vector<std::string>& lines, play::SessionOptions opt
     play::Io io;
     io.readLine = [&](const std::string&) -> std::optional<std::string> {
         p.states.push_back(savegame::capture());
+        p.autosaves.push_back(harness::readWhole(folder.path / "state/autosave"));
         if (next >= lines.size()) return std::nullopt;
         p.screen += lines[next] + "\n";
         return lines[next++];
@@ -141,12 +145,44 @@ TEST(MetaCommands, NeverReachTheGameAndSayWhatTheyDid) {
         {"/trace on", "[The trace is on.]\n?"},
         {"/clock 12", "[The clock stands at 12.]\n?"},
         {"/transcript", "[/transcript takes a file name, or off.]\n?"},
-        {"/save a/b", "[a slot name"},
+        {"/save a/b", "[A slot name cannot hold '/'.]\n?"},
+        {"/clock", "[/clock takes a number of seconds, as in /clock 1000.]\n?"},
+        {"/clock abc", "[/clock takes a number of seconds, as in /clock 1000.]\n?"},
+        {"/trace", "[/trace takes on or off, as in /trace on.]\n?"},
+        {"/trace maybe", "[/trace takes on or off, as in /trace on.]\n?"},
     };
     for (const auto& c : cases) {
         const Played p = playLines({c.line}, withMeta());
         EXPECT_NE(p.out.find(c.reply), std::string::npos) << c.line << ":\n" << p.out;
         EXPECT_EQ(p.states.back().variables.turns, p.states.front().variables.turns) << c.line;
+    }
+}
+
+TEST(MetaCommands, EveryNoticeStandsOnItsOwnLine) {
+    // After a game that ended at its own prompt, a death's question or a
+    // notice put back: no notice is glued to the text before it.
+    play::SessionOptions options = withMeta();
+    options.keepsSession = true;
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{"quit", "y", "/undo", "/redo", "/quit"},
+          std::vector<std::string>{"quit", "y", "look", "/restart", "quit", "y", "/quit"}}) {
+        const Played p = playLines(lines, options);
+        const std::string& screen = p.screen;  // the lines typed where they were typed
+        for (std::size_t at = screen.find('['); at != std::string::npos; at = screen.find('[', at + 1)) {
+            EXPECT_TRUE(at == 0 || screen[at - 1] == '\n') << lines[2] << ":\n"
+                                                           << screen.substr(at > 40 ? at - 40 : 0, 80);
+        }
+    }
+}
+
+TEST(MetaCommands, HelpFitsEightyColumns) {
+    const Played p = playLines({"/help"}, withMeta());
+    const std::size_t start = p.out.find("[The player's commands:");
+    ASSERT_NE(start, std::string::npos);
+    const std::string help = p.out.substr(start, p.out.find(']', start) + 1 - start);
+    for (std::size_t at = 0, end = 0; at < help.size(); at = end + 1) {
+        end = std::min(help.find('\n', at), help.size());
+        EXPECT_LE(end - at, 80u) << help.substr(at, end - at);
     }
 }
 
@@ -234,9 +270,14 @@ TEST(Autosave, LeavingMidGameKeepsItAndTheNextSessionResumes) {
     EXPECT_TRUE(asked.states[1] == left) << "the game as it was left";
 
     again.resume = play::Resume::FRESH;
+    const std::string kept = folder.read("state/autosave");
     const Played fresh = playLines({"/quit"}, again, folder);
     EXPECT_EQ(fresh.out.find("Resume"), std::string::npos);
     EXPECT_EQ(fresh.states.back().variables.turns, 1);
+    EXPECT_EQ(folder.read("state/slots/previous"), kept) << "a fresh start keeps the old game too";
+    EXPECT_EQ(fresh.out.find("[Your last game is kept as the slot 'previous'"), harness::loadingLine.size())
+        << "said before the game's first words:\n"
+        << fresh.out;
 }
 
 TEST(Autosave, AGameThatEndedIsNotOffered) {
@@ -249,15 +290,153 @@ TEST(Autosave, AGameThatEndedIsNotOffered) {
     EXPECT_FALSE(fs::exists(folder.path / "state/autosave"));
 }
 
-TEST(Autosave, OneThatCannotBeReadIsToldAndLeftInPlace) {
+TEST(Autosave, OneThatCannotBeReadIsToldAndNeverWrittenOver) {
+    // Not a state, cut short: each is said once and left byte for byte,
+    // however the session ends.
+    const harness::Folder other;
+    playLines({"n"}, atTerminal(other), other);
+    const std::string whole = other.read("state/autosave");
+    for (const std::string& bytes : {std::string("GLOAMSTATE garbage"), whole.substr(0, whole.size() / 2)}) {
+        for (const std::vector<std::string>& lines :
+             {std::vector<std::string>{"n", "e"}, std::vector<std::string>{"n", "/quit"},
+              std::vector<std::string>{"quit", "y", "/quit"}}) {
+            const harness::Folder folder;
+            fs::create_directories(folder.path / "state");
+            folder.write("state/autosave", bytes);
+            const Played p = playLines(lines, atTerminal(folder), folder);
+            EXPECT_NE(p.err.find("autosave"), std::string::npos) << p.err;
+            EXPECT_NE(p.err.find("left as it is"), std::string::npos) << p.err;
+            EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+            EXPECT_EQ(folder.read("state/autosave"), bytes) << lines.back();
+            EXPECT_EQ(p.out.find("Resume"), std::string::npos);
+        }
+    }
+}
+
+TEST(Autosave, IsWrittenAfterEveryLineTheSessionTakes) {
+    // A session killed at a read leaves the state of that read: the
+    // autosave at each read is the state the read sees.
     const harness::Folder folder;
-    fs::create_directories(folder.path / "state");
-    folder.write("state/autosave", "GLOAMSTATE garbage");
-    const Played p = playLines({"/quit"}, atTerminal(folder), folder);
-    EXPECT_NE(p.err.find("autosave"), std::string::npos) << p.err;
-    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
-    EXPECT_EQ(folder.read("state/autosave").substr(0, 10), "GLOAMSTATE");
-    EXPECT_EQ(p.out.find("Resume"), std::string::npos);
+    const Played p =
+        playLines({"n", "e", "/undo", "take lamp", "/save s", "/restart", "/undo"}, atTerminal(folder), folder);
+    ASSERT_EQ(p.autosaves.size(), 8u);
+    EXPECT_EQ(p.autosaves[0], "") << "nothing kept before the first line";
+    for (std::size_t read = 1; read < p.autosaves.size(); ++read) {
+        std::string problem;
+        const auto kept = savegame::decodeState(p.autosaves[read], database::identityOf(demo()), problem);
+        ASSERT_TRUE(kept) << read << ": " << problem;
+        EXPECT_TRUE(*kept == p.states[read]) << "at read " << read;
+    }
+}
+
+TEST(Autosave, AnotherSessionsKeptGameIsNeverTouched) {
+    // A session that does not hold the store's lock neither offers, writes
+    // nor removes the kept game, however it ends.
+    const harness::Folder folder;
+    playLines({"n", "e"}, atTerminal(folder), folder);
+    const std::string kept = folder.read("state/autosave");
+    for (const std::vector<std::string>& lines : {std::vector<std::string>{"w"}, std::vector<std::string>{"w", "/quit"},
+                                                  std::vector<std::string>{"quit", "y", "/quit"}}) {
+        play::SessionOptions second = atTerminal(folder);
+        second.ownsKeptGame = false;
+        const Played p = playLines(lines, second, folder);
+        EXPECT_EQ(p.out.find("Resume"), std::string::npos);
+        EXPECT_EQ(folder.read("state/autosave"), kept) << lines.back();
+    }
+}
+
+TEST(Resume, TheAnswersAndWhatEachDoesToTheKeptGame) {
+    enum class Then { RESUMED, DECLINED, LEFT };
+    const struct {
+        std::vector<std::string> answers;
+        Then then;
+        int asked;
+    } cases[] = {
+        {{"y"}, Then::RESUMED, 1},
+        {{"Y"}, Then::RESUMED, 1},
+        {{"yes"}, Then::RESUMED, 1},
+        {{"YES"}, Then::RESUMED, 1},
+        {{" Yes "}, Then::RESUMED, 1},
+        {{"n"}, Then::DECLINED, 1},
+        {{"No"}, Then::DECLINED, 1},
+        {{"NO"}, Then::DECLINED, 1},
+        {{"", "maybe", "yess", "y"}, Then::RESUMED, 4},
+        {{"look", "n"}, Then::DECLINED, 2},
+        {{}, Then::LEFT, 1},       // the end of input at the question
+        {{"huh"}, Then::LEFT, 2},  // then the end of input
+    };
+    for (const auto& c : cases) {
+        const harness::Folder folder;
+        const Played first = playLines({"n", "e"}, atTerminal(folder), folder);
+        const std::string kept = folder.read("state/autosave");
+        std::vector<std::string> lines = c.answers;
+        if (c.then != Then::LEFT) lines.push_back("/quit");
+        const Played p = playLines(lines, atTerminal(folder), folder);
+        std::size_t asked = 0;
+        for (std::size_t at = 0; (at = p.out.find("Resume your last game? (y/n) ", at)) != std::string::npos; ++at)
+            ++asked;
+        const std::string name = c.answers.empty() ? "(end)" : c.answers.front();
+        EXPECT_EQ(asked, static_cast<std::size_t>(c.asked)) << name << ":\n" << p.out;
+        EXPECT_EQ(p.status, 0);
+        switch (c.then) {
+            case Then::RESUMED:
+                EXPECT_NE(p.out.find("[Resumed at turn"), std::string::npos) << name;
+                EXPECT_EQ(p.out.find("WELCOME"), std::string::npos) << name << ": no fresh game's words\n" << p.out;
+                EXPECT_TRUE(p.states.back() == first.states.back()) << name << ": the game as it was left";
+                EXPECT_FALSE(fs::exists(folder.path / "state/slots/previous")) << name;
+                break;
+            case Then::DECLINED:
+                EXPECT_EQ(p.out.find("[Resumed"), std::string::npos) << name;
+                EXPECT_NE(p.out.find("[Your last game is kept as the slot 'previous'"), std::string::npos) << p.out;
+                EXPECT_EQ(p.out.find("Resume your last game? (y/n) "), harness::loadingLine.size())
+                    << name << ": asked before the game's first words";
+                EXPECT_LT(p.out.find("[Your last game is kept"), p.out.find("WELCOME")) << name;
+                EXPECT_EQ(folder.read("state/slots/previous"), kept) << name << ": the old game, moved whole";
+                EXPECT_EQ(p.states.back().variables.turns, 1) << name << ": a fresh game";
+                break;
+            case Then::LEFT:
+                EXPECT_EQ(p.out.find("[Resumed"), std::string::npos) << name;
+                EXPECT_EQ(folder.read("state/autosave"), kept) << name << ": the kept game untouched";
+                EXPECT_FALSE(fs::exists(folder.path / "state/slots/previous")) << name;
+                EXPECT_TRUE(p.out.ends_with("Resume your last game? (y/n) "))
+                    << name << ": nothing after the question\n"
+                    << p.out;
+                break;
+        }
+    }
+}
+
+TEST(Transcript, NeverReplacesTheGamesOwnFiles) {
+    const harness::Folder folder;
+    folder.write("glo1", demo());
+    folder.write("GSAVE", "a saved game");
+    folder.write("game.gloam", "the source");
+    fs::create_symlink("glo1", folder.path / "alias");
+    fs::create_hard_link(folder.path / "GSAVE", folder.path / "hard");
+    play::SessionOptions options = atTerminal(folder);
+    options.gameFiles = {(folder.path / "game.gloam").string()};
+    playLines({"n", "/save s"}, options, folder);
+    options.resume = play::Resume::YES;
+    const std::vector<std::string> names = {"glo1",          "alias",         "GSAVE",
+                                            "hard",          "game.gloam",    "state/autosave",
+                                            "state/history", "state/slots/s", "state/slots/new"};
+    std::vector<std::string> lines;
+    for (const std::string& name : names) {
+        lines.push_back("/transcript " + name);
+        lines.push_back("/record " + name);
+    }
+    lines.push_back("/transcript mine.txt");
+    std::vector<std::string> before;
+    for (const std::string& name : names) before.push_back(folder.read(name));
+    const Played p = playLines(lines, options, folder);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(folder.read(names[i]), before[i]) << names[i];
+        EXPECT_NE(p.out.find("[Could not write '" + names[i] + "': it is one of the game's own files.]"),
+                  std::string::npos)
+            << names[i];
+    }
+    EXPECT_FALSE(fs::exists(folder.path / "state/slots/new"));
+    EXPECT_NE(p.out.find("[Writing the transcript to 'mine.txt'.]"), std::string::npos) << "any other file is written";
 }
 
 TEST(Slots, SaveAndRestoreGoBackToTheSameState) {
@@ -268,7 +447,8 @@ TEST(Slots, SaveAndRestoreGoBackToTheSameState) {
     EXPECT_TRUE(p.states[5] == p.states[1]) << "restored to the state saved";
     EXPECT_NE(p.out.find("[Saved as 'here'.]"), std::string::npos);
     EXPECT_NE(p.out.find("[Saved games:\n here: turn 2, score 0, "), std::string::npos) << p.out;
-    EXPECT_NE(p.out.find("[no slot named 'nowhere']"), std::string::npos);
+    EXPECT_NE(p.out.find("[No slot named 'nowhere'.]"), std::string::npos);
+    EXPECT_NE(p.out.find("[Restored 'here': turn 2.]"), std::string::npos) << p.out;
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "harness.h"
@@ -27,7 +29,8 @@ public:
         : play_({.arguments = {GLOAM_BINARY, "play", "--clock", "0"},
                  .folder = folder.path,
                  .environment = {{"TERM", "xterm"}, {"XDG_STATE_HOME", (folder.path / "state").string()}},
-                 .terminal = true}),
+                 .terminal = true,
+                 .errorsOnTerminal = true}),
           master_(play_.terminal()) {}
 
     // Waits until `text` has appeared since the last wait and (unless the
@@ -60,6 +63,15 @@ public:
         return -1;
     }
     const std::string& screen() const { return screen_; }
+    // Kills the program at once, as a power cut or a crash of the terminal
+    // would end it.
+    void killNow() { play_.killNow(); }
+    // Whether `text` has appeared since the last wait, reading what is there.
+    bool shown(const std::string& text) {
+        while (readSome(std::chrono::steady_clock::now() + std::chrono::milliseconds(1))) {
+        }
+        return screen_.find(text, seen_) != std::string::npos;
+    }
 
 private:
     bool readSome(std::chrono::steady_clock::time_point deadline) {
@@ -113,6 +125,106 @@ TEST(PlayAtATerminal, EditsRecallsCompletesAndKeepsTheGame) {
     ASSERT_TRUE(again.await("[Resumed at turn 3.]")) << again.screen();
     again.type("/quit\r");
     EXPECT_EQ(again.status(), 0);
+}
+
+TEST(PlayAtATerminal, CtrlDAndCtrlCAtTheResumeQuestionLeaveTheKeptGameAsItWas) {
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    {
+        AtTerminal play(folder);
+        ASSERT_TRUE(play.await("You can see a folded note")) << play.screen();
+        play.type("n\r");
+        ASSERT_TRUE(play.await("narrow cleft")) << play.screen();
+        play.type("\x04");
+        ASSERT_EQ(play.status(), 0);
+    }
+    const fs::path game = fs::directory_iterator(folder.path / "state/gloam")->path();
+    const std::string kept = readWhole(game / "autosave");
+    const std::string history = readWhole(game / "history");
+    for (const std::string key : {"\x04", "\x03", "yes please\r\x04"}) {
+        AtTerminal play(folder);
+        ASSERT_TRUE(play.await("Resume your last game? (y/n) ")) << play.screen();
+        play.type(key);
+        EXPECT_EQ(play.status(), 0) << play.screen();
+        EXPECT_EQ(play.screen().find("^D"), std::string::npos) << testing::PrintToString(play.screen());
+        EXPECT_EQ(play.screen().find("BYE"), std::string::npos) << "left at once";
+        EXPECT_EQ(readWhole(game / "autosave"), kept);
+        EXPECT_EQ(readWhole(game / "history"), history) << "an answer is no command";
+        EXPECT_FALSE(fs::exists(game / "slots/previous"));
+    }
+}
+
+TEST(PlayAtATerminal, ASecondSessionOfTheGamePlaysWithoutKeepingIt) {
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    AtTerminal first(folder);
+    ASSERT_TRUE(first.await("You can see a folded note")) << first.screen();
+    first.type("n\r");
+    ASSERT_TRUE(first.await("narrow cleft")) << first.screen();
+    {
+        AtTerminal second(folder);
+        ASSERT_TRUE(second.await("another session is playing this game")) << second.screen();
+        ASSERT_TRUE(second.await("You can see a folded note")) << second.screen();
+        second.type("quit\r");
+        ASSERT_TRUE(second.await("Are you sure")) << second.screen();
+        second.type("y\r");
+        ASSERT_TRUE(second.await("[The game has ended.")) << second.screen();
+        second.type("/quit\r");
+        EXPECT_EQ(second.status(), 0);
+    }
+    first.type("\x04");
+    ASSERT_EQ(first.status(), 0);
+    const fs::path game = fs::directory_iterator(folder.path / "state/gloam")->path();
+    EXPECT_EQ(readWhole(game / "history"), "n\n") << "the first session's lines only";
+    AtTerminal again(folder);
+    ASSERT_TRUE(again.await("Resume your last game? (y/n) ")) << "the first session's game is kept";
+    again.type("y\r");
+    ASSERT_TRUE(again.await("[Resumed at turn 2.]")) << again.screen();
+}
+
+TEST(PlayAtATerminal, ASessionKilledAtAnyMomentResumesAfterItsLastCompletedCommand) {
+    // 200 kills at random moments of sessions that type "wait" a few times:
+    // each resume finds the game kept at least as far as the last reply
+    // followed by a prompt, and at most as far as the last command typed.
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    std::mt19937 random(23);
+    int atLeast = 1;  // the turn the next resume must reach, at least
+    int atMost = 1;
+    for (int kill = 0; kill < 200; ++kill) {
+        bool kept = false;
+        if (fs::exists(folder.path / "state/gloam")) {
+            kept = fs::exists(fs::directory_iterator(folder.path / "state/gloam")->path() / "autosave");
+        }
+        AtTerminal play(folder);
+        int turn = 1;
+        if (kept) {
+            ASSERT_TRUE(play.await("Resume your last game? (y/n) ")) << kill << play.screen();
+            play.type("y\r");
+            ASSERT_TRUE(play.await("[Resumed at turn ", false)) << kill << play.screen();
+            ASSERT_TRUE(play.await(".]")) << play.screen();
+            turn = std::stoi(play.screen().substr(play.screen().rfind("[Resumed at turn ") + 17));
+        } else {
+            ASSERT_TRUE(play.await("You can see a folded note")) << play.screen();
+        }
+        ASSERT_GE(turn, atLeast) << "kill " << kill << ": a completed command was lost";
+        ASSERT_LE(turn, atMost) << "kill " << kill;
+        const std::size_t start = play.screen().size();
+        const int typed = 1 + static_cast<int>(random() % 3);
+        for (int i = 0; i < typed; ++i) play.type("wait\r");
+        poll(nullptr, 0, static_cast<int>(random() % 8));
+        play.shown("");
+        const std::string after = play.screen().substr(start);
+        play.killNow();
+        // A reply followed by the next prompt was kept before that prompt.
+        int replied = 0;
+        const std::string reply = "Time passes, slowly.";
+        for (std::size_t at = after.find(reply); at != std::string::npos; at = after.find(reply, at + 1)) {
+            if (after.find('?', at) != std::string::npos) ++replied;
+        }
+        atLeast = turn + replied;
+        atMost = turn + typed;
+    }
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -317,12 +321,43 @@ TEST(LineEditor, KeepsTheLastThousandLinesButNoEmptyOrRepeatedOnes) {
     }
 }
 
-TEST(LineEditor, AHistoryThatCannotBeReadIsIgnoredAndAFailedSaveSaysWhy) {
+TEST(LineEditor, AHistoryThatCannotBeReadIsSaidAndNeverWrittenOver) {
+    // A folder, a FIFO (never waited on), a file too large to be a history.
     const harness::Folder folder;
-    fs::create_directory(folder.path / "history");
-    play::LineEditor editor(folder.path / "history", {});
-    editor.remember("look");
-    const files::Result saved = editor.saveHistory();
+    fs::create_directory(folder.path / "folder");
+    ASSERT_EQ(mkfifo((folder.path / "fifo").c_str(), 0600), 0);
+    folder.write("large", std::string((std::size_t{8} << 20) + 1, 'x'));
+    for (const std::string name : {"folder", "fifo", "large"}) {
+        const auto before = fs::status(folder.path / name).type();
+        const auto size = name == "large" ? fs::file_size(folder.path / name) : 0;
+        play::LineEditor editor(folder.path / name, {});
+        EXPECT_NE(editor.historyProblem().find((folder.path / name).string()), std::string::npos)
+            << name << ": " << editor.historyProblem();
+        EXPECT_TRUE(editor.keepLine("look").ok()) << name;
+        EXPECT_TRUE(editor.saveHistory().ok()) << name;
+        EXPECT_EQ(fs::status(folder.path / name).type(), before) << name;
+        if (name == "large") {
+            EXPECT_EQ(fs::file_size(folder.path / name), size);
+        }
+    }
+}
+
+TEST(LineEditor, KeepsLinesWithoutTrailingBlanksAndAFailedSaveSaysWhy) {
+    const harness::Folder folder;
+    {
+        play::LineEditor editor(folder.path / "history", {});
+        for (const std::string line : {"look   ", "look", "   ", "take lamp"}) {
+            ASSERT_TRUE(editor.keepLine(line).ok());
+            if (line == "look   ") {
+                EXPECT_EQ(folder.read("history"), "look\n") << "kept as it is typed";
+            }
+        }
+    }
+    EXPECT_EQ(folder.read("history"), "look\ntake lamp\n") << "a repeat once the blanks are gone is no new line";
+    play::LineEditor nowhere(folder.path / "missing/history", {});
+    EXPECT_EQ(nowhere.historyProblem(), "") << "no history yet is no problem";
+    nowhere.remember("look");
+    const files::Result saved = nowhere.saveHistory();
     ASSERT_FALSE(saved.ok());
     EXPECT_FALSE(saved.reason().empty());
 }

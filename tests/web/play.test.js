@@ -115,7 +115,7 @@ test('the player\'s commands: slots kept across a reload, the transcript downloa
   await page.reload();
   await web.settled(page);
   await web.type(page, '/restore cleft');
-  assert.match((await web.shown(page)).toString('latin1'), /\[Restored 'cleft', at turn 2\.\]\n\?$/);
+  assert.match((await web.shown(page)).toString('latin1'), /\[Restored 'cleft': turn 2\.\]\n\?$/);
   await web.type(page, '/redo');
   assert.match((await web.shown(page)).toString('latin1'), /\[There is nothing to redo\.\]\n\?$/);
 

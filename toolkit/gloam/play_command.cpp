@@ -133,6 +133,7 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (!line->operands.empty()) {
         diagnostics::Report report;
         options.database = transcript::loadForPlay(line->operands[0], report);
+        options.gameFiles.push_back(line->operands[0]);
         err << report.render();
         if (!options.database) return 1;
     }
@@ -161,13 +162,25 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
 
     // The game's identity names its folder; a glo1 that cannot be read is
     // reported by the game itself.
+    // Only a regular file is read here: a FIFO would hang the read, and a
+    // device never end it; the game then refuses them itself.
     std::string unread;
+    std::error_code notThere;
+    const bool readable = std::filesystem::is_regular_file(std::string(database::databaseFileName), notThere);
     const std::optional<std::string> bytes =
         options.database ? options.database
-                         : fileio::readFile(std::string(database::databaseFileName), loader::maxInputBytes, unread);
+        : readable       ? fileio::readFile(std::string(database::databaseFileName), loader::maxInputBytes, unread)
+                         : std::nullopt;
     const std::uint64_t identity = bytes ? database::identityOf(*bytes) : 0;
     // Slots are the player's commands; the autosave is only kept at a terminal.
-    if (options.meta && bytes) options.store = play::storeFor(identity);
+    if (options.meta && bytes) {
+        options.store = play::storeFor(identity);
+        if (!options.store && atTerminal) {
+            err << "gloam play: neither XDG_STATE_HOME nor HOME names a folder; playing without slots, the kept "
+                   "game or the line history\n";
+            err.flush();
+        }
+    }
     // A folder that cannot be made is said once, and the game plays without it.
     if (options.store) {
         std::error_code problem;
@@ -178,6 +191,20 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
                 << "; playing without slots, the kept game or the line history\n";
             err.flush();
             options.store.reset();
+        }
+    }
+    // The kept game and the history are the first session's; a second one
+    // at the same time plays with slots only.
+    play::StoreLock lock;
+    if (options.store && atTerminal) {
+        std::string problem;
+        lock = play::lockStore(*options.store, problem);
+        if (!lock.held()) {
+            options.ownsKeptGame = false;
+            err << "gloam play: "
+                << (problem.empty() ? std::string("another session is playing this game and keeps it") : problem)
+                << "; this one plays with slots, but is not kept and keeps no line history\n";
+            err.flush();
         }
     }
 
@@ -220,18 +247,29 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
         flush();
         return status;
     }
-    play::LineEditor editor(options.store ? play::historyFile(*options.store) : std::filesystem::path(),
+    const bool keepsHistory = options.store && options.ownsKeptGame;
+    play::LineEditor editor(keepsHistory ? play::historyFile(*options.store) : std::filesystem::path(),
                             bytes ? play::vocabularyOf(*bytes) : std::vector<std::string>());
+    if (!editor.historyProblem().empty()) {
+        err << "gloam play: " << editor.historyProblem() << "; it is left as it is, and no line history is kept\n";
+        err.flush();
+    }
     io.showsPrompt = true;
     io.readLine = [&editor, &flush](const std::string& prompt) {
         flush();
         std::optional<std::string> typed = editor.readLine(prompt);
-        if (typed) editor.remember(*typed);
+        // A failure here is said when leaving, where the whole file is
+        // written again.
+        if (typed) static_cast<void>(editor.keepLine(*typed));
         return typed;
+    };
+    io.readAnswer = [&editor, &wrapper](const std::string& question) {
+        writeStandard(wrapper.flush());
+        return editor.readLine(question, true);
     };
     status = play::runSession(options, io);
     flush();
-    if (options.store) {
+    if (keepsHistory) {
         if (const files::Result saved = editor.saveHistory(); !saved.ok()) {
             err << "gloam play: could not keep the line history: " << saved.reason() << '\n';
         }

@@ -10,9 +10,11 @@
 // libedit reads and measures characters by the thread's locale, while the
 // game's text is UTF-8 whatever the process's locale says: the editor runs
 // in C.UTF-8, set for the thread only while libedit works.
+#include <fcntl.h>
 #include <histedit.h>
 #include <locale.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
-#include <fstream>
+#include <system_error>
 
 #include "play/play.h"
 
@@ -150,10 +152,22 @@ unsigned char complete(EditLine* editor, int) {
     return CC_REDISPLAY;
 }
 
+// Ctrl-D: the end of input on an empty line, else the character under the
+// cursor deleted. libedit's own echoes "^D" on ending.
+unsigned char endOrDelete(EditLine* editor, int) {
+    const LineInfo* line = el_line(editor);
+    if (line->buffer == line->lastchar) return CC_EOF;
+    if (line->cursor == line->lastchar) return CC_NORM;
+    el_cursor(editor, 1);
+    el_deletestr(editor, 1);
+    return CC_REFRESH;
+}
+
 }  // namespace
 
 struct LineEditor::State {
     std::filesystem::path historyPath;
+    std::string historyProblem;  // set when the file there cannot be read: it is then left alone
     Reading reading;
     struct sigaction previousInterrupt {};
     locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
@@ -182,16 +196,20 @@ LineEditor::LineEditor(std::filesystem::path history, std::vector<std::string> w
     el_set(s.editor, EL_GETCFN, readCharacter);
     el_set(s.editor, EL_HIST, ::history, s.history);
     el_set(s.editor, EL_ADDFN, "gloam-complete", "Complete the game's word", complete);
+    el_set(s.editor, EL_ADDFN, "gloam-end-or-delete", "End the input or delete a character", endOrDelete);
     const char* const bindings[][2] = {
-        {"^I", "gloam-complete"},     {"^R", "em-inc-search-prev"},      {"^W", "ed-delete-prev-word"},
-        {"^U", "vi-kill-line-prev"},  {"\\e[H", "ed-move-to-beg"},       {"\\eOH", "ed-move-to-beg"},
-        {"\\e[1~", "ed-move-to-beg"}, {"\\e[F", "ed-move-to-end"},       {"\\eOF", "ed-move-to-end"},
-        {"\\e[4~", "ed-move-to-end"}, {"\\e[3~", "ed-delete-next-char"},
+        {"^I", "gloam-complete"},      {"^D", "gloam-end-or-delete"}, {"^R", "em-inc-search-prev"},
+        {"^W", "ed-delete-prev-word"}, {"^U", "vi-kill-line-prev"},   {"\\e[H", "ed-move-to-beg"},
+        {"\\eOH", "ed-move-to-beg"},   {"\\e[1~", "ed-move-to-beg"},  {"\\e[F", "ed-move-to-end"},
+        {"\\eOF", "ed-move-to-end"},   {"\\e[4~", "ed-move-to-end"},  {"\\e[3~", "ed-delete-next-char"},
     };
     for (const auto& [keys, function] : bindings) el_set(s.editor, EL_BIND, keys, function, nullptr);
 
-    std::ifstream file(s.historyPath);
-    for (std::string line; std::getline(file, line);) remember(line);
+    if (!s.historyPath.empty()) {
+        if (const auto lines = readHistory(s.historyPath, s.historyProblem)) {
+            for (const std::string& line : *lines) remember(line);
+        }
+    }
 
     struct sigaction ignore {};
     ignore.sa_handler = ignoreInterrupt;
@@ -207,7 +225,7 @@ LineEditor::~LineEditor() {
     if (state_->utf8 != nullptr) freelocale(state_->utf8);
 }
 
-std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
+std::optional<std::string> LineEditor::readLine(const std::string& prompt, bool interruptEnds) {
     state_->reading.prompt = prompt;
     sigset_t interrupt;
     sigemptyset(&interrupt);
@@ -231,20 +249,48 @@ std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
         ctrlC = 0;
         std::fputs("\n", stdout);
         std::fflush(stdout);
-        if (!interrupted) break;
+        if (!interrupted || interruptEnds) break;
     }
     sigprocmask(SIG_SETMASK, &state_->reading.mask, nullptr);
     return result;
 }
 
-void LineEditor::remember(const std::string& line) {
-    if (line.empty()) return;
+bool LineEditor::remember(std::string line) {
+    // Blanks after a command mean nothing to the game; recalled, they would
+    // only be in the way.
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.empty()) return false;
     HistEvent event;
-    if (::history(state_->history, &event, H_FIRST) == 0 && line == event.str) return;
+    if (::history(state_->history, &event, H_FIRST) == 0 && line == event.str) return false;
     ::history(state_->history, &event, H_ENTER, line.c_str());
+    return true;
 }
 
+files::Result LineEditor::keepLine(const std::string& line) {
+    if (!remember(line) || state_->historyPath.empty() || !state_->historyProblem.empty())
+        return files::Result::success();
+    HistEvent event;
+    ::history(state_->history, &event, H_FIRST);
+    std::string entry = event.str;
+    entry.push_back('\n');
+    // Appending a line costs a fraction of writing the file anew (which
+    // the end of the session does, trimmed to the lines kept); a kill
+    // midway cuts at most this line. Only a regular file is appended to.
+    const int fd =
+        ::open(state_->historyPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return files::Result::failure(std::generic_category().message(errno));
+    struct stat info {};
+    int error = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
+    if (error == 0 && ::write(fd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size()))
+        error = errno != 0 ? errno : ENOSPC;
+    ::close(fd);
+    return error == 0 ? files::Result::success() : files::Result::failure(std::generic_category().message(error));
+}
+
+const std::string& LineEditor::historyProblem() const { return state_->historyProblem; }
+
 files::Result LineEditor::saveHistory() const {
+    if (state_->historyPath.empty() || !state_->historyProblem.empty()) return files::Result::success();
     std::string text;
     HistEvent event;
     for (int more = ::history(state_->history, &event, H_LAST); more == 0;

@@ -3,11 +3,13 @@
 // game's question again.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 #include "files/files.h"
 #include "interpreter/interpreter.h"
 #include "play/session.h"
 #include "savegame/play_state.h"
+#include "savegame/savegame.h"
 
 namespace play {
 
@@ -24,9 +26,9 @@ std::string commandsHelp(Front front) {
         {" /restart           start the game again (/undo takes that back too)", true, true},
         {" /save NAME         keep the game in a slot; /restore NAME goes back to it", true, true},
         {" /saves             list the slots", true, true},
-        {" /transcript FILE   write the session so far to FILE and go on writing; /transcript off", true, false},
+        {" /transcript FILE   write the session so far to FILE, and go on; /transcript off", true, false},
         {" /transcript        download the session so far", false, true},
-        {" /record FILE       write the commands typed so far to FILE and go on; /record off", true, false},
+        {" /record FILE       write the lines typed so far to FILE, and go on; /record off", true, false},
         {" /trace on|off      show the number of every state the game enters", true, true},
         {" /clock N           the game's clock stands at N seconds from now on", true, true},
         {" /quit              leave; at a terminal the game is kept to resume", true, false},
@@ -43,6 +45,13 @@ std::string commandsHelp(Front front) {
 }
 
 namespace {
+
+// A problem said as a notice of its own: "[No slot named 'x'.]".
+std::string notice(std::string problem) {
+    if (!problem.empty() && problem[0] >= 'a' && problem[0] <= 'z')
+        problem[0] = static_cast<char>(problem[0] - 'a' + 'A');
+    return "[" + problem + ".]";
+}
 
 // The number in `text`, when it is all digits and fits.
 std::optional<long long> numberIn(std::string_view text) {
@@ -90,18 +99,35 @@ bool Session::meta(const std::string& line) {
         startFile(transcript_, argument, "transcript", shown_);
     } else if (name == "/record") {
         startFile(record_, argument, "record", commands_);
-    } else if (name == "/trace" && (argument == "on" || argument == "off")) {
-        interpreter::lineTrace = argument == "on";
-        say(argument == "on" ? "[The trace is on.]" : "[The trace is off.]");
-    } else if (name == "/clock" && numberIn(argument)) {
-        clock_ = static_cast<std::time_t>(*numberIn(argument));
-        say("[The clock stands at " + argument + ".]");
+    } else if (name == "/trace") {
+        trace(argument);
+    } else if (name == "/clock") {
+        setClock(argument);
     } else {
         say("[Unknown command '" + name + "': /help lists the player's commands; //" + line.substr(1) + " sends " +
             line + " to the game.]");
     }
     reshowQuestion();
     return true;
+}
+
+void Session::trace(const std::string& argument) {
+    if (argument != "on" && argument != "off") {
+        say("[/trace takes on or off, as in /trace on.]");
+        return;
+    }
+    interpreter::lineTrace = argument == "on";
+    say(argument == "on" ? "[The trace is on.]" : "[The trace is off.]");
+}
+
+void Session::setClock(const std::string& argument) {
+    const std::optional<long long> seconds = numberIn(argument);
+    if (!seconds) {
+        say("[/clock takes a number of seconds, as in /clock 1000.]");
+        return;
+    }
+    clock_ = static_cast<std::time_t>(*seconds);
+    say("[The clock stands at " + argument + ".]");
 }
 
 void Session::undo(const std::string& argument) {
@@ -158,7 +184,7 @@ bool Session::needsStore() {
 
 void Session::saveToSlot(const std::string& name) {
     if (const std::optional<std::string> problem = slotNameProblem(name)) {
-        say("[" + *problem + "]");
+        say(notice(*problem));
         return;
     }
     if (!needsStore()) return;
@@ -171,7 +197,7 @@ void Session::saveToSlot(const std::string& name) {
 
 void Session::restoreFromSlot(const std::string& name) {
     if (const std::optional<std::string> problem = slotNameProblem(name)) {
-        say("[" + *problem + "]");
+        say(notice(*problem));
         return;
     }
     if (!needsStore()) return;
@@ -179,13 +205,13 @@ void Session::restoreFromSlot(const std::string& name) {
     std::optional<savegame::PlayState> state =
         play::loadSlot(*options_.store, name, database::loaded.identity, problem);
     if (!state) {
-        say("[" + problem + "]");
+        say(notice(problem));
         return;
     }
     saveForUndo();
     redo_.clear();
     savegame::restore(std::move(*state));
-    say("[Restored '" + name + "', at turn " + std::to_string(interpreter::turns) + ".]");
+    say("[Restored '" + name + "': turn " + std::to_string(interpreter::turns) + ".]");
 }
 
 void Session::showSlots() {
@@ -203,6 +229,23 @@ void Session::showSlots() {
     say(list + "]");
 }
 
+// The files a transcript or record must never replace: the game's own (its
+// database, source and GSAVE, through any link or hard link) and those of its
+// state folder.
+bool Session::isGameFile(const std::string& name) const {
+    std::vector<std::string> own = options_.gameFiles;
+    own.emplace_back(database::databaseFileName);
+    own.emplace_back(savegame::saveFileName);
+    for (const std::string& file : own) {
+        if (files::sameFile(name, file)) return true;
+    }
+    if (!options_.store) return false;
+    const std::filesystem::path parent = std::filesystem::path(name).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    return files::sameFile(folder, options_.store->folder.string()) ||
+           files::sameFile(folder, (options_.store->folder / "slots").string());
+}
+
 void Session::startFile(std::FILE*& file, const std::string& argument, const std::string& kind, std::FILE* kept) {
     if (argument.empty()) {
         say("[/" + kind + " takes a file name, or off.]");
@@ -212,6 +255,10 @@ void Session::startFile(std::FILE*& file, const std::string& argument, const std
     file = nullptr;
     if (argument == "off") {
         say("[The " + kind + " is closed.]");
+        return;
+    }
+    if (isGameFile(argument)) {
+        say("[Could not write '" + argument + "': it is one of the game's own files.]");
         return;
     }
     // The file is made anew through the safe writer, then only appended to.

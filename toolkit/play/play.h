@@ -62,6 +62,12 @@ struct SlotInfo {
 // last save of a name wins whole. Nothing here throws, and a file that cannot
 // be read is never changed or removed.
 
+// How a file is written: DISK flushes it to the disk before it is renamed
+// into place (files::replace); RENAME only renames it, which is all that a
+// killed session needs to leave one file or the other whole, and is what the
+// files written after every command use, at a fraction of the cost.
+enum class Sync { DISK, RENAME };
+
 // Saves a state as the slot NAME; a name slotNameProblem refuses is a failure
 // with its reason.
 files::Result saveSlot(const Store& store, const std::string& name, const savegame::PlayState& state);
@@ -74,14 +80,40 @@ std::optional<savegame::PlayState> loadSlot(const Store& store, const std::strin
 // skipped.
 std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity);
 
-files::Result saveAutosave(const Store& store, const savegame::PlayState& state);
+files::Result saveAutosave(const Store& store, const savegame::PlayState& state, Sync sync = Sync::DISK);
 // The autosave, or nothing: with `problem` empty when there is none, set when
 // one is there but cannot be read (the file is then left where it is).
 std::optional<savegame::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem);
 // Removes the autosave file, if there is one.
 void removeAutosave(const Store& store);
+// Renames the autosave to the slot NAME (replacing a slot of that name).
+files::Result moveAutosaveToSlot(const Store& store, const std::string& name);
+
+// The kept game and the line history belong to one session at a time: the
+// one holding an exclusive flock on the state folder, which the kernel
+// releases when that session ends, however it ends. Slots are shared.
+class StoreLock {
+public:
+    StoreLock() = default;
+    StoreLock(StoreLock&& other) noexcept;
+    StoreLock& operator=(StoreLock&& other) noexcept;
+    ~StoreLock();
+    bool held() const { return fd_ >= 0; }
+
+private:
+    friend StoreLock lockStore(const Store& store, std::string& problem);
+    int fd_ = -1;
+};
+// Takes the folder's lock (the folder must exist): not held, with `problem`
+// empty, when another session holds it; with `problem` set when the folder
+// cannot be locked at all.
+StoreLock lockStore(const Store& store, std::string& problem);
 
 std::filesystem::path historyFile(const Store& store);
+// The history's lines: none when there is no file; nothing, with `problem`
+// set, when one is there that cannot be read (not a file, unreadable, over
+// 8 MiB). Such a file is then never written over.
+std::optional<std::vector<std::string>> readHistory(const std::filesystem::path& path, std::string& problem);
 
 // ---- The terminal (editor.cpp, wrap.cpp) -------------------------------------
 
@@ -103,12 +135,21 @@ public:
     // Shows `prompt` (the text already on the prompt's line: it is drawn
     // again over itself from the line's start) and reads one line without its
     // newline. Nothing at the end of input (Ctrl-D on an empty line). Ctrl-C
-    // clears the line being edited and goes on reading on a fresh line.
-    std::optional<std::string> readLine(const std::string& prompt);
-    // Adds a line to the history (empty lines and repeats of the last one are
-    // not kept); at most 1,000 lines are kept.
-    void remember(const std::string& line);
-    // Writes the history file; a failure says why.
+    // clears the line being edited and goes on reading on a fresh line, or,
+    // with `interruptEnds`, gives nothing as the end of input does.
+    std::optional<std::string> readLine(const std::string& prompt, bool interruptEnds = false);
+    // Adds a line to the history without its trailing blanks (empty lines
+    // and repeats of the last one are not kept): true when it was added. At
+    // most 1,000 lines are kept.
+    bool remember(std::string line);
+    // Remembers a line typed and, when it was added, appends it to the
+    // history file at once, so that a session killed keeps it.
+    files::Result keepLine(const std::string& line);
+    // Writes the history file anew, the lines kept and no more; a failure
+    // says why. A history file that could not be read is never written
+    // over, nor appended to: its problem is said here, and saving it does
+    // nothing.
+    const std::string& historyProblem() const;
     files::Result saveHistory() const;
 
 private:
@@ -183,6 +224,10 @@ struct Io {
     // game has written on the prompt's line) for an editor that shows it
     // itself; nothing at the end of input.
     std::function<std::optional<std::string>(const std::string& prompt)> readLine;
+    // The answer to the session's own question, `question` already shown (as
+    // for readLine): never kept in the history, and nothing also for Ctrl-C.
+    // When unset, readLine reads it.
+    std::function<std::optional<std::string>(const std::string& question)> readAnswer;
     // The game's standard output, as it flushes it; and its standard error.
     std::function<void(std::string_view)> writeOut;
     std::function<void(std::string_view)> writeErr;
@@ -199,11 +244,13 @@ enum class Resume { ASK, FRESH, YES };
 struct SessionOptions {
     std::optional<std::string> database;  // the game's bytes; nothing: glo1 in the current folder
     bool trace = false;
-    bool meta = false;                 // lines starting with '/' are the player's commands, not the game's
-    bool keepsSession = false;         // a player at a terminal: autosave, the offer to resume, a prompt at the end
-    std::optional<std::time_t> clock;  // a fixed clock; nothing: the system's
-    std::optional<Store> store;        // where slots and the autosave live; nothing: none
-    std::vector<std::string> replay;   // lines typed before the keyboard takes over
+    bool meta = false;                   // lines starting with '/' are the player's commands, not the game's
+    bool keepsSession = false;           // a player at a terminal: autosave, the offer to resume, a prompt at the end
+    bool ownsKeptGame = true;            // false: another session holds the store's lock, and the kept game is its
+    std::optional<std::time_t> clock;    // a fixed clock; nothing: the system's
+    std::optional<Store> store;          // where slots and the autosave live; nothing: none
+    std::vector<std::string> replay;     // lines typed before the keyboard takes over
+    std::vector<std::string> gameFiles;  // the game's source or database as named: never a transcript or record
     Resume resume = Resume::ASK;
 };
 

@@ -14,6 +14,7 @@ namespace play {
 
 Session::Session(const SessionOptions& options, Io& io) : options_(options), io_(io) {
     clock_ = options.clock;
+    keepsGame_ = options.keepsSession && options.store && options.ownsKeptGame;
     replay_.assign(options.replay.begin(), options.replay.end());
     // Only the player's commands read the session back.
     if (options.meta) {
@@ -67,6 +68,7 @@ void Session::flushGame() {
 
 void Session::show(std::string_view bytes) {
     if (bytes.empty()) return;
+    atLineStart_ = bytes.back() == '\n';
     keep(bytes);
     if (!io_.showsPrompt) {
         io_.writeOut(bytes);
@@ -80,7 +82,9 @@ void Session::show(std::string_view bytes) {
     promptLine_.erase(0, end + 1);
 }
 
+// A notice stands on a line of its own, even after a prompt.
 void Session::say(std::string_view text) {
+    if (!atLineStart_) show("\n");
     show(text);
     show("\n");
 }
@@ -118,6 +122,7 @@ void Session::typed(const std::string& line, bool echo) {
     std::string entry = line;
     entry.push_back('\n');
     keep(entry);
+    atLineStart_ = true;
 }
 
 void Session::give(std::string line) {
@@ -154,24 +159,31 @@ bool Session::start() {
         flushGame();
         return false;
     }
+    // Asked before the game's first words, which a resumed game never shows.
+    if (std::optional<savegame::PlayState> kept = keptGame(); kept && resume(std::move(*kept))) return true;
+    if (leftAtQuestion_) return true;
     interpreter::runStates();
-    offerResume();
     return true;
 }
 
 int Session::run() {
     if (!start()) return 1;
+    // Leaving at the question leaves the kept game as it was.
+    if (leftAtQuestion_) return 0;
     for (;;) {
         while (!interpreter::quitFlag) {
             std::optional<std::string> line = nextLine();
             if (!line) {
                 if (io_.leaving()) return leave(true);
                 // Leaving at the game's own prompt keeps the game to resume.
-                keepForLater();
+                keepForLater(Sync::DISK);
                 endInput();
                 continue;
             }
             if (!enter(std::move(*line))) return leave(true);
+            // Kept after every line, so that a session killed at any moment
+            // loses at most the line being typed.
+            keepForLater(Sync::RENAME);
         }
         flushGame();
         // A game ended by the line just typed (a quit confirmed, a death not
@@ -196,40 +208,94 @@ bool Session::enter(std::string line) {
 int Session::leave(bool midGame) {
     flushGame();
     if (midGame) {
-        keepForLater();
-    } else if (options_.keepsSession && options_.store && !inputEnded_) {
+        keepForLater(Sync::DISK);
+    } else if (keepsGame_ && !inputEnded_) {
         removeAutosave(*options_.store);
     }
     return 0;
 }
 
-void Session::keepForLater() {
-    if (!options_.keepsSession || !options_.store || interpreter::quitFlag) return;
-    if (const files::Result saved = saveAutosave(*options_.store, savegame::capture()); !saved.ok()) {
+void Session::keepForLater(Sync sync) {
+    if (!keepsGame_ || interpreter::quitFlag) return;
+    if (const files::Result saved = saveAutosave(*options_.store, savegame::capture(), sync); !saved.ok()) {
         io_.writeErr("gloam play: could not keep the game to resume later: " + saved.reason() + "\n");
     }
 }
 
-void Session::offerResume() {
-    if (!options_.keepsSession || !options_.store || options_.resume == Resume::FRESH) return;
+namespace {
+
+enum class Answer { YES, NO, OTHER };
+
+Answer answerIn(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    std::string lower(text);
+    for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower == "y" || lower == "yes") return Answer::YES;
+    if (lower == "n" || lower == "no") return Answer::NO;
+    return Answer::OTHER;
+}
+
+}  // namespace
+
+std::optional<std::string> Session::askResume(const std::string& question) {
+    if (!io_.showsPrompt) io_.writeOut(question);
+    const std::string shown = io_.showsPrompt ? question : std::string();
+    return io_.readAnswer ? io_.readAnswer(shown) : io_.readLine(shown);
+}
+
+std::optional<savegame::PlayState> Session::keptGame() {
+    if (!keepsGame_) return std::nullopt;
     std::string problem;
     std::optional<savegame::PlayState> saved = loadAutosave(*options_.store, database::loaded.identity, problem);
-    if (!problem.empty()) io_.writeErr("gloam play: " + problem + "\n");
-    if (!saved) return;
+    if (!problem.empty()) {
+        // Never written over: the player may still want it.
+        keepsGame_ = false;
+        io_.writeErr("gloam play: " + problem + "; it is left as it is, and this game will not be kept\n");
+    }
+    if (saved && options_.resume == Resume::FRESH) {
+        keepPreviousGame();
+        return std::nullopt;
+    }
+    return saved;
+}
+
+bool Session::resume(savegame::PlayState saved) {
     if (options_.resume == Resume::ASK) {
-        const std::string question = "Resume your last game? (y/n) ";
         flushGame();
-        promptLine_.clear();  // the question stands in for the game's prompt until answered
-        if (!io_.showsPrompt) io_.writeOut(question);
-        const std::optional<std::string> answer = io_.readLine(io_.showsPrompt ? question : std::string());
-        if (!answer || (*answer != "y" && *answer != "Y")) {
-            reshowQuestion();
-            return;
+        Answer answer = Answer::OTHER;
+        for (std::string question = "Resume your last game? (y/n) "; answer == Answer::OTHER;
+             question = "Please answer y or n. Resume your last game? (y/n) ") {
+            const std::optional<std::string> line = askResume(question);
+            if (!line) {
+                leftAtQuestion_ = true;
+                return false;
+            }
+            answer = answerIn(*line);
+        }
+        if (answer == Answer::NO) {
+            keepPreviousGame();
+            return false;
         }
     }
-    savegame::restore(std::move(*saved));
+    // The state waits at the game's question, as it was left.
+    savegame::restore(std::move(saved));
     say("[Resumed at turn " + std::to_string(interpreter::turns) + ".]");
     reshowQuestion();
+    return true;
+}
+
+// The game the player did not go on with is kept as a slot before the fresh
+// one can take the autosave's place.
+void Session::keepPreviousGame() {
+    const files::Result moved = moveAutosaveToSlot(*options_.store, "previous");
+    if (moved.ok()) {
+        say("[Your last game is kept as the slot 'previous': /restore previous goes back to it.]");
+        return;
+    }
+    keepsGame_ = false;
+    io_.writeErr("gloam play: could not keep your last game: " + moved.reason() +
+                 "; it is left as it is, and this game will not be kept\n");
 }
 
 bool Session::afterTheEnd() {

@@ -52,8 +52,12 @@ public:
 
 private:
     int leave(bool midGame);
-    void keepForLater();
-    void offerResume();
+    void keepForLater(Sync sync);
+    std::optional<savegame::PlayState> keptGame();
+    // Offers the kept game (or takes it, with --resume): true when resumed.
+    bool resume(savegame::PlayState saved);
+    void keepPreviousGame();
+    std::optional<std::string> askResume(const std::string& question);
     bool afterTheEnd();
 
     // Output: what the game flushes, and the session's own lines.
@@ -72,24 +76,33 @@ private:
     bool meta(const std::string& line);
     void undo(const std::string& argument);
     void redo();
+    void trace(const std::string& argument);
+    void setClock(const std::string& argument);
     void restart();
     void saveToSlot(const std::string& name);
     void restoreFromSlot(const std::string& name);
     void showSlots();
     void startFile(std::FILE*& file, const std::string& argument, const std::string& kind, std::FILE* sofar);
     bool needsStore();
+    bool isGameFile(const std::string& name) const;
 
     const SessionOptions& options_;
     Io& io_;
     std::optional<std::time_t> clock_;
+    // The autosave is this session's to read, write and remove: it is at a
+    // terminal, holds the store's lock, and found no autosave it could not
+    // read (which is left alone).
+    bool keepsGame_ = false;
+    bool leftAtQuestion_ = false;  // the player left at the resume question
     std::deque<std::string> replay_;
 
     std::optional<std::string> lineForGame_;  // the answer to the game's next question
     bool inputEnded_ = false;
     bool gaveLine_ = false;  // the game's last step followed a line typed, not the end of input
 
-    std::string unflushed_;   // written by the game since its last flush
-    std::string promptLine_;  // shown since the last newline, for an editor to show
+    std::string unflushed_;    // written by the game since its last flush
+    std::string promptLine_;   // shown since the last newline, for an editor to show
+    bool atLineStart_ = true;  // the screen's line is empty: nothing shown on it, or a line typed
     // The whole session (the game's bytes and the lines typed) and every line
     // given to the game, for /transcript and /record: kept in unnamed
     // temporary files, so that a long session costs no memory.

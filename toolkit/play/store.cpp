@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "play/play.h"
 #include "savegame/savegame.h"
@@ -20,6 +22,8 @@ constexpr std::size_t longestSlotName = 64;
 // A state file is some 13.5 KB; anything far larger is not one, and is not
 // read into memory to find that out.
 constexpr std::size_t largestStateFile = std::size_t{1} << 20;
+// The history keeps 1,000 lines of at most 4,096 bytes.
+constexpr std::size_t largestHistory = std::size_t{8} << 20;
 
 fs::path slotsFolder(const Store& store) { return store.folder / "slots"; }
 fs::path autosaveFile(const Store& store) { return store.folder / "autosave"; }
@@ -40,20 +44,51 @@ files::Result makeFolder(const fs::path& folder) {
     return files::Result::failure(std::move(failure));
 }
 
+// files::replace without the flush to the disk: a new hidden file beside
+// `path`, created exclusively, written and renamed over it.
+files::Result replaceUnsynced(const fs::path& path, std::string_view bytes) {
+    // Hidden, as the safe writer's temporary files are, so no slot can take its name.
+    std::string name = ".";
+    name.append(path.filename().string()).append(".XXXXXX");
+    std::string temporary = (path.parent_path() / name).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return files::Result::failure(reason(errno));
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size() && error == 0) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return files::Result::failure(reason(error));
+    }
+    return files::Result::success();
+}
+
 // The file is renamed into place whole, so a second player of the same game
 // saving at the same moment leaves one file or the other, never a mixture,
 // and a reader meanwhile sees the earlier file whole.
-files::Result writeState(const fs::path& path, const savegame::PlayState& state) {
+files::Result writeState(const fs::path& path, const savegame::PlayState& state, Sync sync) {
     if (files::Result made = makeFolder(path.parent_path()); !made.ok()) return made;
-    return files::replace(path.string(), savegame::encodeState(state));
+    const std::string bytes = savegame::encodeState(state);
+    return sync == Sync::DISK ? files::replace(path.string(), bytes) : replaceUnsynced(path, bytes);
 }
 
 enum class Read { DONE, MISSING, FAILED };
 
-// Reads a whole regular file of at most largestStateFile bytes; on failure
-// `problem` names the file. A FIFO or device standing there is refused, not
-// waited on.
-Read readCapped(const fs::path& path, std::string& bytes, std::string& problem) {
+// Reads a whole regular file of at most `cap` bytes, the most `kind` (what
+// the file should be) can hold; on failure `problem` names the file. A FIFO
+// or device standing there is refused, not waited on.
+Read readCapped(const fs::path& path, std::size_t cap, std::string_view kind, std::string& bytes,
+                std::string& problem) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return Read::MISSING;
@@ -72,7 +107,7 @@ Read readCapped(const fs::path& path, std::string& bytes, std::string& problem) 
     char buffer[16384];
     // One byte past the cap tells a file that is too large, even one growing
     // while it is read.
-    while (bytes.size() <= largestStateFile) {
+    while (bytes.size() <= cap) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -85,9 +120,10 @@ Read readCapped(const fs::path& path, std::string& bytes, std::string& problem) 
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (bytes.size() > largestStateFile) {
+    if (bytes.size() > cap) {
         problem = path.string();
-        problem.append(" is too large to be a saved state (over 1 MiB)");
+        problem.append(" is too large to be ").append(kind);
+        problem.append(" (over ").append(std::to_string(cap >> 20)).append(" MiB)");
         return Read::FAILED;
     }
     return Read::DONE;
@@ -99,7 +135,7 @@ Read readCapped(const fs::path& path, std::string& bytes, std::string& problem) 
 std::optional<savegame::PlayState> readState(const fs::path& path, std::uint64_t identity, std::string& problem) {
     problem.clear();
     std::string bytes;
-    if (readCapped(path, bytes, problem) != Read::DONE) return std::nullopt;
+    if (readCapped(path, largestStateFile, "a saved state", bytes, problem) != Read::DONE) return std::nullopt;
     std::string why;
     std::optional<savegame::PlayState> state = savegame::decodeState(bytes, identity, why);
     if (!state) {
@@ -175,7 +211,7 @@ std::optional<std::string> slotNameProblem(std::string_view name) {
 
 files::Result saveSlot(const Store& store, const std::string& name, const savegame::PlayState& state) {
     if (std::optional<std::string> problem = slotNameProblem(name)) return files::Result::failure(*problem);
-    return writeState(slotsFolder(store) / name, state);
+    return writeState(slotsFolder(store) / name, state, Sync::DISK);
 }
 
 std::optional<savegame::PlayState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
@@ -206,8 +242,8 @@ std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity) {
     return slots;
 }
 
-files::Result saveAutosave(const Store& store, const savegame::PlayState& state) {
-    return writeState(autosaveFile(store), state);
+files::Result saveAutosave(const Store& store, const savegame::PlayState& state, Sync sync) {
+    return writeState(autosaveFile(store), state, sync);
 }
 
 std::optional<savegame::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem) {
@@ -216,6 +252,59 @@ std::optional<savegame::PlayState> loadAutosave(const Store& store, std::uint64_
 
 // unlink, not remove: a folder standing at the name is not the autosave.
 void removeAutosave(const Store& store) { ::unlink(autosaveFile(store).c_str()); }
+
+files::Result moveAutosaveToSlot(const Store& store, const std::string& name) {
+    if (std::optional<std::string> problem = slotNameProblem(name)) return files::Result::failure(*problem);
+    if (files::Result made = makeFolder(slotsFolder(store)); !made.ok()) return made;
+    const fs::path slot = slotsFolder(store) / name;
+    if (::rename(autosaveFile(store).c_str(), slot.c_str()) != 0) {
+        return files::Result::failure("cannot move " + autosaveFile(store).string() + " to " + slot.string() + ": " +
+                                      reason(errno));
+    }
+    return files::Result::success();
+}
+
+StoreLock::StoreLock(StoreLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+StoreLock& StoreLock::operator=(StoreLock&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+}
+
+StoreLock::~StoreLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+StoreLock lockStore(const Store& store, std::string& problem) {
+    problem.clear();
+    StoreLock lock;
+    lock.fd_ = ::open(store.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock.fd_ < 0) {
+        problem = "cannot open " + store.folder.string() + ": " + reason(errno);
+        return lock;
+    }
+    while (::flock(lock.fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) problem = "cannot lock " + store.folder.string() + ": " + reason(errno);
+        ::close(std::exchange(lock.fd_, -1));
+        return lock;
+    }
+    return lock;
+}
+
+std::optional<std::vector<std::string>> readHistory(const fs::path& path, std::string& problem) {
+    problem.clear();
+    std::string bytes;
+    const Read read = readCapped(path, largestHistory, "a line history", bytes, problem);
+    if (read == Read::FAILED) return std::nullopt;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
 
 fs::path historyFile(const Store& store) { return store.folder / "history"; }
 
