@@ -129,7 +129,7 @@ void removeOrphans(const std::string& path) {
 
 }  // namespace
 
-Result replace(const std::string& path, std::string_view bytes) {
+Result replace(const std::string& path, std::string_view bytes, Sync sync) {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -143,7 +143,7 @@ Result replace(const std::string& path, std::string_view bytes) {
     // a crash soon after could leave the name holding an empty file on file
     // systems that write the rename first. EINVAL: a file system with nothing
     // to sync.
-    bool written = writeAll(fd, bytes) && (::fsync(fd) == 0 || errno == EINVAL);
+    bool written = writeAll(fd, bytes) && (sync == Sync::RENAME || ::fsync(fd) == 0 || errno == EINVAL);
     int error = errno;
     if (::close(fd) != 0 && written) {
         written = false;

@@ -44,10 +44,17 @@ private:
     std::optional<std::string> reason_;
 };
 
+// How a file is written: DISK flushes it to the disk before it is renamed
+// into place; RENAME only renames it, which is all that a killed writer needs
+// to leave one file or the other whole (a crash of the whole machine may then
+// leave the name empty), at a fraction of the cost: for files rewritten after
+// every command.
+enum class Sync { DISK, RENAME };
+
 // Puts `bytes` at `path` as a new regular file, renamed over whatever the name
 // held: a file, a link (the link goes, its target stays as it was), a device.
 // A directory at `path` is a failure.
-Result replace(const std::string& path, std::string_view bytes);
+Result replace(const std::string& path, std::string_view bytes, Sync sync = Sync::DISK);
 
 // Writes an output the user named: a character device or a FIFO at `path` is
 // opened and written as it stands (a FIFO waits for its reader), anything

@@ -62,11 +62,10 @@ struct SlotInfo {
 // last save of a name wins whole. Nothing here throws, and a file that cannot
 // be read is never changed or removed.
 
-// How a file is written: DISK flushes it to the disk before it is renamed
-// into place (files::replace); RENAME only renames it, which is all that a
-// killed session needs to leave one file or the other whole, and is what the
-// files written after every command use, at a fraction of the cost.
-enum class Sync { DISK, RENAME };
+// How a file is written (files::Sync): the files written after every command
+// are only renamed into place, slots and the files kept at exit flushed to
+// the disk first.
+using files::Sync;
 
 // Saves a state as the slot NAME; a name slotNameProblem refuses is a failure
 // with its reason.

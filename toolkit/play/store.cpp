@@ -44,42 +44,13 @@ files::Result makeFolder(const fs::path& folder) {
     return files::Result::failure(std::move(failure));
 }
 
-// files::replace without the flush to the disk: a new hidden file beside
-// `path`, created exclusively, written and renamed over it.
-files::Result replaceUnsynced(const fs::path& path, std::string_view bytes) {
-    // Hidden, as the safe writer's temporary files are, so no slot can take its name.
-    std::string name = ".";
-    name.append(path.filename().string()).append(".XXXXXX");
-    std::string temporary = (path.parent_path() / name).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return files::Result::failure(reason(errno));
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size() && error == 0) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return files::Result::failure(reason(error));
-    }
-    return files::Result::success();
-}
-
 // The file is renamed into place whole, so a second player of the same game
 // saving at the same moment leaves one file or the other, never a mixture,
 // and a reader meanwhile sees the earlier file whole.
 files::Result writeState(const fs::path& path, const savegame::PlayState& state, Sync sync) {
     if (files::Result made = makeFolder(path.parent_path()); !made.ok()) return made;
     const std::string bytes = savegame::encodeState(state);
-    return sync == Sync::DISK ? files::replace(path.string(), bytes) : replaceUnsynced(path, bytes);
+    return files::replace(path.string(), bytes, sync);
 }
 
 enum class Read { DONE, MISSING, FAILED };
