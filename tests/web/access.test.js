@@ -241,7 +241,7 @@ test('the Saves panel by the keyboard alone: save, list, restore, delete', async
   await tabTo(page, 'Restore cleft');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('output').textContent.includes('[Restored'));
-  assert.match((await web.shown(page)).toString('latin1'), /\[Restored 'cleft', at turn 2\.\]\n\?$/);
+  assert.match((await web.shown(page)).toString('latin1'), /\[Restored 'cleft': turn 2\.\]\n\?$/);
   // The reply is announced where every reply is.
   assert.match(await page.$eval('#live .reply:last-child', (r) => r.textContent), /Restored 'cleft'/);
 
