@@ -2,12 +2,35 @@
 # tools read in changelog.gz: each "## VERSION (YYYY-MM-DD)" a release, each
 # "- " line an entry, its indented lines the entry's continuation.
 #   cmake -DINPUT=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=... -DMAINTAINER=... -P debian-changelog.cmake
+# Releases made on one day are told apart by the hour: each newer one an hour
+# after the one before it, since a changelog's newest entry must be its latest.
 file(STRINGS ${INPUT} lines)
+set(dates "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ([^ ]+) \\(([0-9-]+)\\)$")
+    list(APPEND dates ${CMAKE_MATCH_2})
+  endif()
+endforeach()
 set(text "")
 set(open_release "")
+set(release_index 0)
 function(close_release)
   if(open_release)
-    execute_process(COMMAND date -u -R -d "${open_release} 00:00:00"
+    # The releases after this one in the file, older, of the same day.
+    set(hour 0)
+    list(LENGTH dates count)
+    math(EXPR next "${release_index} + 1")
+    if(next LESS count)
+      foreach(i RANGE ${next} ${count})
+        if(i LESS count)
+          list(GET dates ${i} other)
+          if(other STREQUAL open_release)
+            math(EXPR hour "${hour} + 1")
+          endif()
+        endif()
+      endforeach()
+    endif()
+    execute_process(COMMAND date -u -R -d "${open_release} ${hour}:00:00"
       OUTPUT_VARIABLE when OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     string(APPEND text "\n -- ${MAINTAINER}  ${when}\n\n")
     set(text "${text}" PARENT_SCOPE)
@@ -16,6 +39,9 @@ endfunction()
 foreach(line IN LISTS lines)
   if(line MATCHES "^## ([^ ]+) \\(([0-9-]+)\\)$")
     close_release()
+    if(open_release)
+      math(EXPR release_index "${release_index} + 1")
+    endif()
     set(open_release ${CMAKE_MATCH_2})
     string(APPEND text "${PACKAGE} (${CMAKE_MATCH_1}) unstable; urgency=medium\n\n")
   elseif(line MATCHES "^## ")
