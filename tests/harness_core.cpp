@@ -179,10 +179,7 @@ Process::Process(const Command& command) : pendingInput_(command.input) {
 }
 
 Process::~Process() {
-    if (child_ > 0 && !waited_) {
-        ::kill(child_, SIGKILL);
-        ::waitpid(child_, nullptr, 0);
-    }
+    killNow();
     closeAll();
     closeFd(terminal_);
 }
