@@ -140,14 +140,14 @@ void Report::addSource(const std::string& file, std::string text) { sources_[fil
 
 void Report::allow(const std::string& file, int line, const std::string& id) { allowed_.insert({file, line, id}); }
 
-void Report::error(const Position& where, std::string message, std::string suggestion) {
-    items_.push_back({Severity::ERROR, where, "", std::move(message), std::move(suggestion)});
+void Report::error(const Position& where, std::string message, std::string suggestion, std::vector<Note> notes) {
+    items_.push_back({Severity::ERROR, where, "", std::move(message), std::move(suggestion), std::move(notes)});
     ++errors_;
 }
 
-void Report::warning(const Position& where, std::string id, std::string message) {
+void Report::warning(const Position& where, std::string id, std::string message, std::vector<Note> notes) {
     if (allowed_.count({where.file, where.line, id})) return;
-    items_.push_back({Severity::WARNING, where, std::move(id), std::move(message), {}});
+    items_.push_back({Severity::WARNING, where, std::move(id), std::move(message), {}, std::move(notes)});
     ++warnings_;
 }
 
@@ -173,17 +173,26 @@ std::string Report::summary(const std::string& file, bool warningsAsErrors) cons
     return line;
 }
 
+namespace {
+
+std::string placed(const Position& where) {
+    std::string out = where.file;
+    if (where.line > 0) {
+        out += ':' + std::to_string(where.line) + ':' + std::to_string(where.column);
+    } else if (where.address) {
+        out += ':';
+        out += hex(*where.address);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string Report::render(bool warningsAsErrors) const {
     std::string out;
     Lines lines;
     for (const Diagnostic& d : items_) {
-        out += d.where.file;
-        if (d.where.line > 0) {
-            out += ':' + std::to_string(d.where.line) + ':' + std::to_string(d.where.column);
-        } else if (d.where.address) {
-            out += ':';
-            out += hex(*d.where.address);
-        }
+        out += placed(d.where);
         const bool isError = d.severity == Severity::ERROR || warningsAsErrors;
         out += isError ? ": error: " : ": warning: ";
         out += d.message;
@@ -195,6 +204,7 @@ std::string Report::render(bool warningsAsErrors) const {
             out += "    " + line.text + '\n';
             out += "    " + std::string(line.caret, ' ') + "^\n";
         }
+        for (const Note& note : d.notes) out += placed(note.where) + ": note: " + note.message + '\n';
     }
     return out;
 }
@@ -217,6 +227,17 @@ std::string Report::renderJson(bool warningsAsErrors) const {
         out += ",\"name\":" + text(d.id);
         out += ",\"message\":" + jsonString(d.message);
         out += ",\"suggestion\":" + text(d.suggestion);
+        if (!d.notes.empty()) {
+            out += ",\"related\":[";
+            for (const Note& note : d.notes) {
+                if (&note != &d.notes.front()) out += ',';
+                out += "{\"file\":" + jsonString(note.where.file);
+                out += ",\"line\":" + number(note.where.line);
+                out += ",\"column\":" + (note.where.line > 0 ? number(std::max(note.where.column, 1)) : "null");
+                out += ",\"message\":" + jsonString(note.message) + "}";
+            }
+            out += ']';
+        }
         out += "}\n";
     }
     return out;

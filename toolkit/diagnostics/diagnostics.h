@@ -29,12 +29,20 @@ struct Position {
     int endColumn = 0;
 };
 
+// A place that explains a diagnostic: the library rule that a game's line
+// shadows, the earlier declaration of a name.
+struct Note {
+    Position where;
+    std::string message;
+};
+
 struct Diagnostic {
     Severity severity;
     Position where;
     std::string id;  // a warning's name, for "# allow NAME"; empty for errors
     std::string message;
     std::string suggestion = {};  // the name or text meant, when the message proposes one
+    std::vector<Note> notes = {};
 };
 
 class Report {
@@ -44,8 +52,8 @@ public:
     // A warning with this id at this file and line is dropped.
     void allow(const std::string& file, int line, const std::string& id);
 
-    void error(const Position& where, std::string message, std::string suggestion = {});
-    void warning(const Position& where, std::string id, std::string message);
+    void error(const Position& where, std::string message, std::string suggestion = {}, std::vector<Note> notes = {});
+    void warning(const Position& where, std::string id, std::string message, std::vector<Note> notes = {});
 
     bool hasErrors() const { return errors_ > 0; }
     int errors() const { return errors_; }
@@ -53,11 +61,14 @@ public:
     const std::vector<Diagnostic>& items() const { return items_; }
 
     // Every diagnostic in the order found, each with its source line and caret
-    // when it has one; warnings read as errors when asked.
+    // when it has one, then its notes ("FILE:LINE:COLUMN: note: MESSAGE");
+    // warnings read as errors when asked.
     std::string render(bool warningsAsErrors = false) const;
     // The same diagnostics for editors and CI: one JSON object a line, with
     // "file", "line", "column", "end_column" (null where the place has none),
-    // "address", "severity", "name", "message" and "suggestion".
+    // "address", "severity", "name", "message" and "suggestion", and
+    // "related" (a list of objects with "file", "line", "column" and
+    // "message") when it has notes.
     std::string renderJson(bool warningsAsErrors = false) const;
     // "FILE: 1 error, 2 warnings", the line under the diagnostics, with the
     // warnings --werror counts as errors said as such.

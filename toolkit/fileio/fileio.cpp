@@ -1,10 +1,13 @@
 #include "fileio/fileio.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+
+#include <sys/stat.h>
 
 #include "files/files.h"
 #include "notation/notation.h"
@@ -53,6 +56,38 @@ bool writeFile(const std::string& path, std::string_view bytes, std::string& err
         return false;
     }
     return true;
+}
+
+std::optional<std::string> cachedCopy(const std::string& name, std::string_view bytes, std::string& error) {
+    namespace fs = std::filesystem;
+    fs::path folder;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && fs::path(cache).is_absolute()) {
+        folder = fs::path(cache) / "gloam";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        folder = fs::path(home) / ".cache" / "gloam";
+    } else {
+        error = "cannot write a copy of '" + name + "': neither XDG_CACHE_HOME nor HOME names a folder";
+        return std::nullopt;
+    }
+    const std::string path = (folder / name).string();
+    std::string unread;
+    if (const std::optional<std::string> there = readFile(path, bytes.size(), unread); there && *there == bytes) {
+        return path;
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot make the folder '" + folder.string() + "': " + ec.message();
+        return std::nullopt;
+    }
+    if (const files::Result written = files::replace(path, bytes); !written.ok()) {
+        error = "cannot write '" + path + "': " + written.reason();
+        return std::nullopt;
+    }
+    // Read-only, so that an editor that opens it warns before a change that
+    // the compiler would never see.
+    ::chmod(path.c_str(), 0444);
+    return path;
 }
 
 }  // namespace fileio

@@ -19,4 +19,12 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
 // returns false and sets `error` ("cannot write 'x': No space left on device").
 bool writeFile(const std::string& path, std::string_view bytes, std::string& error);
 
+// A read-only copy of a text built into the toolkit (the standard library's
+// source), for an editor to open where a diagnostic or a definition points:
+// $XDG_CACHE_HOME/gloam/NAME, or ~/.cache/gloam/NAME when XDG_CACHE_HOME is
+// unset or not absolute. The copy is written only when it is missing or
+// differs, so that every tool of one release shares it. Returns its path, or
+// nothing with `error` set ("cannot write '...': ...").
+std::optional<std::string> cachedCopy(const std::string& name, std::string_view bytes, std::string& error);
+
 }  // namespace fileio
