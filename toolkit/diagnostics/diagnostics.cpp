@@ -1,6 +1,8 @@
 #include "diagnostics/diagnostics.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <tuple>
 
 #include "notation/notation.h"
@@ -136,6 +138,18 @@ std::string lowered(std::string_view s) {
 
 }  // namespace
 
+const std::string FileName::none;
+
+FileName::FileName(std::string_view name) {
+    if (name.empty()) return;
+    static std::mutex guard;
+    static std::set<std::string, std::less<>> names;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto found = names.find(name);
+    if (found == names.end()) found = names.emplace(name).first;
+    name_ = &*found;
+}
+
 void Report::addSource(const std::string& file, std::string text) { sources_[file] = std::move(text); }
 
 void Report::allow(const std::string& file, int line, const std::string& id) { allowed_.insert({file, line, id}); }
@@ -176,7 +190,7 @@ std::string Report::summary(const std::string& file, bool warningsAsErrors) cons
 namespace {
 
 std::string placed(const Position& where) {
-    std::string out = where.file;
+    std::string out = where.file.str();
     if (where.line > 0) {
         out += ':' + std::to_string(where.line) + ':' + std::to_string(where.column);
     } else if (where.address) {
@@ -217,7 +231,7 @@ std::string Report::renderJson(bool warningsAsErrors) const {
         const bool isError = d.severity == Severity::ERROR || warningsAsErrors;
         const Position& p = d.where;
         const bool placed = p.line > 0;
-        out += "{\"file\":" + jsonString(p.file);
+        out += "{\"file\":" + jsonString(p.file.str());
         out += ",\"line\":" + number(p.line);
         out += ",\"column\":" + (placed ? number(std::max(p.column, 1)) : "null");
         out += ",\"end_column\":" + (placed ? number(std::max(p.endColumn, std::max(p.column, 1) + 1)) : "null");
@@ -231,7 +245,7 @@ std::string Report::renderJson(bool warningsAsErrors) const {
             out += ",\"related\":[";
             for (const Note& note : d.notes) {
                 if (&note != &d.notes.front()) out += ',';
-                out += "{\"file\":" + jsonString(note.where.file);
+                out += "{\"file\":" + jsonString(note.where.file.str());
                 out += ",\"line\":" + number(note.where.line);
                 out += ",\"column\":" + (note.where.line > 0 ? number(std::max(note.where.column, 1)) : "null");
                 out += ",\"message\":" + jsonString(note.message) + "}";

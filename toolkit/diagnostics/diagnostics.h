@@ -18,11 +18,34 @@ namespace diagnostics {
 
 enum class Severity { WARNING, ERROR };
 
+// The name of a source file, held once for every place in it: a source of
+// 4 MiB has hundreds of thousands of places and a handful of files. Names
+// are kept for the life of the process and compared by their text.
+class FileName {
+public:
+    FileName() = default;
+    FileName(std::string_view name);  // NOLINT(google-explicit-constructor): a name is a file name
+    FileName(const std::string& name) : FileName(std::string_view(name)) {}  // NOLINT(google-explicit-constructor)
+    FileName(const char* name) : FileName(std::string_view(name)) {}         // NOLINT(google-explicit-constructor)
+
+    const std::string& str() const { return *name_; }
+    operator const std::string&() const { return *name_; }  // NOLINT(google-explicit-constructor)
+    bool empty() const { return name_->empty(); }
+
+    friend bool operator==(const FileName& a, const FileName& b) { return a.name_ == b.name_; }
+    friend bool operator==(const FileName& a, std::string_view b) { return *a.name_ == b; }
+    friend auto operator<=>(const FileName& a, const FileName& b) { return *a.name_ <=> *b.name_; }
+
+private:
+    static const std::string none;
+    const std::string* name_ = &none;
+};
+
 // A place in a source (line and column from 1, counted in bytes) or in an
 // image (address); neither for a problem of a whole file. `endColumn` is the
 // column just past what is meant (0 when only its start is known).
 struct Position {
-    std::string file;
+    FileName file;
     int line = 0;
     int column = 0;
     std::optional<std::uint16_t> address = std::nullopt;

@@ -24,9 +24,9 @@ void referencesOf(const Declaration& d, std::set<std::string>& into) {
         add(x.word);
         add(x.destination);
     }
-    if (d.place == Place::AT) add(d.placeAt);
-    if (d.attributes) {
-        for (const Ref& r : d.attributes->parts) add(r);
+    if (d.object->place == Place::AT) add(d.object->placeAt);
+    if (d.object->attributes) {
+        for (const Ref& r : d.object->attributes->parts) add(r);
     }
     if (d.kind == DeclKind::RULE) {
         add(d.verb);
@@ -204,14 +204,14 @@ private:
         const auto note = [&](const Declaration& d) {
             if (d.name.empty() || nameKindOf(d) == NameKind::NONE) return;
             declared.emplace(std::make_pair(nameKindOf(d), d.name), d.kind);
-            if (d.kind == DeclKind::OBJECT && !d.nouns.empty()) objectWords.insert(d.name);
+            if (d.kind == DeclKind::OBJECT && !d.object->nouns.empty()) objectWords.insert(d.name);
         };
         // The texts the game's vocabulary holds already: a library word
         // that the game declares again does not repeat them.
         std::set<std::string> texts;
         for (const Declaration& d : author_.declarations) {
             note(d);
-            for (const TextItem& t : d.kind == DeclKind::OBJECT ? d.nouns : d.texts) {
+            for (const TextItem& t : d.kind == DeclKind::OBJECT ? d.object->nouns : d.texts) {
                 if (d.kind == DeclKind::OBJECT || nameKindOf(d) == NameKind::WORD) texts.insert(t.bytes);
             }
         }

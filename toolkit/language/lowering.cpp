@@ -303,7 +303,7 @@ private:
                 text(d.texts[0], "an object's text");
                 o.description = d.texts[0].bytes;
             }
-            switch (d.place) {
+            switch (d.object->place) {
                 case Place::NOWHERE:
                     o.location = database::NOWHERE;
                     break;
@@ -314,17 +314,17 @@ private:
                     o.location = database::WORN;
                     break;
                 case Place::AT: {
-                    const std::optional<int> at = refs_.named(n_.locations, d.placeAt);
+                    const std::optional<int> at = refs_.named(n_.locations, d.object->placeAt);
                     if (at == database::endMarker)
-                        error(d.placeAt.where, "an object cannot start at 255: it would end the object table");
+                        error(d.object->placeAt.where, "an object cannot start at 255: it would end the object table");
                     o.location = at.value_or(0);
                     break;
                 }
             }
-            if (d.attributes) {
-                const std::optional<int> bits = refs_.mask(*d.attributes);
+            if (d.object->attributes) {
+                const std::optional<int> bits = refs_.mask(*d.object->attributes);
                 if (bits == 255) {
-                    error(d.attributes->where,
+                    error(d.object->attributes->where,
                           "an object's attribute byte cannot be 255: the save file stops at a byte 255");
                 }
                 o.attributes = bits.value_or(0);

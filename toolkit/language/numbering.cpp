@@ -71,8 +71,7 @@ private:
         e.name = d.name;
         e.where = d.name.empty() ? d.where : d.nameWhere;
         e.pin = d.pin;
-        e.pinText = d.pinText;
-        e.pinWhere = d.pinWhere;
+        e.pinnedBy = &d;
         e.declaration = &d;
         if (!d.name.empty()) {
             if (Entity* known = names.find(d.name)) {
@@ -159,7 +158,7 @@ private:
 
     void object(const Declaration& d) {
         Entity* e = declare(n_.objects, d);
-        if (!e || d.nouns.empty()) return;
+        if (!e || d.object->nouns.empty()) return;
         // The nouns make a word named after the object; a nameless object has
         // already been reported.
         if (d.name.empty()) return;
@@ -174,7 +173,7 @@ private:
             return;
         }
         n_.wordNames[d.name] = {WordKind::NOUN, index};
-        for (const TextItem& t : d.nouns) n_.vocabulary.push_back({WordKind::NOUN, index, t.bytes, t.where});
+        for (const TextItem& t : d.object->nouns) n_.vocabulary.push_back({WordKind::NOUN, index, t.bytes, t.where});
     }
 
     void word(const Declaration& d) {
@@ -196,8 +195,7 @@ private:
                 error(d.pinWhere, names.kind + " '" + d.name + "' is already pinned to " + std::to_string(*e.pin));
             } else if (d.pin) {
                 e.pin = d.pin;
-                e.pinText = d.pinText;
-                e.pinWhere = d.pinWhere;
+                e.pinnedBy = &d;
             }
         } else {
             declare(names, d);
@@ -229,14 +227,15 @@ private:
         for (Entity& e : names.entities) {
             if (!e.pin || e.number >= 0) continue;
             if (*e.pin < low || *e.pin > high) {
-                error(e.pinWhere, names.kind + " number " + numberAsWritten(e.pinText) + " is out of range " +
-                                      std::to_string(low) + " to " + std::to_string(high));
+                error(e.pinnedBy->pinWhere, names.kind + " number " + numberAsWritten(e.pinnedBy->pinText) +
+                                                " is out of range " + std::to_string(low) + " to " +
+                                                std::to_string(high));
                 e.number = low;
                 continue;
             }
             const int n = static_cast<int>(*e.pin);
             if (const auto holder = holders.find(n); holder != holders.end()) {
-                error(e.pinWhere,
+                error(e.pinnedBy->pinWhere,
                       names.kind + " number " + std::to_string(n) + " is already taken by " + holder->second);
             }
             holders[n] = e.name.empty() ? "another " + names.kind : "'" + e.name + "'";
@@ -302,7 +301,7 @@ private:
             const std::optional<int> fixed = fixedNumber(fixedMessages, e.name);
             if (!fixed) continue;
             if (e.pin && *e.pin != *fixed) {
-                error(e.pinWhere, "message '" + e.name + "' is always number " + std::to_string(*fixed));
+                error(e.pinnedBy->pinWhere, "message '" + e.name + "' is always number " + std::to_string(*fixed));
             }
             e.pin = *fixed;
         }
@@ -330,13 +329,15 @@ private:
             for (Entity& e : names->entities) {
                 if (!e.pin) continue;
                 if (*e.pin < 0 || *e.pin > 254) {
-                    error(e.pinWhere, "word number " + numberAsWritten(e.pinText) + " is out of range 0 to 254");
+                    error(e.pinnedBy->pinWhere,
+                          "word number " + numberAsWritten(e.pinnedBy->pinText) + " is out of range 0 to 254");
                     e.number = 0;
                     continue;
                 }
                 const int n = static_cast<int>(*e.pin);
                 if (const auto holder = holders.find(n); holder != holders.end()) {
-                    error(e.pinWhere, "word number " + std::to_string(n) + " is already taken by " + holder->second);
+                    error(e.pinnedBy->pinWhere,
+                          "word number " + std::to_string(n) + " is already taken by " + holder->second);
                 }
                 holders[n] = "'" + e.name + "'";
                 directions.take(n);

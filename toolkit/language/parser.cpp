@@ -528,7 +528,7 @@ private:
                 d->texts.insert(d->texts.end(), items.begin(), items.end());
                 return;
             case Continues::NOUNS:
-                d->nouns.insert(d->nouns.end(), items.begin(), items.end());
+                d->object->nouns.insert(d->object->nouns.end(), items.begin(), items.end());
                 return;
             case Continues::STEP_TEXT:
                 for (const TextItem& t : items) d->steps.back().operands.back().parts.back().text += t.bytes;
@@ -580,7 +580,7 @@ private:
                     r.take();
                     std::optional<Ref> v = r.ref();
                     if (!v) return r.fail("expected the flag's value after '='");
-                    d.value = v;
+                    d.value = *v;
                 }
                 return r.expectEnd("the flag");
             case DeclKind::ATTRIBUTE:
@@ -606,11 +606,13 @@ private:
             r.take();
             std::optional<Ref> at = r.ref();
             if (!at || at->kind == Ref::TEXT || at->kind == Ref::STAR) return r.fail("expected a location after 'at'");
-            d.place = Place::AT;
-            d.placeAt = *at;
+            d.object->place = Place::AT;
+            d.object->placeAt = *at;
         } else if (word == inLine::carried || word == inLine::worn || word == inLine::nowhere) {
             r.take();
-            d.place = word == inLine::carried ? Place::CARRIED : word == inLine::worn ? Place::WORN : Place::NOWHERE;
+            d.object->place = word == inLine::carried ? Place::CARRIED
+                              : word == inLine::worn  ? Place::WORN
+                                                      : Place::NOWHERE;
         } else {
             return r.fail("expected the object's start place: 'at LOCATION', 'carried', 'worn' or 'nowhere'",
                           {std::string(inLine::at), std::string(inLine::carried), std::string(inLine::worn),
@@ -670,7 +672,7 @@ private:
                 r.fail("expected the noun's texts");
                 return;
             }
-            d.nouns.insert(d.nouns.end(), items.begin(), items.end());
+            d.object->nouns.insert(d.object->nouns.end(), items.begin(), items.end());
             continues_ = Continues::NOUNS;
             r.expectEnd("the noun's texts");
         } else if (word == inLine::attributes) {
@@ -680,8 +682,8 @@ private:
                 r.fail("expected a mask of attribute names and numbers");
                 return;
             }
-            if (d.attributes) problems_.syntaxError(mask->where, "the object's attributes are already given");
-            d.attributes = mask;
+            if (d.object->attributes) problems_.syntaxError(mask->where, "the object's attributes are already given");
+            d.object->attributes = mask;
             r.expectEnd("the attributes");
         } else {
             unknownKeyword(r, keywordNames({inLine::noun, inLine::attributes}));

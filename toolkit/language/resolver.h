@@ -40,8 +40,7 @@ struct Entity {
     std::string name;
     Position where;
     std::optional<long> pin;
-    std::string pinText;  // as written, for messages
-    Position pinWhere;
+    const Declaration* pinnedBy = nullptr;  // where the pin is written, for messages
     int number = -1;
     const Declaration* declaration = nullptr;
     std::string inlineText;  // an unnamed message written in a rule

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -116,8 +117,54 @@ enum class DeclKind { LOCATION, OBJECT, WORD, DIRECTION, FLAG, ATTRIBUTE, MESSAG
 
 enum class Place { NOWHERE, AT, CARRIED, WORN };
 
+// A part that most declarations lack, held apart so that the others pay
+// only a pointer: a source of 4 MiB may declare a third of a million names.
+// Reading an absent part through `->` gives an empty one, and writing makes
+// it; whether it was ever made is its truth value.
+template <typename T>
+class Rare {
+public:
+    Rare() = default;
+    Rare(const Rare& other) : part_(other.part_ ? std::make_unique<T>(*other.part_) : nullptr) {}
+    Rare(Rare&&) noexcept = default;
+    Rare& operator=(const Rare& other) {
+        part_ = other.part_ ? std::make_unique<T>(*other.part_) : nullptr;
+        return *this;
+    }
+    Rare& operator=(Rare&&) noexcept = default;
+    Rare& operator=(T part) {
+        part_ = std::make_unique<T>(std::move(part));
+        return *this;
+    }
+    ~Rare() = default;
+
+    explicit operator bool() const { return part_ != nullptr; }
+    const T& operator*() const { return *operator->(); }
+
+    const T* operator->() const { return part_ ? part_.get() : &absent; }
+    T* operator->() {
+        if (!part_) part_ = std::make_unique<T>();
+        return part_.get();
+    }
+
+private:
+    static inline const T absent{};
+    std::unique_ptr<T> part_;
+};
+
+// What only an object declares: where it starts, its nouns, its attributes.
+struct ObjectParts {
+    Place place = Place::NOWHERE;
+    Ref placeAt;
+    std::vector<TextItem> nouns;
+    std::optional<Operand> attributes;
+};
+
 struct Declaration {
     DeclKind kind = DeclKind::LOCATION;
+    // The library part it belongs to (an index into Tree::parts), or -1 for
+    // the author's own.
+    int part = -1;
     Position where;    // of the keyword
     std::string name;  // empty for an unnamed message, a rule and an image
     Position nameWhere;
@@ -127,25 +174,18 @@ struct Declaration {
     std::vector<TextItem> texts;  // one joined text, or a word's synonyms
     // location
     std::vector<ExitLine> exits;
-    // object
-    Place place = Place::NOWHERE;
-    Ref placeAt;
-    std::vector<TextItem> nouns;
-    std::optional<Operand> attributes;
+    Rare<ObjectParts> object;
     // flag
-    std::optional<Ref> value;
+    Rare<Ref> value;
     // rule
     bool everyTurn = false;
     Ref verb{Ref::STAR, "", 0, {}};
     Ref noun{Ref::STAR, "", 0, {}};
     std::vector<Step> steps;
     // image
-    std::vector<std::uint8_t> bytes;
     int imageBytesWanted = 0;
     long imageSkew = 0;  // how far the addresses written have strayed from the bytes given
-    // The library part it belongs to (an index into Tree::parts), or -1 for
-    // the author's own.
-    int part = -1;
+    std::vector<std::uint8_t> bytes;
 };
 
 // The settings of a whole game, written at the top of its source.
