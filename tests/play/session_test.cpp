@@ -31,6 +31,10 @@ struct Played {
     int status = 0;
     std::vector<savegame::PlayState> states;  // at each read, before the line is typed
     std::vector<std::string> autosaves;       // the autosave's bytes at each read ("" when there is none)
+    std::vector<std::size_t> outAt;           // the output's size at each read
+
+    // What the output shows after line `k` is typed, up to the next read.
+    std::string after(std::size_t k) const { return out.substr(outAt[k], outAt[k + 1] - outAt[k]); }
 };
 
 // The clock stands at 0 unless the options set it, as harness::play's does.
@@ -41,6 +45,7 @@ Played playLines(const std::vector<std::string>& lines, play::SessionOptions opt
     play::Io io;
     io.readLine = [&](const std::string&) -> std::optional<std::string> {
         p.states.push_back(savegame::capture());
+        p.outAt.push_back(p.out.size());
         p.autosaves.push_back(harness::readWhole(folder.path / "state/autosave"));
         if (next >= lines.size()) return std::nullopt;
         p.screen += lines[next] + "\n";
@@ -106,8 +111,8 @@ TEST(Undo, PutsBackTheWholeStateAndRedoTheStateAfter) {
     EXPECT_TRUE(p.states[4] == p.states[2]) << "/undo: the state before take lamp";
     EXPECT_TRUE(p.states[5] == p.states[3]) << "/redo: the state after it";
     EXPECT_TRUE(p.states[6] == p.states[1]) << "/undo 2";
-    EXPECT_NE(p.out.find("[Took back one command.]\n?"), std::string::npos) << p.out;
-    EXPECT_NE(p.out.find("[Took back 2 commands.]\n?"), std::string::npos);
+    EXPECT_TRUE(p.after(3).starts_with("[Took back one command.]\n")) << p.after(3);
+    EXPECT_TRUE(p.after(5).starts_with("[Took back 2 commands.]\n")) << p.after(5);
     EXPECT_EQ(p.states[6].variables.turns, p.states[1].variables.turns) << "no meta-command counts as a turn";
 }
 
@@ -265,7 +270,7 @@ TEST(Autosave, LeavingMidGameKeepsItAndTheNextSessionResumes) {
     play::SessionOptions again = atTerminal(folder);
     const Played asked = playLines({"y", "/quit"}, again, folder);
     EXPECT_NE(asked.out.find("Resume your last game? (y/n) "), std::string::npos);
-    EXPECT_NE(asked.out.find("[Resumed at turn 3.]\n?"), std::string::npos) << asked.out;
+    EXPECT_NE(asked.out.find("[Resumed at turn 2.]\n"), std::string::npos) << asked.out;
     ASSERT_GE(asked.states.size(), 2u);
     EXPECT_TRUE(asked.states[1] == left) << "the game as it was left";
 
@@ -446,9 +451,70 @@ TEST(Slots, SaveAndRestoreGoBackToTheSameState) {
     ASSERT_EQ(p.states.size(), 8u);
     EXPECT_TRUE(p.states[5] == p.states[1]) << "restored to the state saved";
     EXPECT_NE(p.out.find("[Saved as 'here'.]"), std::string::npos);
-    EXPECT_NE(p.out.find("[Saved games:\n here: turn 2, score 0, "), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("[Saved games:\n here: turn 1, score 0, "), std::string::npos) << p.out;
     EXPECT_NE(p.out.find("[No slot named 'nowhere'.]"), std::string::npos);
-    EXPECT_NE(p.out.find("[Restored 'here': turn 2.]"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("[Restored 'here': turn 1.]"), std::string::npos) << p.out;
+}
+
+TEST(KeptReplies, ResumeUndoRedoAndRestoreShowTheReplyOfTheStateTheyReturnTo) {
+    // Each notice is followed by the reply that was on the screen at the
+    // state it returns to, then the game's prompt once.
+    const harness::Folder folder;
+    const Played p = playLines({"n", "/save here", "e", "take lamp", "/undo", "/undo", "/redo", "/restore here"},
+                               atTerminal(folder), folder);
+    ASSERT_EQ(p.outAt.size(), 9u);
+    const auto reply = [&](std::size_t line) {
+        const std::string shown = p.after(line);
+        EXPECT_TRUE(shown.ends_with("?")) << shown;
+        return shown.substr(0, shown.size() - 1);
+    };
+    const std::string cleft = reply(0), wrongWay = reply(2);
+    ASSERT_NE(cleft.find("narrow cleft"), std::string::npos) << cleft;
+    ASSERT_NE(wrongWay, cleft);
+    EXPECT_EQ(p.after(4), "[Took back one command.]\n" + wrongWay + "?");
+    EXPECT_EQ(p.after(5), "[Took back one command.]\n" + cleft + "?");
+    EXPECT_EQ(p.after(6), "[Put back one command.]\n" + wrongWay + "?");
+    EXPECT_EQ(p.after(7), "[Restored 'here': turn 1.]\n" + cleft + "?");
+
+    // Left there, the next session shows that reply again, and nothing of a
+    // fresh game.
+    play::SessionOptions again = atTerminal(folder);
+    again.resume = play::Resume::YES;
+    const Played resumed = playLines({"/quit"}, again, folder);
+    EXPECT_EQ(resumed.out, harness::loadingLine + "[Resumed at turn 1.]\n" + cleft + "?");
+}
+
+TEST(KeptReplies, TheTurnIsTheOneTheGamesOwnReportGives) {
+    // Resumed right after the score report, or at the question of a quit:
+    // the notice, /saves and /restore count the turns as the report does.
+    const struct {
+        std::vector<std::string> lines;
+        int turn;
+        std::string question;
+    } cases[] = {
+        {{"n", "wait", "score"}, 3, "?"},
+        {{"score"}, 1, "?"},
+        {{"n", "score", "quit"}, 3, "Are you sure you want to quit now?"},
+        {{}, 0, "?"},
+    };
+    for (const auto& c : cases) {
+        const harness::Folder folder;
+        std::vector<std::string> lines = c.lines;
+        lines.push_back("/save s");
+        const Played first = playLines(lines, atTerminal(folder), folder);
+        if (!c.lines.empty() && c.lines.back() == "score") {
+            EXPECT_NE(first.out.find("You have taken " + std::to_string(c.turn) + " turns"), std::string::npos)
+                << first.out;
+        }
+        const std::string turn = std::to_string(c.turn);
+        play::SessionOptions again = atTerminal(folder);
+        again.resume = play::Resume::YES;
+        const Played resumed = playLines({"/saves", "/restore s"}, again, folder);
+        EXPECT_NE(resumed.out.find("[Resumed at turn " + turn + ".]\n"), std::string::npos) << resumed.out;
+        EXPECT_NE(resumed.out.find(" s: turn " + turn + ","), std::string::npos) << resumed.out;
+        EXPECT_NE(resumed.out.find("[Restored 's': turn " + turn + ".]\n"), std::string::npos) << resumed.out;
+        EXPECT_TRUE(resumed.after(0).ends_with(c.question)) << resumed.after(0);
+    }
 }
 
 }  // namespace

@@ -131,24 +131,26 @@ TEST(Store, ASavedSlotLoadsAsTheStateItWasSavedFrom) {
     ASSERT_FALSE(start == later);
     const std::uint64_t identity = start.loaded.identity;
 
-    ASSERT_TRUE(play::saveSlot(store, "one", start).ok());
-    EXPECT_EQ(folder.read("deep/store/slots/one"), savegame::encodeState(start));
+    ASSERT_TRUE(play::saveSlot(store, "one", {start, "\nYou are on the flank\n"}).ok());
+    EXPECT_EQ(folder.read("deep/store/slots/one"), savegame::encodeState(start, "\nYou are on the flank\n"));
     std::string problem;
-    std::optional<savegame::PlayState> loaded = play::loadSlot(store, "one", identity, problem);
+    std::optional<savegame::KeptState> loaded = play::loadSlot(store, "one", identity, problem);
     ASSERT_TRUE(loaded) << problem;
-    EXPECT_TRUE(*loaded == start);
+    EXPECT_TRUE(loaded->state == start);
+    EXPECT_EQ(loaded->reply, "\nYou are on the flank\n");
 
     // A second save of the name replaces the first.
-    ASSERT_TRUE(play::saveSlot(store, "one", later).ok());
+    ASSERT_TRUE(play::saveSlot(store, "one", {later, ""}).ok());
     loaded = play::loadSlot(store, "one", identity, problem);
     ASSERT_TRUE(loaded) << problem;
-    EXPECT_TRUE(*loaded == later);
+    EXPECT_TRUE(loaded->state == later);
+    EXPECT_EQ(loaded->reply, "");
 
     EXPECT_FALSE(play::loadSlot(store, "two", identity, problem));
     EXPECT_EQ(problem, "no slot named 'two'");
     EXPECT_FALSE(play::loadSlot(store, "../autosave", identity, problem));
     EXPECT_EQ(problem, "a slot name cannot hold '/'");
-    EXPECT_EQ(play::saveSlot(store, "", start).reason(), "a slot needs a name");
+    EXPECT_EQ(play::saveSlot(store, "", {start, ""}).reason(), "a slot needs a name");
 }
 
 TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
@@ -157,16 +159,16 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
     const savegame::PlayState start = demoAfter("");
     // Two turns more, and lighting the lantern gives the first points.
     const savegame::PlayState lit = demoAfter("n\ntake lantern\nn\nu\nu\ntake tinderbox\nlight lantern\n");
-    ASSERT_TRUE(play::saveSlot(store, "start", start).ok());
-    ASSERT_TRUE(play::saveSlot(store, "lit", lit).ok());
-    ASSERT_TRUE(play::saveSlot(store, "Zed", lit).ok());
+    ASSERT_TRUE(play::saveSlot(store, "start", {start, ""}).ok());
+    ASSERT_TRUE(play::saveSlot(store, "lit", {lit, ""}).ok());
+    ASSERT_TRUE(play::saveSlot(store, "Zed", {lit, ""}).ok());
     // Not slots: a subfolder, a hidden temporary file of the safe writer,
     // another game's state and garbage.
     fs::create_directory(folder.path / "slots" / "folder");
     folder.write("slots/.lit.a1b2c3", savegame::encodeState(lit));
     savegame::PlayState other = lit;
     other.loaded.identity ^= 1;
-    ASSERT_TRUE(play::saveSlot(store, "other", other).ok());
+    ASSERT_TRUE(play::saveSlot(store, "other", {other, ""}).ok());
     folder.write("slots/garbage", "not a state");
 
     const std::vector<play::SlotInfo> slots = play::listSlots(store, start.loaded.identity);
@@ -176,9 +178,9 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
         std::int32_t turns, score;
         std::string place;
     } expected[] = {
-        {"Zed", 8, 20, "in the Moth Loft, where pale moths drift like snow. The stair"},
-        {"lit", 8, 20, "in the Moth Loft, where pale moths drift like snow. The stair"},
-        {"start", 1, 0, "on the flank of Hollin Hill, knee-deep in wet heather. A black"},
+        {"Zed", 7, 20, "in the Moth Loft, where pale moths drift like snow. The stair"},
+        {"lit", 7, 20, "in the Moth Loft, where pale moths drift like snow. The stair"},
+        {"start", 0, 0, "on the flank of Hollin Hill, knee-deep in wet heather. A black"},
     };
     for (std::size_t i = 0; i < slots.size(); ++i) {
         EXPECT_EQ(slots[i].name, expected[i].name);
@@ -221,7 +223,7 @@ TEST(Store, ThePlaceIsReadAsPlayReadsTheImage) {
         }
         const harness::Folder folder;
         const play::Store store{folder.path};
-        ASSERT_TRUE(play::saveSlot(store, "s", state).ok());
+        ASSERT_TRUE(play::saveSlot(store, "s", {state, ""}).ok());
         const std::vector<play::SlotInfo> slots = play::listSlots(store, state.loaded.identity);
         ASSERT_EQ(slots.size(), 1u) << c.label;
         EXPECT_EQ(slots[0].place, c.place) << c.label;
@@ -234,7 +236,7 @@ TEST(Store, AFileThatIsNoStateOfThisGameIsRefusedAndLeftAsItIs) {
     savegame::PlayState other = start;
     other.loaded.identity ^= 1;
     std::string newer = good;
-    newer[10] = 2;  // the format version, after "GLOAMSTATE"
+    newer[10] = 3;  // the format version, after "GLOAMSTATE"
     const struct {
         std::string label;
         std::string bytes;
@@ -242,7 +244,7 @@ TEST(Store, AFileThatIsNoStateOfThisGameIsRefusedAndLeftAsItIs) {
     } cases[] = {
         {"truncated", good.substr(0, good.size() / 2), "the state file is cut short"},
         {"another game", savegame::encodeState(other), "the state belongs to another game"},
-        {"another format", newer, "the state was saved in format 2, not 1"},
+        {"another format", newer, "the state was saved in format 3, which this version cannot read"},
         {"garbage", "hello, world\n", "not a saved state of play"},
         {"empty", "", "not a saved state of play"},
         {"bytes past the end", good + "x", "the state file has bytes past its end"},
@@ -285,10 +287,11 @@ TEST(Store, TheAutosaveRoundTripAndRemoval) {
     EXPECT_FALSE(play::loadAutosave(store, state.loaded.identity, problem));
     EXPECT_EQ(problem, "") << "no autosave is no problem";
 
-    ASSERT_TRUE(play::saveAutosave(store, state).ok());
-    const std::optional<savegame::PlayState> loaded = play::loadAutosave(store, state.loaded.identity, problem);
+    ASSERT_TRUE(play::saveAutosave(store, {state, "a reply"}).ok());
+    const std::optional<savegame::KeptState> loaded = play::loadAutosave(store, state.loaded.identity, problem);
     ASSERT_TRUE(loaded) << problem;
-    EXPECT_TRUE(*loaded == state);
+    EXPECT_TRUE(loaded->state == state);
+    EXPECT_EQ(loaded->reply, "a reply");
 
     play::removeAutosave(store);
     EXPECT_FALSE(fs::exists(folder.path / "game" / "autosave"));
@@ -305,7 +308,7 @@ TEST(Store, AFileWhereAFolderMustBeIsAFailure) {
     folder.write("slots", "mine");
     const play::Store store{folder.path};
     const std::string slots = (folder.path / "slots").string();
-    EXPECT_EQ(play::saveSlot(store, "s", state).reason(), slots + " is not a folder");
+    EXPECT_EQ(play::saveSlot(store, "s", {state, ""}).reason(), slots + " is not a folder");
     EXPECT_TRUE(play::listSlots(store, state.loaded.identity).empty());
     std::string problem;
     EXPECT_FALSE(play::loadSlot(store, "s", state.loaded.identity, problem));
@@ -313,13 +316,13 @@ TEST(Store, AFileWhereAFolderMustBeIsAFailure) {
     EXPECT_EQ(folder.read("slots"), "mine");
 
     const play::Store deeper{folder.path / "slots" / "game"};
-    EXPECT_EQ(play::saveAutosave(deeper, state).reason(),
+    EXPECT_EQ(play::saveAutosave(deeper, {state, ""}).reason(),
               "cannot create the folder " + slots + "/game: Not a directory");
     EXPECT_EQ(folder.read("slots"), "mine");
 
     // A folder standing at the autosave's name is neither replaced nor removed.
     fs::create_directory(folder.path / "autosave");
-    EXPECT_EQ(play::saveAutosave(store, state).reason(), "Is a directory");
+    EXPECT_EQ(play::saveAutosave(store, {state, ""}).reason(), "Is a directory");
     play::removeAutosave(store);
     EXPECT_TRUE(fs::is_directory(folder.path / "autosave"));
 }

@@ -121,8 +121,15 @@ TEST(PlayAtATerminal, EditsRecallsCompletesAndKeepsTheGame) {
 
     AtTerminal again(folder);
     ASSERT_TRUE(again.await("Resume your last game? (y/n) ")) << again.screen();
+    EXPECT_TRUE(again.screen().starts_with("PLEASE WAIT FOR THE SECOND PART TO LOAD\r\n"))
+        << "the question is not drawn over the loading line: " << testing::PrintToString(again.screen());
     again.type("y\r");
-    ASSERT_TRUE(again.await("[Resumed at turn 3.]")) << again.screen();
+    // The reply that was on the screen when the game was left, then its prompt.
+    ASSERT_TRUE(again.await("[Resumed at turn 2.]\r\n", false)) << again.screen();
+    ASSERT_TRUE(again.await("narrow cleft", false)) << again.screen();
+    ASSERT_TRUE(again.await("brass lantern\r\n", false)) << again.screen();
+    ASSERT_TRUE(again.await("?")) << again.screen();
+    EXPECT_EQ(again.screen().find("WELCOME"), std::string::npos) << again.screen();
     again.type("/quit\r");
     EXPECT_EQ(again.status(), 0);
 }
@@ -179,31 +186,37 @@ TEST(PlayAtATerminal, ASecondSessionOfTheGamePlaysWithoutKeepingIt) {
     AtTerminal again(folder);
     ASSERT_TRUE(again.await("Resume your last game? (y/n) ")) << "the first session's game is kept";
     again.type("y\r");
-    ASSERT_TRUE(again.await("[Resumed at turn 2.]")) << again.screen();
+    ASSERT_TRUE(again.await("[Resumed at turn 1.]")) << again.screen();
 }
 
 TEST(PlayAtATerminal, ASessionKilledAtAnyMomentResumesAfterItsLastCompletedCommand) {
     // 200 kills at random moments of sessions that type "wait" a few times:
     // each resume finds the game kept at least as far as the last reply
-    // followed by a prompt, and at most as far as the last command typed.
+    // followed by a prompt, and at most as far as the last command typed,
+    // and shows that command's reply.
     const harness::Folder folder;
     folder.write("glo1", readWhole(DEMO_DATABASE));
     std::mt19937 random(23);
-    int atLeast = 1;  // the turn the next resume must reach, at least
-    int atMost = 1;
+    int atLeast = 0;  // the turn the next resume must reach, at least
+    int atMost = 0;
+    const std::string reply = "Time passes, slowly.";
     for (int kill = 0; kill < 200; ++kill) {
         bool kept = false;
         if (fs::exists(folder.path / "state/gloam")) {
             kept = fs::exists(fs::directory_iterator(folder.path / "state/gloam")->path() / "autosave");
         }
         AtTerminal play(folder);
-        int turn = 1;
+        int turn = 0;
         if (kept) {
             ASSERT_TRUE(play.await("Resume your last game? (y/n) ")) << kill << play.screen();
             play.type("y\r");
             ASSERT_TRUE(play.await("[Resumed at turn ", false)) << kill << play.screen();
-            ASSERT_TRUE(play.await(".]")) << play.screen();
+            ASSERT_TRUE(play.await(".]\r\n", false)) << play.screen();
             turn = std::stoi(play.screen().substr(play.screen().rfind("[Resumed at turn ") + 17));
+            if (turn > 0) {
+                ASSERT_TRUE(play.await(reply + "\r\n", false)) << kill << play.screen();
+            }
+            ASSERT_TRUE(play.await("?")) << kill << play.screen();
         } else {
             ASSERT_TRUE(play.await("You can see a folded note")) << play.screen();
         }
@@ -218,7 +231,6 @@ TEST(PlayAtATerminal, ASessionKilledAtAnyMomentResumesAfterItsLastCompletedComma
         play.killNow();
         // A reply followed by the next prompt was kept before that prompt.
         int replied = 0;
-        const std::string reply = "Time passes, slowly.";
         for (std::size_t at = after.find(reply); at != std::string::npos; at = after.find(reply, at + 1)) {
             if (after.find('?', at) != std::string::npos) ++replied;
         }

@@ -263,8 +263,10 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
         if (typed) static_cast<void>(editor.keepLine(*typed));
         return typed;
     };
-    io.readAnswer = [&editor, &wrapper](const std::string& question) {
-        writeStandard(wrapper.flush());
+    io.readAnswer = [&editor, &flush](const std::string& question) {
+        // The line end held after the loading line, too: the question is
+        // drawn from its line's start.
+        flush();
         return editor.readLine(question, true);
     };
     status = play::runSession(options, io);

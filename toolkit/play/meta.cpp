@@ -142,11 +142,12 @@ void Session::undo(const std::string& argument) {
     }
     std::size_t taken = 0;
     for (; taken < static_cast<std::size_t>(*count) && !undo_.empty(); ++taken) {
-        redo_.push_back(savegame::capture());
-        savegame::restore(std::move(undo_.back()));
+        redo_.push_back(current());
+        goBackTo(std::move(undo_.back()));
         undo_.pop_back();
     }
     say(taken == 1 ? std::string("[Took back one command.]") : "[Took back " + std::to_string(taken) + " commands.]");
+    showReply();
 }
 
 void Session::redo() {
@@ -154,10 +155,11 @@ void Session::redo() {
         say("[There is nothing to redo.]");
         return;
     }
-    undo_.push_back(savegame::capture());
-    savegame::restore(std::move(redo_.back()));
+    undo_.push_back(current());
+    goBackTo(std::move(redo_.back()));
     redo_.pop_back();
     say("[Put back one command.]");
+    showReply();
 }
 
 void Session::restart() {
@@ -167,12 +169,14 @@ void Session::restart() {
     inputEnded_ = false;
     if (!interpreter::startGame()) {
         // glo1 has gone from the folder since: the game as it was goes on.
-        savegame::restore(std::move(undo_.back()));
+        goBackTo(std::move(undo_.back()));
         undo_.pop_back();
         say("[The game could not be started again.]");
         reshowQuestion();
         return;
     }
+    flushGame();
+    reply_.clear();  // the loading line is no reply
     interpreter::runStates();
 }
 
@@ -188,7 +192,7 @@ void Session::saveToSlot(const std::string& name) {
         return;
     }
     if (!needsStore()) return;
-    if (const files::Result saved = play::saveSlot(*options_.store, name, savegame::capture()); !saved.ok()) {
+    if (const files::Result saved = play::saveSlot(*options_.store, name, current()); !saved.ok()) {
         say("[Could not save '" + name + "': " + saved.reason() + "; any earlier save of that name is kept.]");
         return;
     }
@@ -202,16 +206,17 @@ void Session::restoreFromSlot(const std::string& name) {
     }
     if (!needsStore()) return;
     std::string problem;
-    std::optional<savegame::PlayState> state =
-        play::loadSlot(*options_.store, name, database::loaded.identity, problem);
-    if (!state) {
+    std::optional<savegame::KeptState> kept = play::loadSlot(*options_.store, name, database::loaded.identity, problem);
+    if (!kept) {
         say(notice(problem));
         return;
     }
     saveForUndo();
     redo_.clear();
-    savegame::restore(std::move(*state));
-    say("[Restored '" + name + "': turn " + std::to_string(interpreter::turns) + ".]");
+    goBackTo(std::move(*kept));
+    say("[Restored '" + name + "': turn " + std::to_string(turnsTaken(interpreter::turns, console::reading.awaiting)) +
+        ".]");
+    showReply();
 }
 
 void Session::showSlots() {

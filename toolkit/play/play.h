@@ -25,6 +25,7 @@
 #include "database/database.h"
 #include "files/files.h"
 #include "savegame/play_state.h"
+#include "savegame/savegame.h"
 
 namespace play {
 
@@ -47,10 +48,15 @@ std::optional<Store> storeFor(std::uint64_t identity);
 // them), no leading '.' (the safe writer's temporary files, "." and "..").
 std::optional<std::string> slotNameProblem(std::string_view name);
 
+// The turns the game's own report would give at a state: the game counts a
+// command's turn before reading it, so at its prompt for a command the count
+// is one ahead of the commands taken.
+std::int32_t turnsTaken(std::int32_t turns, console::Awaiting awaiting);
+
 // What /saves lists of a slot.
 struct SlotInfo {
     std::string name;
-    std::int32_t turns = 0;
+    std::int32_t turns = 0;  // as turnsTaken counts them
     std::int32_t score = 0;
     std::string place;  // the first line of its location's text, without "You are "
 };
@@ -69,20 +75,22 @@ using files::Sync;
 
 // Saves a state as the slot NAME; a name slotNameProblem refuses is a failure
 // with its reason.
-files::Result saveSlot(const Store& store, const std::string& name, const savegame::PlayState& state);
+// Every state is kept with the reply the game had shown at it
+// (savegame::KeptState).
+files::Result saveSlot(const Store& store, const std::string& name, const savegame::KeptState& kept);
 // A slot's state, or nothing with `problem` set: "no slot named 'x'", or the
 // file's path and why it cannot be read (cut short, another game, another
 // format, over 1 MiB).
-std::optional<savegame::PlayState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
+std::optional<savegame::KeptState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
                                             std::string& problem);
 // Every slot that holds a state of this game, sorted by name; other files are
 // skipped.
 std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity);
 
-files::Result saveAutosave(const Store& store, const savegame::PlayState& state, Sync sync = Sync::DISK);
+files::Result saveAutosave(const Store& store, const savegame::KeptState& kept, Sync sync = Sync::DISK);
 // The autosave, or nothing: with `problem` empty when there is none, set when
 // one is there but cannot be read (the file is then left where it is).
-std::optional<savegame::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem);
+std::optional<savegame::KeptState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem);
 // Removes the autosave file, if there is one.
 void removeAutosave(const Store& store);
 // Renames the autosave to the slot NAME (replacing a slot of that name).

@@ -63,7 +63,10 @@ console::Binding Session::binding() {
 
 void Session::flushGame() {
     show(unflushed_);
+    reply_.append(unflushed_);
     unflushed_.clear();
+    // A game that writes on and on keeps only the end of its reply.
+    if (reply_.size() > 2 * savegame::longestReply) reply_ = savegame::keptReply(reply_);
 }
 
 void Session::show(std::string_view bytes) {
@@ -90,6 +93,27 @@ void Session::say(std::string_view text) {
 }
 
 void Session::reshowQuestion() { show(console::reading.prompt); }
+
+// The question is left out: a state shows it again itself.
+std::string_view Session::replyBeforeQuestion() const {
+    std::string_view reply = reply_;
+    if (console::awaitingLine() && reply.ends_with(console::reading.prompt))
+        reply.remove_suffix(console::reading.prompt.size());
+    return reply;
+}
+
+savegame::KeptState Session::current() {
+    flushGame();
+    return {savegame::capture(), savegame::keptReply(replyBeforeQuestion())};
+}
+
+void Session::goBackTo(savegame::KeptState kept) {
+    savegame::restore(std::move(kept.state));
+    reply_ = std::move(kept.reply);
+    if (console::awaitingLine()) reply_ += console::reading.prompt;
+}
+
+void Session::showReply() { show(replyBeforeQuestion()); }
 
 void Session::keep(std::string_view bytes) {
     if (transcript_) {
@@ -128,6 +152,7 @@ void Session::typed(const std::string& line, bool echo) {
 void Session::give(std::string line) {
     saveForUndo();
     redo_.clear();
+    reply_.clear();
     for (std::FILE* file : {record_, commands_}) {
         if (!file) continue;
         std::fwrite(line.data(), 1, line.size(), file);
@@ -147,7 +172,7 @@ void Session::endInput() {
 
 void Session::saveForUndo() {
     if (!options_.meta) return;  // nothing can undo
-    undo_.push_back(savegame::capture());
+    undo_.push_back(current());
     if (undo_.size() > undoLevels) undo_.pop_front();
 }
 
@@ -159,8 +184,10 @@ bool Session::start() {
         flushGame();
         return false;
     }
+    flushGame();
+    reply_.clear();  // the loading line is no reply
     // Asked before the game's first words, which a resumed game never shows.
-    if (std::optional<savegame::PlayState> kept = keptGame(); kept && resume(std::move(*kept))) return true;
+    if (std::optional<savegame::KeptState> kept = keptGame(); kept && resume(std::move(*kept))) return true;
     if (leftAtQuestion_) return true;
     interpreter::runStates();
     return true;
@@ -217,7 +244,7 @@ int Session::leave(bool midGame) {
 
 void Session::keepForLater(Sync sync) {
     if (!keepsGame_ || interpreter::quitFlag) return;
-    if (const files::Result saved = saveAutosave(*options_.store, savegame::capture(), sync); !saved.ok()) {
+    if (const files::Result saved = saveAutosave(*options_.store, current(), sync); !saved.ok()) {
         io_.writeErr("gloam play: could not keep the game to resume later: " + saved.reason() + "\n");
     }
 }
@@ -244,10 +271,10 @@ std::optional<std::string> Session::askResume(const std::string& question) {
     return io_.readAnswer ? io_.readAnswer(shown) : io_.readLine(shown);
 }
 
-std::optional<savegame::PlayState> Session::keptGame() {
+std::optional<savegame::KeptState> Session::keptGame() {
     if (!keepsGame_) return std::nullopt;
     std::string problem;
-    std::optional<savegame::PlayState> saved = loadAutosave(*options_.store, database::loaded.identity, problem);
+    std::optional<savegame::KeptState> saved = loadAutosave(*options_.store, database::loaded.identity, problem);
     if (!problem.empty()) {
         // Never written over: the player may still want it.
         keepsGame_ = false;
@@ -260,7 +287,7 @@ std::optional<savegame::PlayState> Session::keptGame() {
     return saved;
 }
 
-bool Session::resume(savegame::PlayState saved) {
+bool Session::resume(savegame::KeptState saved) {
     if (options_.resume == Resume::ASK) {
         flushGame();
         Answer answer = Answer::OTHER;
@@ -278,9 +305,11 @@ bool Session::resume(savegame::PlayState saved) {
             return false;
         }
     }
-    // The state waits at the game's question, as it was left.
-    savegame::restore(std::move(saved));
-    say("[Resumed at turn " + std::to_string(interpreter::turns) + ".]");
+    // The state waits at the game's question, as it was left, under the
+    // reply the player saw last.
+    goBackTo(std::move(saved));
+    say("[Resumed at turn " + std::to_string(turnsTaken(interpreter::turns, console::reading.awaiting)) + ".]");
+    showReply();
     reshowQuestion();
     return true;
 }

@@ -50,15 +50,22 @@ public:
     void say(std::string_view text);
     void reshowQuestion();
 
+    // The state of play with the reply on the screen at it, and a kept one
+    // made the game in progress (shown by showReply and reshowQuestion).
+    savegame::KeptState current();
+    void goBackTo(savegame::KeptState kept);
+    void showReply();
+
 private:
     int leave(bool midGame);
     void keepForLater(Sync sync);
-    std::optional<savegame::PlayState> keptGame();
+    std::optional<savegame::KeptState> keptGame();
     // Offers the kept game (or takes it, with --resume): true when resumed.
-    bool resume(savegame::PlayState saved);
+    bool resume(savegame::KeptState saved);
     void keepPreviousGame();
     std::optional<std::string> askResume(const std::string& question);
     bool afterTheEnd();
+    std::string_view replyBeforeQuestion() const;
 
     // Output: what the game flushes, and the session's own lines.
     void flushGame();
@@ -100,7 +107,10 @@ private:
     bool inputEnded_ = false;
     bool gaveLine_ = false;  // the game's last step followed a line typed, not the end of input
 
-    std::string unflushed_;    // written by the game since its last flush
+    std::string unflushed_;  // written by the game since its last flush
+    // What the game has shown since the last line it was given (or since it
+    // started), its question included: the reply a kept state carries.
+    std::string reply_;
     std::string promptLine_;   // shown since the last newline, for an editor to show
     bool atLineStart_ = true;  // the screen's line is empty: nothing shown on it, or a line typed
     // The whole session (the game's bytes and the lines typed) and every line
@@ -109,7 +119,7 @@ private:
     std::FILE* shown_ = nullptr;
     std::FILE* commands_ = nullptr;
 
-    std::deque<savegame::PlayState> undo_, redo_;
+    std::deque<savegame::KeptState> undo_, redo_;
     std::FILE* transcript_ = nullptr;
     std::FILE* record_ = nullptr;
 };

@@ -47,9 +47,9 @@ files::Result makeFolder(const fs::path& folder) {
 // The file is renamed into place whole, so a second player of the same game
 // saving at the same moment leaves one file or the other, never a mixture,
 // and a reader meanwhile sees the earlier file whole.
-files::Result writeState(const fs::path& path, const savegame::PlayState& state, Sync sync) {
+files::Result writeState(const fs::path& path, const savegame::KeptState& kept, Sync sync) {
     if (files::Result made = makeFolder(path.parent_path()); !made.ok()) return made;
-    const std::string bytes = savegame::encodeState(state);
+    const std::string bytes = savegame::encodeState(kept.state, kept.reply);
     return files::replace(path.string(), bytes, sync);
 }
 
@@ -103,12 +103,12 @@ Read readCapped(const fs::path& path, std::size_t cap, std::string_view kind, st
 // The state in a file, or nothing: with `problem` empty when there is no file,
 // set when there is one that cannot be read or decoded. Such a file is left
 // exactly as it is: the player may still want it.
-std::optional<savegame::PlayState> readState(const fs::path& path, std::uint64_t identity, std::string& problem) {
+std::optional<savegame::KeptState> readState(const fs::path& path, std::uint64_t identity, std::string& problem) {
     problem.clear();
     std::string bytes;
     if (readCapped(path, largestStateFile, "a saved state", bytes, problem) != Read::DONE) return std::nullopt;
     std::string why;
-    std::optional<savegame::PlayState> state = savegame::decodeState(bytes, identity, why);
+    std::optional<savegame::KeptState> state = savegame::decodeKeptState(bytes, identity, why);
     if (!state) {
         problem = path.string();
         problem.append(": ").append(why);
@@ -139,6 +139,12 @@ std::string placeOf(const savegame::PlayState& state) {
 }
 
 }  // namespace
+
+std::int32_t turnsTaken(std::int32_t turns, console::Awaiting awaiting) {
+    if (awaiting != console::Awaiting::COMMAND) return turns;
+    // Wrapping as the game's count wraps.
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(turns) - 1);
+}
 
 std::string gameId(std::uint64_t identity) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -180,18 +186,18 @@ std::optional<std::string> slotNameProblem(std::string_view name) {
     return std::nullopt;
 }
 
-files::Result saveSlot(const Store& store, const std::string& name, const savegame::PlayState& state) {
+files::Result saveSlot(const Store& store, const std::string& name, const savegame::KeptState& kept) {
     if (std::optional<std::string> problem = slotNameProblem(name)) return files::Result::failure(*problem);
-    return writeState(slotsFolder(store) / name, state, Sync::DISK);
+    return writeState(slotsFolder(store) / name, kept, Sync::DISK);
 }
 
-std::optional<savegame::PlayState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
+std::optional<savegame::KeptState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
                                             std::string& problem) {
     if (std::optional<std::string> bad = slotNameProblem(name)) {
         problem = *bad;
         return std::nullopt;
     }
-    std::optional<savegame::PlayState> state = readState(slotsFolder(store) / name, identity, problem);
+    std::optional<savegame::KeptState> state = readState(slotsFolder(store) / name, identity, problem);
     if (!state && problem.empty()) {
         problem = "no slot named '";
         problem.append(name).append("'");
@@ -206,18 +212,20 @@ std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity) {
         const std::string name = entry->path().filename().string();
         if (slotNameProblem(name)) continue;
         std::string problem;
-        const std::optional<savegame::PlayState> state = readState(entry->path(), identity, problem);
-        if (state) slots.push_back({name, state->variables.turns, state->variables.score, placeOf(*state)});
+        const std::optional<savegame::KeptState> kept = readState(entry->path(), identity, problem);
+        if (kept)
+            slots.push_back({name, turnsTaken(kept->state.variables.turns, kept->state.reading.awaiting),
+                             kept->state.variables.score, placeOf(kept->state)});
     }
     std::sort(slots.begin(), slots.end(), [](const SlotInfo& a, const SlotInfo& b) { return a.name < b.name; });
     return slots;
 }
 
-files::Result saveAutosave(const Store& store, const savegame::PlayState& state, Sync sync) {
-    return writeState(autosaveFile(store), state, sync);
+files::Result saveAutosave(const Store& store, const savegame::KeptState& kept, Sync sync) {
+    return writeState(autosaveFile(store), kept, sync);
 }
 
-std::optional<savegame::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem) {
+std::optional<savegame::KeptState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem) {
     return readState(autosaveFile(store), identity, problem);
 }
 
