@@ -83,6 +83,23 @@ TEST(PlayBinary, AStateFolderThatCannotBeMadeIsToldOnceAndTheGamePlays) {
     EXPECT_TRUE(ran.out.ends_with("BYE\n"));
 }
 
+TEST(PlayBinary, APlayersCommandLongerThanALineIsSaidToBeTooLong) {
+    // A 10,000-byte slot name is no slot name cut at the line's length.
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    for (const std::size_t length : {std::size_t{4090}, std::size_t{10000}}) {
+        const harness::Ran ran = harness::run({.arguments = {GLOAM_BINARY, "play", "--meta", "--clock", "0"},
+                                               .folder = folder.path,
+                                               .input = "/save " + std::string(length, 'x') + "\n",
+                                               .environment = {{"XDG_STATE_HOME", (folder.path / "state").string()}}});
+        ASSERT_EQ(ran.status, 0);
+        const bool tooLong =
+            ran.out.find("[The line was too long: a player's command has at most 4096 bytes.]\n") != std::string::npos;
+        EXPECT_EQ(tooLong, length > 4096) << length << ":\n" << ran.out;
+        EXPECT_EQ(ran.out.find("this one has") != std::string::npos, length <= 4096) << length;
+    }
+}
+
 TEST(PlayBinary, AFifoOrADeviceAsGlo1IsRefusedAsGloamdeepRefusesIt) {
     for (const std::string make : {"mkfifo glo1", "ln -s /dev/zero glo1", "mkfifo f && ln -s f glo1"}) {
         const harness::Folder folder;

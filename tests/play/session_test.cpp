@@ -480,8 +480,12 @@ TEST(KeptReplies, ResumeUndoRedoAndRestoreShowTheReplyOfTheStateTheyReturnTo) {
     // fresh game.
     play::SessionOptions again = atTerminal(folder);
     again.resume = play::Resume::YES;
-    const Played resumed = playLines({"/quit"}, again, folder);
-    EXPECT_EQ(resumed.out, harness::loadingLine + "[Resumed at turn 1.]\n" + cleft + "?");
+    const Played resumed = playLines({"/transcript t.txt", "/quit"}, again, folder);
+    const std::string shown = harness::loadingLine + "[Resumed at turn 1.]\n" + cleft + "?";
+    EXPECT_EQ(resumed.out.substr(0, shown.size()), shown);
+    EXPECT_TRUE(folder.read("t.txt").starts_with(shown + "/transcript t.txt\n[Writing"))
+        << "the transcript holds what was shown, no more:\n"
+        << folder.read("t.txt");
 }
 
 TEST(KeptReplies, TheTurnIsTheOneTheGamesOwnReportGives) {

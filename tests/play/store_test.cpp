@@ -3,6 +3,8 @@
 // this game refused with one line and left exactly as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -178,9 +180,9 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
         std::int32_t turns, score;
         std::string place;
     } expected[] = {
-        {"Zed", 7, 20, "in the Moth Loft, where pale moths drift like snow. The stair"},
-        {"lit", 7, 20, "in the Moth Loft, where pale moths drift like snow. The stair"},
-        {"start", 0, 0, "on the flank of Hollin Hill, knee-deep in wet heather. A black"},
+        {"Zed", 7, 20, "In the Moth Loft"},
+        {"lit", 7, 20, "In the Moth Loft"},
+        {"start", 0, 0, "On the flank of Hollin Hill"},
     };
     for (std::size_t i = 0; i < slots.size(); ++i) {
         EXPECT_EQ(slots[i].name, expected[i].name);
@@ -189,6 +191,65 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
         EXPECT_EQ(slots[i].place, expected[i].place) << expected[i].name;
     }
     EXPECT_TRUE(play::listSlots(play::Store{folder.path / "none"}, start.loaded.identity).empty());
+}
+
+TEST(Places, EveryPlaceOfTheDemoHasAShortNameThatEndsWhereAPhraseEnds) {
+    // Its first words up to a break in the sentence, whole across the game's
+    // line ends: no name stops at the end of a line ("...the lichen-light
+    // like").
+    const std::string names[] = {
+        "On the flank of Hollin Hill",
+        "In a narrow cleft slick with seep-water",
+        "In the Gloaming Hall",
+        "In a watch lodge hewn from the rock",
+        "In the Whispering Gallery",
+        "On the shore of a black mere that holds the lichen-light like a second sky",
+        "In a hushed chamber whose north wall is one vast carved face",
+        "On a ledge above a chasm lost in blue dusk",
+        "In a round chamber where the lichen-glow pools thickest",
+        "At the foot of a stair that runs on down into black water",
+        "In a chapel half drowned in still water",
+        "In a cramped chamber where the hill's roots hang like an old woman's hair",
+        "In a low crypt of empty niches",
+        "On a stair furred with glowing lichen",
+        "In the Moth Loft",
+        "In an old mine working propped with rotten timbers",
+        "In a hollow heaped with a magpie hoard of pebbles and bones",
+        "On a stone weir",
+        "In the bed of the channel",
+        "In a vault the water fills most days",
+    };
+    savegame::PlayState state = demoAfter("");
+    for (std::size_t place = 0; place < std::size(names); ++place) {
+        state.variables.location = static_cast<std::int32_t>(place);
+        const std::string text = play::placeText(state);
+        EXPECT_EQ(play::placeName(state), names[place]) << text;
+        // The name's words are the text's first words.
+        std::string joined = text;
+        std::replace(joined.begin(), joined.end(), '\n', ' ');
+        EXPECT_EQ(joined.substr(1, names[place].size() - 1), names[place].substr(1)) << text;
+    }
+}
+
+TEST(Places, AShortNameStopsAtAHardLineEnd) {
+    const struct {
+        std::string text;
+        std::string name;
+    } cases[] = {
+        {"in a pit.", "In a pit"},
+        {"in a pit\nwith sides.", "In a pit"},
+        {"\nbelow", ""},
+        {"at the top; the rest", "At the top"},
+        {"in the dark: a hole", "In the dark"},
+        {"in a long hall whose far end is lost in the shadows beyond\nthe lamp, a cold place",
+         "In a long hall "
+         "whose far end is lost in the shadows beyond the lamp"},
+        {"in a long hall whose far end is lost in the shadows beyond\n\nthe lamp",
+         "In a long hall whose far end is "
+         "lost in the shadows beyond"},
+        {"Under the hill", "Under the hill"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(play::shortPlaceName(c.text, 72), c.name) << c.text;
 }
 
 TEST(Store, ThePlaceIsReadAsPlayReadsTheImage) {
@@ -204,12 +265,12 @@ TEST(Store, ThePlaceIsReadAsPlayReadsTheImage) {
         std::string bytes;
         std::string place;
     } cases[] = {
-        {"a text of one line", table, 0x5D00, "in a pit.\r", "in a pit."},
-        {"the first line of several", table, 0x5D00, "in a pit_with sides.\r", "in a pit"},
+        {"a text of one line", table, 0x5D00, "in a pit.\r", "In a pit"},
+        {"the first line of several", table, 0x5D00, "in a pit_with sides.\r", "In a pit"},
         {"a text that starts with a break", table, 0x5D00, "_below\r", ""},
-        {"a text that runs out of the image", table, last - 1, "ab", "ab" + std::string(253, '\0')},
+        {"a text that runs out of the image", table, last - 1, "ab", "Ab" + std::string(253, '\0')},
         {"a table outside the image", 0xFFFE, 0x5D00, "in a pit.\r", std::string(255, '\0')},
-        {"a text with no end", table, 0x5D00, std::string(300, 'x'), std::string(255, 'x')},
+        {"a text with no end", table, 0x5D00, std::string(300, 'x'), "X" + std::string(254, 'x')},
     };
     for (const auto& c : cases) {
         savegame::PlayState state = start;

@@ -322,12 +322,15 @@ TEST(LineEditor, KeepsTheLastThousandLinesButNoEmptyOrRepeatedOnes) {
 }
 
 TEST(LineEditor, AHistoryThatCannotBeReadIsSaidAndNeverWrittenOver) {
-    // A folder, a FIFO (never waited on), a file too large to be a history.
+    // A folder, a FIFO (never waited on), a link to one, the zero device
+    // (never read to its end), a file too large to be a history.
     const harness::Folder folder;
     fs::create_directory(folder.path / "folder");
     ASSERT_EQ(mkfifo((folder.path / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(folder.path / "fifo", folder.path / "to-fifo");
+    fs::create_symlink("/dev/zero", folder.path / "zero");
     folder.write("large", std::string((std::size_t{8} << 20) + 1, 'x'));
-    for (const std::string name : {"folder", "fifo", "large"}) {
+    for (const std::string name : {"folder", "fifo", "to-fifo", "zero", "large"}) {
         const auto before = fs::status(folder.path / name).type();
         const auto size = name == "large" ? fs::file_size(folder.path / name) : 0;
         play::LineEditor editor(folder.path / name, {});

@@ -63,9 +63,10 @@ std::optional<std::string> readStandardLine() {
     int c = std::getchar();
     if (c == EOF) return std::nullopt;
     std::string line;
-    // The game keeps 1,022 bytes of a line; the rest is read and dropped.
+    // The game keeps 1,022 bytes of a line; the rest is read and dropped,
+    // past the one byte that tells the session the line was too long.
     for (; c != EOF && c != '\n'; c = std::getchar()) {
-        if (line.size() < 4096) line.push_back(static_cast<char>(c));
+        if (line.size() <= play::longestLineRead) line.push_back(static_cast<char>(c));
     }
     return line;
 }

@@ -58,7 +58,7 @@ struct SlotInfo {
     std::string name;
     std::int32_t turns = 0;  // as turnsTaken counts them
     std::int32_t score = 0;
-    std::string place;  // the first line of its location's text, without "You are "
+    std::string place;  // its place's short name (placeName)
 };
 
 // Slots live in FOLDER/slots/NAME, the autosave in FOLDER/autosave, the line
@@ -121,6 +121,19 @@ std::filesystem::path historyFile(const Store& store);
 // set, when one is there that cannot be read (not a file, unreadable, over
 // 8 MiB). Such a file is then never written over.
 std::optional<std::vector<std::string>> readHistory(const std::filesystem::path& path, std::string& problem);
+
+// ---- Places (place.cpp) -------------------------------------------------------
+
+// The text of a state's location as play prints it after "You are ", its
+// line breaks ('_') as newlines.
+std::string placeText(const savegame::PlayState& state);
+// A place's short name from that text, for a game written for `width`
+// columns (textWidth): its soft line ends joined, cut at its first ',', '.',
+// ':', ';' or hard line end, the first letter capitalised ("On the flank of
+// Hollin Hill").
+std::string shortPlaceName(std::string_view text, int width);
+// The short name of a state's place.
+std::string placeName(const savegame::PlayState& state);
 
 // ---- The terminal (editor.cpp, wrap.cpp) -------------------------------------
 
@@ -245,6 +258,12 @@ struct Io {
     // then writes only whole lines and hands the rest to readLine.
     bool showsPrompt = false;
 };
+
+// The longest line a session reads whole: a player's command longer than
+// this is refused as too long (the game itself keeps only the first
+// console::maxLineLength bytes of a line). A reader cuts a longer line one
+// byte past it, so that the session can tell.
+inline constexpr std::size_t longestLineRead = 4096;
 
 enum class Resume { ASK, FRESH, YES };
 

@@ -222,6 +222,13 @@ int Session::run() {
 
 bool Session::enter(std::string line) {
     if (options_.meta && !line.empty() && line[0] == '/') {
+        // Cut, its argument would be another one than typed.
+        if (line.size() > longestLineRead) {
+            say("[The line was too long: a player's command has at most " + std::to_string(longestLineRead) +
+                " bytes.]");
+            reshowQuestion();
+            return true;
+        }
         if (line.size() > 1 && line[1] == '/') {
             line.erase(0, 1);
         } else {

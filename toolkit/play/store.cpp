@@ -116,28 +116,6 @@ std::optional<savegame::KeptState> readState(const fs::path& path, std::uint64_t
     return state;
 }
 
-// A byte of a saved image, read as play reads its own: 16-bit addresses, and
-// 0 outside the image.
-int peekSaved(const savegame::PlayState& state, long a) {
-    const auto w = static_cast<database::Address>(a);
-    return database::inImage(w) ? state.loaded.image[w - database::imageStart] : 0;
-}
-
-// The first line of the text that describes the state's location: up to the
-// text's end or its first '_', as play would print it after "You are ".
-std::string placeOf(const savegame::PlayState& state) {
-    const long entry = state.loaded.tables[static_cast<std::size_t>(database::Table::LOCATIONS)] +
-                       long{database::locationEntryWidth} * state.variables.location;
-    const long text = peekSaved(state, entry) + 256 * peekSaved(state, entry + 1);
-    std::string place;
-    for (long a = text; place.size() < database::maxTextLength; ++a) {
-        const int c = peekSaved(state, a);
-        if (c == database::textEnd || c == '_') break;
-        place.push_back(static_cast<char>(c));
-    }
-    return place;
-}
-
 }  // namespace
 
 std::int32_t turnsTaken(std::int32_t turns, console::Awaiting awaiting) {
@@ -215,7 +193,7 @@ std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity) {
         const std::optional<savegame::KeptState> kept = readState(entry->path(), identity, problem);
         if (kept)
             slots.push_back({name, turnsTaken(kept->state.variables.turns, kept->state.reading.awaiting),
-                             kept->state.variables.score, placeOf(kept->state)});
+                             kept->state.variables.score, placeName(kept->state)});
     }
     std::sort(slots.begin(), slots.end(), [](const SlotInfo& a, const SlotInfo& b) { return a.name < b.name; });
     return slots;
