@@ -100,6 +100,36 @@ TEST(PlayBinary, APlayersCommandLongerThanALineIsSaidToBeTooLong) {
     }
 }
 
+TEST(PlayBinary, AReplayedRecordReproducesTheSessionAndAnotherGamesIsRefused) {
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    const std::vector<std::pair<std::string, std::string>> state = {
+        {"XDG_STATE_HOME", (folder.path / "state").string()}};
+    const harness::Ran recorded = harness::run({.arguments = {GLOAM_BINARY, "play", "--meta"},
+                                                .folder = folder.path,
+                                                .input = "n\n/record r.txt\nxyzzy\n/undo\n//e\nxyzzy\n",
+                                                .environment = state});
+    ASSERT_EQ(recorded.status, 0);
+    ASSERT_TRUE(folder.read("r.txt").starts_with("# gloam play record: game ")) << folder.read("r.txt");
+    const harness::Ran replayed = harness::run({.arguments = {GLOAM_BINARY, "play", "--replay", "r.txt"},
+                                                .folder = folder.path,
+                                                .inputFile = "/dev/null",
+                                                .environment = state});
+    EXPECT_EQ(replayed.status, 0);
+    EXPECT_EQ(replayed.out, recorded.out) << "the player's commands are on for a record";
+
+    std::string other = folder.read("r.txt");
+    other.replace(other.find("game ") + 5, 16, "0123456789abcdef");
+    folder.write("other.txt", other);
+    const harness::Ran refused = harness::run({.arguments = {GLOAM_BINARY, "play", "--replay", "other.txt"},
+                                               .folder = folder.path,
+                                               .inputFile = "/dev/null",
+                                               .environment = state});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "gloam play: other.txt is a record of another game (0123456789abcdef)\n");
+}
+
 TEST(PlayBinary, AFifoOrADeviceAsGlo1IsRefusedAsGloamdeepRefusesIt) {
     for (const std::string make : {"mkfifo glo1", "ln -s /dev/zero glo1", "mkfifo f && ln -s f glo1"}) {
         const harness::Folder folder;

@@ -230,22 +230,77 @@ TEST(Transcript, HoldsEverythingShownAndTypedFromTheStart) {
     EXPECT_NE(written.find("take lamp\n"), std::string::npos);
 }
 
-TEST(Record, HoldsTheGamesLinesAndReplaysToTheSameBytes) {
+TEST(Record, HoldsEveryLineAsTypedUnderAHeaderNamingTheGame) {
     const harness::Folder folder;
     play::SessionOptions options = withMeta();
     options.database = demo();
     options.clock = 5;
-    const Played first = playLines({"read note", "/record r.txt", "n", "/undo", "e", "take lamp"}, options, folder);
-    EXPECT_EQ(folder.read("r.txt"), "read note\nn\ne\ntake lamp\n");
+    playLines({"read note", "/record r.txt", "n", "/undo", "//e", "take lamp"}, options, folder);
+    EXPECT_EQ(folder.read("r.txt"), "# gloam play record: game " + play::gameId(database::identityOf(demo())) +
+                                        ", clock 5\nread note\n/record r.txt\nn\n/undo\n//e\ntake lamp\n");
 
-    play::SessionOptions plain;
-    plain.database = demo();
-    plain.clock = 5;
-    play::SessionOptions replaying = plain;
-    replaying.replay = {"read note", "n", "e", "take lamp"};
-    const Played replayed = playLines({}, replaying, folder);
-    const Played typedIn = playLines({"read note", "n", "e", "take lamp"}, plain, folder);
-    EXPECT_EQ(replayed.out, typedIn.out);
+    std::string problem;
+    const std::optional<play::Record> record = play::readRecord(folder.read("r.txt"), problem);
+    ASSERT_TRUE(record) << problem;
+    EXPECT_EQ(record->identity, database::identityOf(demo()));
+    EXPECT_EQ(record->clock, 5);
+    ASSERT_EQ(record->lines.size(), 6u);
+    EXPECT_EQ(record->lines[4].text, "//e");
+}
+
+TEST(Record, ReadsPlainLinesAndRefusesAHeaderThatIsNoRecords) {
+    std::string problem;
+    const std::optional<play::Record> plain = play::readRecord("n\n# a comment\ne\n", problem);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->identity);
+    ASSERT_EQ(plain->lines.size(), 3u);
+    EXPECT_EQ(plain->lines[1].text, "# a comment");
+    const struct {
+        std::string text;
+        std::string problem;
+    } bad[] = {
+        {"# gloam play record: game 12, clock 5\nn\n",
+         "its first line is no record's: # gloam play record: game 12, clock 5"},
+        {"# gloam play record: game 0123456789abcdef, clock soon\n",
+         "its first line is no record's: # gloam play record: game 0123456789abcdef, clock soon"},
+        {"# gloam play record: game 0123456789abcdef, clock per line\n5 n\ne\n", "line 3 has no second before it"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_FALSE(play::readRecord(c.text, problem)) << c.text;
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
+TEST(Record, EachLineRunsAtTheSecondItWasRecordedAt) {
+    // The unknown-word replies are drawn from the clock: each replayed line
+    // draws what the game drew at its second.
+    const std::time_t one = harness::clockFor(3, 1), three = harness::clockFor(3, 3);
+    const auto replyAt = [](std::time_t second) {
+        const std::string out = harness::play(demo(), "xyzzy\n", {}, second).output;
+        const std::size_t start = out.find("\n?") + 2;
+        return out.substr(start, out.find('?', start) + 1 - start);
+    };
+    ASSERT_NE(replyAt(one), replyAt(three));
+    std::string problem;
+    const std::optional<play::Record> record =
+        play::readRecord(play::recordHeader(database::identityOf(demo()), std::nullopt) + std::to_string(one) +
+                             " xyzzy\n" + std::to_string(three) + " xyzzy\n" + std::to_string(one) + " xyzzy\n",
+                         problem);
+    ASSERT_TRUE(record) << problem;
+    play::SessionOptions options = withMeta();
+    options.database = demo();
+    options.replay = record->lines;
+    std::string out;
+    play::Io io;
+    io.readLine = [](const std::string&) { return std::nullopt; };
+    io.writeOut = [&](std::string_view bytes) { out.append(bytes); };
+    io.writeErr = [](std::string_view) {};
+    const harness::Folder folder;
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path);
+    play::runSession(options, io);
+    fs::current_path(before);
+    EXPECT_NE(out.find(replyAt(one) + replyAt(three) + replyAt(one)), std::string::npos) << out;
 }
 
 }  // namespace
@@ -519,6 +574,53 @@ TEST(KeptReplies, TheTurnIsTheOneTheGamesOwnReportGives) {
         EXPECT_NE(resumed.out.find("[Restored 's': turn " + turn + ".]\n"), std::string::npos) << resumed.out;
         EXPECT_TRUE(resumed.after(0).ends_with(c.question)) << resumed.after(0);
     }
+}
+
+TEST(Record, ASessionUsingEveryCommandReplaysToTheSameStateAndTranscript) {
+    const std::vector<std::string> lines = {"/transcript t.txt",
+                                            "/record r.txt",
+                                            "n",
+                                            "/save s",
+                                            "e",
+                                            "/undo",
+                                            "/redo",
+                                            "/restore s",
+                                            "/restore nosuch",
+                                            "//look",
+                                            "/clock 7",
+                                            "xyzzy",
+                                            "/trace on",
+                                            "look",
+                                            "/trace off",
+                                            "/saves",
+                                            "/help",
+                                            "take lamp",
+                                            "/undo 2",
+                                            "/frobnicate",
+                                            "/restart",
+                                            "/undo",
+                                            "/clock",
+                                            "quit",
+                                            "y",
+                                            "/undo",
+                                            "wait",
+                                            "/quit"};
+    const harness::Folder first, again;
+    const Played played = playLines(lines, atTerminal(first), first);
+
+    std::string problem;
+    const std::optional<play::Record> record = play::readRecord(first.read("r.txt"), problem);
+    ASSERT_TRUE(record) << problem;
+    play::SessionOptions replaying = atTerminal(again);
+    replaying.replay = record->lines;
+    replaying.clock = record->clock;
+    const Played replayed = playLines({}, replaying, again);
+    EXPECT_EQ(replayed.out, played.out);
+    EXPECT_EQ(again.read("t.txt"), first.read("t.txt"));
+    EXPECT_NE(first.read("t.txt").find("[No slot named 'nosuch'.]"), std::string::npos);
+    EXPECT_EQ(again.read("r.txt"), first.read("r.txt")) << "its own record made again";
+    EXPECT_EQ(again.read("state/autosave"), first.read("state/autosave")) << "the same state, and reply";
+    EXPECT_FALSE(first.read("state/autosave").empty());
 }
 
 }  // namespace

@@ -138,27 +138,27 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
         err << report.render();
         if (!options.database) return 1;
     }
+    std::optional<play::Record> record;
     if (line->has("--replay")) {
+        const std::string name = line->value("--replay");
         std::string problem;
-        const std::optional<std::string> text =
-            fileio::readFile(line->value("--replay"), loader::maxInputBytes, problem);
-        if (!text) {
-            err << "gloam play: " << problem << '\n';
+        const std::optional<std::string> text = fileio::readFile(name, loader::maxInputBytes, problem);
+        if (text) record = play::readRecord(*text, problem);
+        if (!record) {
+            err << "gloam play: " << (text ? name + ": " : std::string()) << problem << '\n';
             return 1;
         }
-        std::size_t start = 0;
-        while (start < text->size()) {
-            const std::size_t end = std::min(text->find('\n', start), text->size());
-            options.replay.push_back(text->substr(start, end - start));
-            start = end + 1;
-        }
+        options.replay = std::move(record->lines);
+        // Under the clock it was made with, unless told another.
+        if (record->clock && !options.clock) options.clock = record->clock;
     }
     out.flush();
 
     const bool atTerminal = ::isatty(STDIN_FILENO) != 0;
     const char* term = std::getenv("TERM");
     const bool plain = line->has("--plain") || (term != nullptr && std::string_view(term) == "dumb");
-    options.meta = atTerminal || line->has("--meta");
+    // A record holds the player's commands as typed.
+    options.meta = atTerminal || line->has("--meta") || (record && record->identity);
     options.keepsSession = atTerminal;
 
     // The game's identity names its folder; a glo1 that cannot be read is
@@ -173,6 +173,11 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
         : readable       ? fileio::readFile(std::string(database::databaseFileName), loader::maxInputBytes, unread)
                          : std::nullopt;
     const std::uint64_t identity = bytes ? database::identityOf(*bytes) : 0;
+    if (bytes && record && record->identity && *record->identity != identity) {
+        err << "gloam play: " << line->value("--replay")
+            << " is a record of another game (" + play::gameId(*record->identity) + ")\n";
+        return 1;
+    }
     // Slots are the player's commands; the autosave is only kept at a terminal.
     if (options.meta && bytes) {
         options.store = play::storeFor(identity);

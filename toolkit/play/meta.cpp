@@ -96,9 +96,10 @@ bool Session::meta(const std::string& line) {
     } else if (name == "/saves") {
         showSlots();
     } else if (name == "/transcript") {
-        startFile(transcript_, argument, "transcript", shown_);
+        startFile(transcript_, argument, "transcript", "", shown_);
     } else if (name == "/record") {
-        startFile(record_, argument, "record", commands_);
+        // Its lines are typed from the game's start, under its clock then.
+        startFile(record_, argument, "record", recordHeader(database::loaded.identity, options_.clock), commands_);
     } else if (name == "/trace") {
         trace(argument);
     } else if (name == "/clock") {
@@ -251,7 +252,8 @@ bool Session::isGameFile(const std::string& name) const {
            files::sameFile(folder, (options_.store->folder / "slots").string());
 }
 
-void Session::startFile(std::FILE*& file, const std::string& argument, const std::string& kind, std::FILE* kept) {
+void Session::startFile(std::FILE*& file, const std::string& argument, const std::string& kind,
+                        const std::string& header, std::FILE* kept) {
     if (argument.empty()) {
         say("[/" + kind + " takes a file name, or off.]");
         return;
@@ -267,7 +269,7 @@ void Session::startFile(std::FILE*& file, const std::string& argument, const std
         return;
     }
     // The file is made anew through the safe writer, then only appended to.
-    if (const files::Result written = files::write(argument, contentsOf(kept)); !written.ok()) {
+    if (const files::Result written = files::write(argument, header + contentsOf(kept)); !written.ok()) {
         say("[Could not write '" + argument + "': " + written.reason() + ".]");
         return;
     }

@@ -236,6 +236,28 @@ private:
     bool held_ = false;
 };
 
+// ---- Records (record.cpp) ----------------------------------------------------
+
+// A line to type again, with the second the game's clock stood at for it
+// (nothing: the clock as the session has it).
+struct ReplayLine {
+    std::string text;
+    std::optional<std::time_t> second;
+};
+
+struct Record {
+    std::optional<std::uint64_t> identity;  // the game recorded; nothing for plain lines
+    std::optional<std::time_t> clock;       // the clock it stood at throughout, when it was fixed
+    std::vector<ReplayLine> lines;
+};
+
+// The first line of a record of this game, made with the clock fixed at
+// `clock` or, for nothing, the system's (each line then gives its second).
+std::string recordHeader(std::uint64_t identity, std::optional<std::time_t> clock);
+// A record's lines, or those of a file of plain lines; nothing, with
+// `problem` set, when it opens as a record but is not one.
+std::optional<Record> readRecord(std::string_view text, std::string& problem);
+
 // ---- The session (session.cpp, meta.cpp) ------------------------------------
 
 // Where a session's lines come from and its bytes go.
@@ -275,7 +297,7 @@ struct SessionOptions {
     bool ownsKeptGame = true;            // false: another session holds the store's lock, and the kept game is its
     std::optional<std::time_t> clock;    // a fixed clock; nothing: the system's
     std::optional<Store> store;          // where slots and the autosave live; nothing: none
-    std::vector<std::string> replay;     // lines typed before the keyboard takes over
+    std::vector<ReplayLine> replay;      // lines typed before the keyboard takes over
     std::vector<std::string> gameFiles;  // the game's source or database as named: never a transcript or record
     Resume resume = Resume::ASK;
 };

@@ -45,7 +45,7 @@ console::Binding Session::binding() {
         }
         return console::LineRead{inputEnded_ ? console::LineStatus::END : console::LineStatus::WAITING, {}};
     };
-    b.clock = [this] { return clock_ ? *clock_ : std::time(nullptr); };
+    b.clock = [this] { return clockNow(); };
     if (options_.database) {
         const std::string database = *options_.database;
         const auto readFile = b.readFile;
@@ -125,16 +125,25 @@ void Session::keep(std::string_view bytes) {
 
 // ---- Input -----------------------------------------------------------------
 
+std::time_t Session::clockNow() const {
+    if (clock_) return *clock_;
+    return lineClock_ ? *lineClock_ : std::time(nullptr);
+}
+
 std::optional<std::string> Session::nextLine() {
     flushGame();
     std::string prompt = std::exchange(promptLine_, {});
     if (!replay_.empty()) {
-        std::string line = std::move(replay_.front());
+        ReplayLine line = std::move(replay_.front());
         replay_.pop_front();
+        lineClock_ = line.second;
         if (io_.showsPrompt) io_.writeOut(prompt);
-        typed(line, io_.showsPrompt);
-        return line;
+        typed(line.text, io_.showsPrompt);
+        return std::move(line.text);
     }
+    // A line recorded runs at one second, the one its record gives it.
+    lineClock_.reset();
+    if (commands_ && !clock_) lineClock_ = std::time(nullptr);
     std::optional<std::string> line = io_.readLine(prompt);
     if (line) typed(*line, false);
     return line;
@@ -147,18 +156,19 @@ void Session::typed(const std::string& line, bool echo) {
     entry.push_back('\n');
     keep(entry);
     atLineStart_ = true;
+    // A record started with the clock fixed needs no seconds (it names the
+    // clock once); the clock set later by /clock is the line's second too.
+    if (!options_.clock) entry = std::to_string(clockNow()) + ' ' + entry;
+    for (std::FILE* file : {record_, commands_}) {
+        if (file) std::fwrite(entry.data(), 1, entry.size(), file);
+    }
+    if (record_) std::fflush(record_);
 }
 
 void Session::give(std::string line) {
     saveForUndo();
     redo_.clear();
     reply_.clear();
-    for (std::FILE* file : {record_, commands_}) {
-        if (!file) continue;
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fputc('\n', file);
-    }
-    if (record_) std::fflush(record_);
     lineForGame_ = std::move(line);
     gaveLine_ = true;
     interpreter::runStates();
