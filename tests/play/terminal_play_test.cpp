@@ -134,6 +134,20 @@ TEST(PlayAtATerminal, EditsRecallsCompletesAndKeepsTheGame) {
     EXPECT_EQ(again.status(), 0);
 }
 
+TEST(PlayAtATerminal, WithNoGameItSaysWhereItLookedAndHowToPlayTheDemo) {
+    const harness::Folder folder;
+    AtTerminal play(folder);
+    ASSERT_TRUE(
+        play.await("gloam play: there is no glo1 in " + fs::canonical(folder.path).string() + " to play;", false))
+        << play.screen();
+    // The demo built beside this gloam.
+    ASSERT_TRUE(play.await(
+        "as in gloam play " + (fs::path(GLOAM_BINARY).parent_path() / "play/glo1").string() + ", the demo\r\n", false))
+        << play.screen();
+    EXPECT_EQ(play.status(), 1);
+    EXPECT_EQ(play.screen().find("PLEASE WAIT"), std::string::npos) << play.screen();
+}
+
 TEST(PlayAtATerminal, CtrlDAndCtrlCAtTheResumeQuestionLeaveTheKeptGameAsItWas) {
     const harness::Folder folder;
     folder.write("glo1", readWhole(DEMO_DATABASE));

@@ -91,6 +91,31 @@ std::optional<int> widthOption(const CommandLine& line, std::ostream& err) {
     return static_cast<int>(*value);
 }
 
+// Where the demo is: installed beside gloam (PREFIX/bin/gloam,
+// PREFIX/share/gloamdeep/games/gloamdeep/), or built beside it (build/gloam,
+// build/play/glo1); nothing when neither is there.
+std::optional<std::filesystem::path> demoGame() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    const std::filesystem::path folder = self.parent_path();
+    for (const std::filesystem::path& demo :
+         {folder.parent_path() / "share/gloamdeep/games/gloamdeep/gloamdeep.gloam", folder / "play/glo1"}) {
+        if (std::filesystem::is_regular_file(demo, error)) return demo;
+    }
+    return std::nullopt;
+}
+
+// What a player at a terminal is told when there is no game to play.
+std::string noGameHere() {
+    std::error_code error;
+    std::string told = "gloam play: there is no glo1 in " + std::filesystem::current_path(error).string() +
+                       " to play; name a game, as in gloam play ";
+    const std::optional<std::filesystem::path> demo = demoGame();
+    told += demo ? demo->string() : std::string("games/gloamdeep/gloamdeep.gloam (in gloamdeep's source)");
+    return told + ", the demo\n";
+}
+
 }  // namespace
 
 int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
@@ -155,6 +180,13 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     out.flush();
 
     const bool atTerminal = ::isatty(STDIN_FILENO) != 0;
+    // Piped, the game says it as gloamdeep does; a player is told what to do.
+    std::error_code nothing;
+    if (atTerminal && !options.database &&
+        !std::filesystem::exists(std::filesystem::symlink_status(std::string(database::databaseFileName), nothing))) {
+        err << noGameHere();
+        return 1;
+    }
     const char* term = std::getenv("TERM");
     const bool plain = line->has("--plain") || (term != nullptr && std::string_view(term) == "dumb");
     // A record holds the player's commands as typed.
