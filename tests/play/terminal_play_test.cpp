@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "harness.h"
 
@@ -25,10 +28,11 @@ using harness::readWhole;
 // folder inside the folder too.
 class AtTerminal {
 public:
-    explicit AtTerminal(const harness::Folder& folder)
-        : play_({.arguments = {GLOAM_BINARY, "play", "--clock", "0"},
+    explicit AtTerminal(const harness::Folder& folder, const std::vector<std::string>& options = {},
+                        const std::string& term = "xterm")
+        : play_({.arguments = argumentsWith(options),
                  .folder = folder.path,
-                 .environment = {{"TERM", "xterm"}, {"XDG_STATE_HOME", (folder.path / "state").string()}},
+                 .environment = {{"TERM", term}, {"XDG_STATE_HOME", (folder.path / "state").string()}},
                  .terminal = true,
                  .errorsOnTerminal = true}),
           master_(play_.terminal()) {}
@@ -50,6 +54,13 @@ public:
         return true;
     }
     void type(const std::string& keys) { static_cast<void>(::write(master_, keys.data(), keys.size())); }
+    // The terminal takes a new size, as a window resized does.
+    void resize(int rows, int columns) {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ::ioctl(master_, TIOCSWINSZ, &size);
+    }
 
     // The exit status once the program has ended; -1 if it does not within
     // five seconds.
@@ -74,6 +85,12 @@ public:
     }
 
 private:
+    static std::vector<std::string> argumentsWith(const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {GLOAM_BINARY, "play", "--clock", "0"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return arguments;
+    }
+
     bool readSome(std::chrono::steady_clock::time_point deadline) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -121,7 +138,7 @@ TEST(PlayAtATerminal, EditsRecallsCompletesAndKeepsTheGame) {
 
     AtTerminal again(folder);
     ASSERT_TRUE(again.await("Resume your last game? (y/n) ")) << again.screen();
-    EXPECT_TRUE(again.screen().starts_with("PLEASE WAIT FOR THE SECOND PART TO LOAD\r\n"))
+    EXPECT_NE(again.screen().find("PLEASE WAIT FOR THE SECOND PART TO LOAD\r\n"), std::string::npos)
         << "the question is not drawn over the loading line: " << testing::PrintToString(again.screen());
     again.type("y\r");
     // The reply that was on the screen when the game was left, then its prompt.
@@ -132,6 +149,41 @@ TEST(PlayAtATerminal, EditsRecallsCompletesAndKeepsTheGame) {
     EXPECT_EQ(again.screen().find("WELCOME"), std::string::npos) << again.screen();
     again.type("/quit\r");
     EXPECT_EQ(again.status(), 0);
+}
+
+TEST(PlayAtATerminal, AStatusLineOnTheBottomRowAfterEveryCommandAResizeAndCtrlL) {
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    AtTerminal play(folder);
+    ASSERT_TRUE(play.await("\x1b[1;23r", false)) << "the rows above it scroll";
+    ASSERT_TRUE(play.await("\x1b[24;1H\x1b[7m On the flank of Hollin Hill ", false)) << play.screen();
+    ASSERT_TRUE(play.await(" Score: 0   Turns: 0 \x1b[m")) << play.screen();
+    play.type("/transcript t.txt\r");
+    ASSERT_TRUE(play.await("[Writing the transcript")) << play.screen();
+    play.type("n\r");
+    ASSERT_TRUE(play.await("\x1b[24;1H\x1b[7m In a narrow cleft slick with seep-water ", false)) << play.screen();
+    ASSERT_TRUE(play.await(" Score: 0   Turns: 1 \x1b[m")) << play.screen();
+    play.resize(30, 60);
+    ASSERT_TRUE(play.await("\x1b[24;1H\x1b[2K\x1b[1;29r", false)) << "the old row cleared, the region set anew";
+    ASSERT_TRUE(play.await("\x1b[30;1H\x1b[7m In a narrow cleft slick with\xE2\x80\xA6 ", false)) << play.screen();
+    play.type("\x0c");  // Ctrl-L
+    ASSERT_TRUE(play.await("\x1b[H\x1b[2J", false)) << play.screen();
+    ASSERT_TRUE(play.await("\x1b[30;1H\x1b[7m In a narrow cleft", false)) << play.screen();
+    play.type("/quit\r");
+    ASSERT_TRUE(play.await("\x1b[r\x1b[30;1H\x1b[2K", false)) << "the whole screen scrolls again at the end";
+    EXPECT_EQ(play.status(), 0);
+    EXPECT_EQ(folder.read("t.txt").find("Score:"), std::string::npos) << "never in a transcript";
+    EXPECT_EQ(folder.read("t.txt").find('\x1b'), std::string::npos);
+
+    for (const auto& [options, term] :
+         {std::pair<std::vector<std::string>, std::string>{{"--fresh", "--no-status"}, "xterm"},
+          {{"--fresh"}, "dumb"}}) {
+        AtTerminal without(folder, options, term);
+        ASSERT_TRUE(without.await("You can see a folded note", false)) << without.screen();
+        without.type("/quit\r");
+        EXPECT_EQ(without.status(), 0);
+        EXPECT_EQ(without.screen().find("Score:"), std::string::npos) << term << ": " << without.screen();
+    }
 }
 
 TEST(PlayAtATerminal, WithNoGameItSaysWhereItLookedAndHowToPlayTheDemo) {

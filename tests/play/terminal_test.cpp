@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -363,6 +364,34 @@ TEST(LineEditor, KeepsLinesWithoutTrailingBlanksAndAFailedSaveSaysWhy) {
     const files::Result saved = nowhere.saveHistory();
     ASSERT_FALSE(saved.ok());
     EXPECT_FALSE(saved.reason().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StatusLine, ThePlaceAtTheLeftTheScoreAndTurnsAtTheRightInTheWidth) {
+    const struct {
+        std::string place;
+        int columns;
+        std::string text;
+    } cases[] = {
+        {"On the flank of Hollin Hill", 60, " On the flank of Hollin Hill          Score: 20   Turns: 10 "},
+        {"", 40, "                  Score: 20   Turns: 10 "},  // in the dark: no place
+        {"On the shore of a black mere that holds the lichen-light like a second sky", 60,
+         " On the shore of a black mere that\xE2\x80\xA6   Score: 20   Turns: 10 "},
+        {"In the Moth Loft", 41, " In the Moth Loft  Score: 20   Turns: 10 "},
+        {"In the Moth Loft", 40, " In the Moth\xE2\x80\xA6     Score: 20   Turns: 10 "},
+        {"In the Moth Loft", 30, " In\xE2\x80\xA6    Score: 20   Turns: 10 "},
+        {"Inthemothloft", 30, " Inth\xE2\x80\xA6  Score: 20   Turns: 10 "},
+        {"In the Moth Loft", 22, "Score: 20   Turns: 10"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = play::statusText(c.place, 20, 10, c.columns);
+        EXPECT_EQ(text, c.text) << c.place << " at " << c.columns;
+        const auto columns = std::count_if(text.begin(), text.end(), [](char b) { return (b & 0xC0) != 0x80; });
+        EXPECT_LE(columns, c.columns) << c.place << " at " << c.columns;
+    }
 }
 
 }  // namespace

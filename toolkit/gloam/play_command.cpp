@@ -40,6 +40,7 @@ constexpr const char* playHelp =
     "                 wrap them at the terminal's (the default at a terminal)\n"
     "  --no-reflow    keep the game's lines as it broke them\n"
     "  --plain        no line editing and no escape sequences (also when TERM=dumb)\n"
+    "  --no-status    no status line (the place, score and turns) at the bottom\n"
     "  --fresh        start afresh, without offering the kept game\n"
     "  --resume       go on with the kept game without asking\n"
     "  --help         show this help\n";
@@ -130,6 +131,7 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
                          {"--reflow"},
                          {"--no-reflow"},
                          {"--plain"},
+                         {"--no-status"},
                          {"--fresh"},
                          {"--resume"}},
                         0,
@@ -292,9 +294,27 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
         err << "gloam play: " << editor.historyProblem() << "; it is left as it is, and no line history is kept\n";
         err.flush();
     }
+    // The status line, on a terminal tall and wide enough for it.
+    play::StatusLine statusLine;
+    const auto fits = [] { return play::terminalRows(STDOUT_FILENO) >= 3 && play::terminalWidth(STDOUT_FILENO) >= 20; };
+    const bool showsStatus = !line->has("--no-status") && fits();
+    const auto drawStatus = [&statusLine] {
+        const int rows = play::terminalRows(STDOUT_FILENO), columns = play::terminalWidth(STDOUT_FILENO);
+        if (rows != statusLine.rows() || columns != statusLine.columns())
+            writeStandard(statusLine.resize(rows, columns));
+        writeStandard(statusLine.draw(play::statusNow(columns)));
+    };
+    if (showsStatus) {
+        writeStandard(statusLine.open(play::terminalRows(STDOUT_FILENO), play::terminalWidth(STDOUT_FILENO)));
+        editor.onRedraw([&statusLine, &drawStatus, &fits](bool cleared) {
+            if (cleared) statusLine = play::StatusLine();  // the region is set anew
+            if (fits()) drawStatus();
+        });
+    }
     io.showsPrompt = true;
-    io.readLine = [&editor, &flush](const std::string& prompt) {
+    io.readLine = [&editor, &flush, showsStatus, &drawStatus](const std::string& prompt) {
         flush();
+        if (showsStatus) drawStatus();
         std::optional<std::string> typed = editor.readLine(prompt);
         // A failure here is said when leaving, where the whole file is
         // written again.
@@ -309,6 +329,7 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
     };
     status = play::runSession(options, io);
     flush();
+    if (showsStatus) writeStandard(statusLine.close());
     if (keepsHistory) {
         if (const files::Result saved = editor.saveHistory(); !saved.ok()) {
             err << "gloam play: could not keep the line history: " << saved.reason() << '\n';

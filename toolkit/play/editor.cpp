@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
+#include <functional>
 #include <system_error>
 
 #include "play/play.h"
@@ -36,8 +37,12 @@ constexpr int historyLimit = 1000;
 // broken off by any other signal (a hangup, a kill) ends, for the caller to
 // see why.
 volatile std::sig_atomic_t ctrlC = 0;
+// Set when the terminal's size changes: the read goes on, after the
+// editor's hook has drawn what it keeps on the screen again.
+volatile std::sig_atomic_t resized = 0;
 
 void ignoreInterrupt(int) { ctrlC = 1; }
+void noteResize(int) { resized = 1; }
 
 // The thread's locale is `locale` while this lives (none: left as it is).
 class LocaleScope {
@@ -73,6 +78,7 @@ struct Reading {
     std::vector<std::string> words;  // sorted, each once
     std::string prompt;
     sigset_t mask{};  // the signal mask while waiting for a key
+    std::function<void(bool)> redraw;
 };
 
 Reading& readingOf(EditLine* editor) {
@@ -92,6 +98,12 @@ int readCharacter(EditLine* editor, wchar_t* character) {
     std::mbstate_t shift{};
     for (;;) {
         if (ppoll(&ready, 1, nullptr, &readingOf(editor).mask) < 0) {
+            if (errno == EINTR && resized != 0 && ctrlC == 0) {
+                resized = 0;
+                el_resize(editor);
+                if (readingOf(editor).redraw) readingOf(editor).redraw(false);
+                continue;
+            }
             if (errno == EINTR) return -1;
             continue;
         }
@@ -152,6 +164,17 @@ unsigned char complete(EditLine* editor, int) {
     return CC_REDISPLAY;
 }
 
+// Ctrl-L: the screen cleared, what the editor's hook keeps on it drawn
+// again, then the line.
+unsigned char clearScreen(EditLine* editor, int) {
+    FILE* out = nullptr;
+    el_get(editor, EL_GETFP, 1, &out);
+    std::fputs("\x1b[H\x1b[2J", out);
+    std::fflush(out);
+    if (readingOf(editor).redraw) readingOf(editor).redraw(true);
+    return CC_REDISPLAY;
+}
+
 // Ctrl-D: the end of input on an empty line, else the character under the
 // cursor deleted. libedit's own echoes "^D" on ending.
 unsigned char endOrDelete(EditLine* editor, int) {
@@ -170,6 +193,7 @@ struct LineEditor::State {
     std::string historyProblem;  // set when the file there cannot be read: it is then left alone
     Reading reading;
     struct sigaction previousInterrupt {};
+    struct sigaction previousResize {};
     locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     EditLine* editor = nullptr;
     History* history = nullptr;
@@ -197,11 +221,15 @@ LineEditor::LineEditor(std::filesystem::path history, std::vector<std::string> w
     el_set(s.editor, EL_HIST, ::history, s.history);
     el_set(s.editor, EL_ADDFN, "gloam-complete", "Complete the game's word", complete);
     el_set(s.editor, EL_ADDFN, "gloam-end-or-delete", "End the input or delete a character", endOrDelete);
+    el_set(s.editor, EL_ADDFN, "gloam-clear", "Clear the screen", clearScreen);
     const char* const bindings[][2] = {
-        {"^I", "gloam-complete"},      {"^D", "gloam-end-or-delete"}, {"^R", "em-inc-search-prev"},
-        {"^W", "ed-delete-prev-word"}, {"^U", "vi-kill-line-prev"},   {"\\e[H", "ed-move-to-beg"},
-        {"\\eOH", "ed-move-to-beg"},   {"\\e[1~", "ed-move-to-beg"},  {"\\e[F", "ed-move-to-end"},
-        {"\\eOF", "ed-move-to-end"},   {"\\e[4~", "ed-move-to-end"},  {"\\e[3~", "ed-delete-next-char"},
+        {"^I", "gloam-complete"},          {"^D", "gloam-end-or-delete"},
+        {"^R", "em-inc-search-prev"},      {"^L", "gloam-clear"},
+        {"^W", "ed-delete-prev-word"},     {"^U", "vi-kill-line-prev"},
+        {"\\e[H", "ed-move-to-beg"},       {"\\eOH", "ed-move-to-beg"},
+        {"\\e[1~", "ed-move-to-beg"},      {"\\e[F", "ed-move-to-end"},
+        {"\\eOF", "ed-move-to-end"},       {"\\e[4~", "ed-move-to-end"},
+        {"\\e[3~", "ed-delete-next-char"},
     };
     for (const auto& [keys, function] : bindings) el_set(s.editor, EL_BIND, keys, function, nullptr);
 
@@ -216,10 +244,18 @@ LineEditor::LineEditor(std::filesystem::path history, std::vector<std::string> w
     sigemptyset(&ignore.sa_mask);
     ignore.sa_flags = SA_RESTART;
     sigaction(SIGINT, &ignore, &s.previousInterrupt);
+    struct sigaction resize {};
+    resize.sa_handler = noteResize;
+    sigemptyset(&resize.sa_mask);
+    resize.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &resize, &s.previousResize);
 }
+
+void LineEditor::onRedraw(std::function<void(bool cleared)> redraw) { state_->reading.redraw = std::move(redraw); }
 
 LineEditor::~LineEditor() {
     sigaction(SIGINT, &state_->previousInterrupt, nullptr);
+    sigaction(SIGWINCH, &state_->previousResize, nullptr);
     el_end(state_->editor);
     history_end(state_->history);
     if (state_->utf8 != nullptr) freelocale(state_->utf8);
@@ -230,6 +266,7 @@ std::optional<std::string> LineEditor::readLine(const std::string& prompt, bool 
     sigset_t interrupt;
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
+    sigaddset(&interrupt, SIGWINCH);
     sigprocmask(SIG_BLOCK, &interrupt, &state_->reading.mask);
     std::optional<std::string> result;
     const LocaleScope inUtf8(state_->utf8);

@@ -158,6 +158,10 @@ public:
     // clears the line being edited and goes on reading on a fresh line, or,
     // with `interruptEnds`, gives nothing as the end of input does.
     std::optional<std::string> readLine(const std::string& prompt, bool interruptEnds = false);
+    // Called while a line is read when the terminal's size has changed
+    // (false), or Ctrl-L has cleared the screen (true), before the line is
+    // drawn again: for what the caller keeps on the screen, the status line.
+    void onRedraw(std::function<void(bool cleared)> redraw);
     // Adds a line to the history without its trailing blanks (empty lines
     // and repeats of the last one are not kept): true when it was added. At
     // most 1,000 lines are kept.
@@ -203,6 +207,33 @@ private:
     int width_ = 0;
     std::string line_;     // the current line as written so far
     std::string pending_;  // blanks and a word not yet placed
+};
+
+// ---- The status line (status.cpp) -------------------------------------------
+
+// The rows of the terminal on `fd`, or 0 when it is not one.
+int terminalRows(int fd);
+// The status line's text, `columns` wide: the place (none in the dark), cut
+// at a word with "…" to fit, and the score and turns at the right
+// (" On the flank of Hollin Hill      Score: 20   Turns: 10 ").
+std::string statusText(std::string_view place, std::int32_t score, std::int32_t turns, int columns);
+// The status line's text for the game in progress.
+std::string statusNow(int columns);
+
+// The escape sequences that keep a status line on the terminal's bottom
+// row, under a scroll region over the rows above.
+class StatusLine {
+public:
+    std::string open(int rows, int columns);    // the region set, the cursor where it was
+    std::string draw(const std::string& text);  // the row drawn, the cursor where it was
+    std::string resize(int rows, int columns);  // the region set again for a new size
+    std::string close() const;                  // the whole screen scrolls again, the row cleared
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+
+private:
+    int rows_ = 0;
+    int columns_ = 0;
 };
 
 // ---- Reflow (reflow.cpp) -----------------------------------------------------
