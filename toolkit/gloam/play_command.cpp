@@ -288,8 +288,20 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
         return status;
     }
     const bool keepsHistory = options.store && options.ownsKeptGame;
+    // Tab offers the nouns the game has named so far, read off what it shows.
+    std::optional<play::Vocabulary> vocabulary;
+    if (bytes) vocabulary.emplace(*bytes);
+    if (vocabulary) {
+        io.writeOut = [shown = io.writeOut, &vocabulary](std::string_view text) {
+            vocabulary->shown(text);
+            shown(text);
+        };
+    }
+    play::Completions completions{
+        vocabulary ? vocabulary->verbs() : std::vector<std::string>(), play::playerCommands(),
+        [&vocabulary] { return vocabulary ? vocabulary->knownNouns() : std::vector<std::string>(); }};
     play::LineEditor editor(keepsHistory ? play::historyFile(*options.store) : std::filesystem::path(),
-                            bytes ? play::vocabularyOf(*bytes) : std::vector<std::string>());
+                            std::move(completions));
     if (!editor.historyProblem().empty()) {
         err << "gloam play: " << editor.historyProblem() << "; it is left as it is, and no line history is kept\n";
         err.flush();

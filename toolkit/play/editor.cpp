@@ -67,15 +67,9 @@ bool startsWith(const std::string& word, std::string_view prefix) {
     return word.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), word.begin(), sameLetters);
 }
 
-// libedit counts characters where the line holds bytes.
-int characters(std::string_view text) {
-    return static_cast<int>(std::count_if(text.begin(), text.end(),
-                                          [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
-}
-
 // What libedit's callbacks see of the editor.
 struct Reading {
-    std::vector<std::string> words;  // sorted, each once
+    Completions completions;
     std::string prompt;
     sigset_t mask{};  // the signal mask while waiting for a key
     std::function<void(bool)> redraw;
@@ -122,12 +116,24 @@ int readCharacter(EditLine* editor, wchar_t* character) {
     }
 }
 
+// The rest of a word completed in the case of what was typed: capitals
+// when it holds capitals and no small letters ("TA" gives "TAKE").
+std::string inTypedCase(std::string_view typed, std::string_view rest) {
+    const bool capitals = std::any_of(typed.begin(), typed.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+                          std::none_of(typed.begin(), typed.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    std::string out(rest);
+    for (char& c : out) {
+        if (capitals && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
 // Tab: the verb or the noun before the cursor against the game's words. The
 // noun is all the text after the first blank, as the game reads it (a word
 // may hold blanks). One match is completed, a verb with a blank after it for
 // the noun to follow (a noun gets none: the game would take it as part of
 // the noun); several are completed as far as they agree, and listed under
-// the line when that adds nothing.
+// the line in columns when that adds nothing.
 unsigned char complete(EditLine* editor, int) {
     const Reading& reading = readingOf(editor);
     const LineInfo* line = el_line(editor);
@@ -136,8 +142,12 @@ unsigned char complete(EditLine* editor, int) {
     const bool verb = blank == std::string_view::npos;
     const std::string_view typed = before.substr(verb ? 0 : blank + 1);
 
+    const Completions& c = reading.completions;
+    const std::vector<std::string> words = verb      ? (typed.starts_with('/') ? c.commands : c.verbs)
+                                           : c.nouns ? c.nouns()
+                                                     : std::vector<std::string>();
     std::vector<const std::string*> matches;
-    for (const std::string& word : reading.words)
+    for (const std::string& word : words)
         if (startsWith(word, typed)) matches.push_back(&word);
     if (matches.empty()) return CC_REFRESH_BEEP;
 
@@ -151,16 +161,15 @@ unsigned char complete(EditLine* editor, int) {
     }
     if (matches.size() == 1 && verb) replacement += ' ';
     if (replacement.size() > typed.size()) {
-        el_deletestr(editor, characters(typed));
-        el_insertstr(editor, replacement.c_str());
+        el_insertstr(editor, inTypedCase(typed, std::string_view(replacement).substr(typed.size())).c_str());
         return CC_REFRESH;
     }
-    std::string listing;
-    for (const std::string* word : matches) listing.append(listing.empty() ? "\n" : "  ").append(*word);
-    listing += '\n';
+    std::vector<std::string> listed;
+    for (const std::string* word : matches)
+        listed.push_back(std::string(typed) + inTypedCase(typed, word->substr(typed.size())));
     FILE* out = nullptr;
     el_get(editor, EL_GETFP, 1, &out);
-    std::fputs(listing.c_str(), out);
+    std::fputs(("\n" + inColumns(listed, terminalWidth(fileno(out)))).c_str(), out);
     return CC_REDISPLAY;
 }
 
@@ -199,13 +208,10 @@ struct LineEditor::State {
     History* history = nullptr;
 };
 
-LineEditor::LineEditor(std::filesystem::path history, std::vector<std::string> words)
-    : state_(std::make_unique<State>()) {
+LineEditor::LineEditor(std::filesystem::path history, Completions completions) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.historyPath = std::move(history);
-    std::sort(words.begin(), words.end());
-    words.erase(std::unique(words.begin(), words.end()), words.end());
-    s.reading.words = std::move(words);
+    s.reading.completions = std::move(completions);
 
     HistEvent event;
     s.history = history_init();

@@ -1,6 +1,7 @@
 // The player's own commands, the lines that start with '/'. None reaches the
 // game or counts as a turn; each answers in one bracketed line and shows the
 // game's question again.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -13,35 +14,54 @@
 
 namespace play {
 
+namespace {
+
+// Each line of /help with the front ends that have its command.
+struct HelpLine {
+    std::string_view text;
+    bool terminal;
+    bool browser;
+};
+
+constexpr HelpLine helpLines[] = {
+    {" /undo [N]          take back the last command, or the last N", true, true},
+    {" /redo              put back what /undo took", true, true},
+    {" /restart           start the game again (/undo takes that back too)", true, true},
+    {" /save NAME         keep the game in a slot; /restore NAME goes back to it", true, true},
+    {" /saves             list the slots", true, true},
+    {" /transcript FILE   write the session so far to FILE, and go on; /transcript off", true, false},
+    {" /transcript        download the session so far", false, true},
+    {" /record FILE       write the lines typed so far to FILE, and go on; /record off", true, false},
+    {" /trace on|off      show the number of every state the game enters", true, true},
+    {" /clock N           the game's clock stands at N seconds from now on", true, true},
+    {" /quit              leave; at a terminal the game is kept to resume", true, false},
+    {" //TEXT             sends /TEXT to the game", true, true},
+};
+
+}  // namespace
+
 std::string commandsHelp(Front front) {
-    // Each line with the front ends that have its command.
-    struct Line {
-        std::string_view text;
-        bool terminal;
-        bool browser;
-    };
-    constexpr Line lines[] = {
-        {" /undo [N]          take back the last command, or the last N", true, true},
-        {" /redo              put back what /undo took", true, true},
-        {" /restart           start the game again (/undo takes that back too)", true, true},
-        {" /save NAME         keep the game in a slot; /restore NAME goes back to it", true, true},
-        {" /saves             list the slots", true, true},
-        {" /transcript FILE   write the session so far to FILE, and go on; /transcript off", true, false},
-        {" /transcript        download the session so far", false, true},
-        {" /record FILE       write the lines typed so far to FILE, and go on; /record off", true, false},
-        {" /trace on|off      show the number of every state the game enters", true, true},
-        {" /clock N           the game's clock stands at N seconds from now on", true, true},
-        {" /quit              leave; at a terminal the game is kept to resume", true, false},
-        {" //TEXT             sends /TEXT to the game", true, true},
-    };
     std::string help = "[The player's commands:";
-    for (const Line& line : lines) {
+    for (const HelpLine& line : helpLines) {
         if (front == Front::TERMINAL ? !line.terminal : !line.browser) continue;
         help += '\n';
         help += line.text;
     }
     help += ']';
     return help;
+}
+
+std::vector<std::string> playerCommands() {
+    // /restore is told on the line of /save.
+    std::vector<std::string> names = {"/help", "/restore"};
+    for (const HelpLine& line : helpLines) {
+        const std::string_view text = line.text.substr(1);
+        const std::string_view name = text.substr(0, text.find_first_of(" ,"));
+        if (line.terminal && !name.starts_with("//")) names.emplace_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 namespace {

@@ -141,13 +141,21 @@ std::string placeName(const savegame::PlayState& state);
 int terminalWidth(int fd);
 
 // Line editing on a terminal through libedit: the cursor keys, Home/End,
-// Ctrl-A/E/K/U/W, Alt-B/F, history on Up/Down and Ctrl-R, Tab completing the
-// game's words. One editor at a time.
+// Ctrl-A/E/K/U/W, Alt-B/F, history on Up/Down and Ctrl-R, Ctrl-L, Tab
+// completing the game's words. One editor at a time.
+// What Tab completes: a command's first word from `verbs` (from `commands`
+// when it starts with '/'), the rest from `nouns`, asked at each Tab.
+struct Completions {
+    std::vector<std::string> verbs;
+    std::vector<std::string> commands;
+    std::function<std::vector<std::string>()> nouns;
+};
+
 class LineEditor {
 public:
     // History is read from `history` (when it names a file) and written back
-    // through files::replace by saveHistory; `words` are what Tab completes.
-    LineEditor(std::filesystem::path history, std::vector<std::string> words);
+    // through files::replace by saveHistory.
+    LineEditor(std::filesystem::path history, Completions completions);
     ~LineEditor();
     LineEditor(const LineEditor&) = delete;
     LineEditor& operator=(const LineEditor&) = delete;
@@ -333,9 +341,42 @@ struct SessionOptions {
     Resume resume = Resume::ASK;
 };
 
-// The words of a database's vocabulary, sorted, each once: what Tab
-// completes.
+// The words of a database's vocabulary, sorted, each once.
 std::vector<std::string> vocabularyOf(std::string_view database);
+
+// A game's words by their place in a command, for Tab: its verbs and
+// directions, and the nouns the player has met in this session, those
+// named in what the game has shown (the word, or its object's description)
+// and those of objects carried or worn. A noun never met is never offered:
+// it could give a puzzle away.
+class Vocabulary {
+public:
+    explicit Vocabulary(std::string_view database);
+    const std::vector<std::string>& verbs() const;
+    // The game's output, as it is shown.
+    void shown(std::string_view text);
+    // Sorted, each once; which objects are carried is read from the game in
+    // progress.
+    std::vector<std::string> knownNouns() const;
+
+private:
+    struct Noun {
+        std::string lower;  // to find it in the text, in any case
+        std::string text;
+        int object;
+        std::string description;
+        bool seen;
+    };
+    std::vector<std::string> verbs_;
+    std::vector<Noun> nouns_;
+    std::string seenText_;  // the end of the output, where a name may have begun
+};
+
+// Words listed down columns that fit `width`, a line each row.
+std::string inColumns(const std::vector<std::string>& words, int width);
+
+// The player's commands by name ("/undo"), as /help lists them.
+std::vector<std::string> playerCommands();
 
 // Plays one session. The game's files (GSAVE, and glo1 when no database is
 // given) are read and written in the current folder exactly as gloamdeep
