@@ -130,6 +130,21 @@ TEST(PlayBinary, AReplayedRecordReproducesTheSessionAndAnotherGamesIsRefused) {
     EXPECT_EQ(refused.err, "gloam play: other.txt is a record of another game (0123456789abcdef)\n");
 }
 
+TEST(PlayBinary, ASlotPastTheFileSizeLimitFailsAndThePlayGoesOn) {
+    // The limit's signal would end the program; ignored, the write fails.
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    folder.write("in", "n\n/save s\nlook\n");
+    ASSERT_EQ(shellIn(folder, "ulimit -f 8; XDG_STATE_HOME=\"$PWD/state\" '" GLOAM_BINARY
+                              "' play --meta < in > out 2> err; echo $? > rc"),
+              0);
+    EXPECT_EQ(folder.read("rc"), "0\n");
+    const std::string out = folder.read("out");
+    EXPECT_NE(out.find("[Could not save 's': "), std::string::npos) << out;
+    EXPECT_NE(out.find("any earlier save of that name is kept.]"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("BYE\n")) << "the game went on to its end:\n" << out;
+}
+
 TEST(PlayBinary, AFifoOrADeviceAsGlo1IsRefusedAsGloamdeepRefusesIt) {
     for (const std::string make : {"mkfifo glo1", "ln -s /dev/zero glo1", "mkfifo f && ln -s f glo1"}) {
         const harness::Folder folder;
