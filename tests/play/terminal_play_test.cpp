@@ -227,6 +227,29 @@ TEST(PlayAtATerminal, CtrlDAndCtrlCAtTheResumeQuestionLeaveTheKeptGameAsItWas) {
     }
 }
 
+TEST(PlayAtATerminal, PlainTheResumeQuestionStandsOnALineOfItsOwn) {
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    {
+        AtTerminal play(folder, {"--plain"});
+        ASSERT_TRUE(play.await("You can see a folded note", false)) << play.screen();
+        play.type("n\r");
+        ASSERT_TRUE(play.await("brass lantern", false)) << play.screen();
+        play.type("/quit\r");
+        ASSERT_EQ(play.status(), 0);
+    }
+    AtTerminal again(folder, {"--plain"});
+    ASSERT_TRUE(again.await("Resume your last game? (y/n) ", false)) << again.screen();
+    EXPECT_NE(again.screen().find("TO LOAD\r\nResume your last game?"), std::string::npos)
+        << testing::PrintToString(again.screen());
+    again.type("y\r");
+    ASSERT_TRUE(again.await("brass lantern\r\n?", false)) << again.screen();
+    again.type("/quit\r");
+    EXPECT_EQ(again.status(), 0);
+    EXPECT_EQ(again.screen().find("?["), std::string::npos) << testing::PrintToString(again.screen());
+    EXPECT_EQ(again.screen().find('\x1b'), std::string::npos) << "no escape sequence";
+}
+
 TEST(PlayAtATerminal, ASecondSessionOfTheGamePlaysWithoutKeepingIt) {
     const harness::Folder folder;
     folder.write("glo1", readWhole(DEMO_DATABASE));
