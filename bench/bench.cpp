@@ -198,6 +198,8 @@ void BM_KeepTheGame(benchmark::State& state) {
         return;
     }
     const play::Store store{folder};
+    // A reply as long as the demo's longest place with its objects.
+    const std::string reply(600, 'x');
     {
         play::LineEditor editor(play::historyFile(store), {});
         int line = 0;
@@ -205,7 +207,8 @@ void BM_KeepTheGame(benchmark::State& state) {
         for (auto _ : state) {
             const std::string typed = "take lamp " + std::to_string(line++);
             const bool kept =
-                play::saveAutosave(store, savegame::capture(), atExit ? play::Sync::DISK : play::Sync::RENAME).ok();
+                play::saveAutosave(store, {savegame::capture(), reply}, atExit ? play::Sync::DISK : play::Sync::RENAME)
+                    .ok();
             const bool written =
                 atExit ? editor.remember(typed) && editor.saveHistory().ok() : editor.keepLine(typed).ok();
             if (!kept || !written) {

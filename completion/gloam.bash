@@ -41,7 +41,7 @@ _gloam() {
     map)    options='-o --help'; operands= ;;
     test)   options='--clock --help'; operands='*.transcript' ;;
     record) options='-o --clock --help'; operands= ;;
-    play)   options='--trace --meta --clock --replay --width --no-wrap --reflow --no-reflow --plain --fresh --resume --help'
+    play)   options='--trace --meta --clock --replay --width --no-wrap --reflow --no-reflow --plain --no-status --fresh --resume --help'
             operands= ;;
     new)    options='--help'; operands=- ;;
     *) return 0 ;;

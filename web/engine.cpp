@@ -203,18 +203,24 @@ EMSCRIPTEN_KEEPALIVE int web_enter(const char* text, std::size_t size) {
 // Whether the game has ended.
 EMSCRIPTEN_KEEPALIVE int web_ended() { return ended() ? 1 : 0; }
 
-// The whole state of play as bytes (gloam play's state file), as web_result().
-EMSCRIPTEN_KEEPALIVE void web_encode_state() { result = savegame::encodeState(savegame::capture()); }
+// The whole state of play as bytes (gloam play's state file, with the reply
+// on the screen), as web_result().
+EMSCRIPTEN_KEEPALIVE void web_encode_state() {
+    if (!game) return;
+    const savegame::KeptState kept = game->session->current();
+    result = savegame::encodeState(kept.state, kept.reply);
+}
 
-// Goes on from a state the page kept; 0, with nothing changed, when the
-// bytes are not a state of this game.
+// Goes on from a state the page kept (of any format gloam play reads); 0,
+// with nothing changed, when the bytes are not a state of this game. The
+// page shows its kept transcript, which ends in the state's reply.
 EMSCRIPTEN_KEEPALIVE int web_resume(const char* bytes, std::size_t size) {
     if (!game) return 0;
     std::string problem;
-    std::optional<savegame::PlayState> state =
-        savegame::decodeState(bytesAt(bytes, size), database::loaded.identity, problem);
-    if (!state) return 0;
-    savegame::restore(std::move(*state));
+    std::optional<savegame::KeptState> kept =
+        savegame::decodeKeptState(bytesAt(bytes, size), database::loaded.identity, problem);
+    if (!kept) return 0;
+    game->session->goBackTo(std::move(*kept));
     return 1;
 }
 

@@ -32,15 +32,32 @@ void answerSaveToTape();
 void answerRestoreFromTape();
 
 // ---- The state of play as bytes ------------------------------------------
-// A state file: "GLOAMSTATE", a format version, the game's identity, then
-// every member of PlayState but the identity, numbers low byte first.
+// A state file: "GLOAMSTATE", a format version, the game's identity, every
+// member of PlayState but the identity, numbers low byte first, then (from
+// format 2) the reply the game had shown at that state: a 4-byte length and
+// its bytes. Format 1 files, which have no reply, are still read.
 
-inline constexpr std::uint8_t stateFormatVersion = 1;
+inline constexpr std::uint8_t stateFormatVersion = 2;
+// A longer reply is kept by its end (keptReply).
+inline constexpr std::size_t longestReply = 64 * 1024;
 
-std::string encodeState(const PlayState& state);
+// A state as a front end keeps it: with the text the game printed since the
+// command before (its question left out), to be shown again when play goes
+// back to it.
+struct KeptState {
+    PlayState state;
+    std::string reply;
+};
+
+std::string encodeState(const PlayState& state, std::string_view reply = {});
 
 // The state held by the bytes, or nothing (with `problem` saying why) when
-// they are not a state file of this version for the game of this identity.
+// they are not a state file of a version this one reads, for the game of
+// this identity. decodeState gives the state alone.
+std::optional<KeptState> decodeKeptState(std::string_view bytes, std::uint64_t identity, std::string& problem);
 std::optional<PlayState> decodeState(std::string_view bytes, std::uint64_t identity, std::string& problem);
+
+// The last longestReply bytes of a reply at most, from a line's start.
+std::string keptReply(std::string_view reply);
 
 }  // namespace savegame

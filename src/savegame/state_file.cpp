@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "database/database.h"
 #include "savegame/savegame.h"
@@ -18,6 +19,9 @@ constexpr std::string_view magic = "GLOAMSTATE";
 
 // No line the console keeps is longer than this, nor any question.
 constexpr std::uint32_t longestText = 4096;
+
+// The oldest format still read: this release's files without a reply.
+constexpr std::uint64_t firstReadVersion = 1;
 
 // Every member of the state, in file order. Each part is bound member by
 // member, so that a member added to any of them stops the build here until
@@ -139,15 +143,18 @@ struct Reader {
 
 }  // namespace
 
-std::string encodeState(const PlayState& state) {
+std::string encodeState(const PlayState& state, std::string_view reply) {
     std::string out(magic);
     out.push_back(static_cast<char>(stateFormatVersion));
     putNumber(out, state.loaded.identity, 8);
     eachMember(state, Writer{out});
+    const std::string kept = keptReply(reply);
+    putNumber(out, kept.size(), 4);
+    out += kept;
     return out;
 }
 
-std::optional<PlayState> decodeState(std::string_view bytes, std::uint64_t identity, std::string& problem) {
+std::optional<KeptState> decodeKeptState(std::string_view bytes, std::uint64_t identity, std::string& problem) {
     if (bytes.substr(0, magic.size()) != magic) {
         problem = "not a saved state of play";
         return std::nullopt;
@@ -155,24 +162,44 @@ std::optional<PlayState> decodeState(std::string_view bytes, std::uint64_t ident
     Reader reader{bytes.substr(magic.size()), {}};
     const std::uint64_t version = reader.number(1);
     const std::uint64_t savedIdentity = reader.number(8);
-    if (reader.problem.empty() && version != stateFormatVersion) {
-        problem =
-            "the state was saved in format " + std::to_string(version) + ", not " + std::to_string(stateFormatVersion);
+    if (reader.problem.empty() && (version < firstReadVersion || version > stateFormatVersion)) {
+        problem = "the state was saved in format " + std::to_string(version) + ", which this version cannot read";
         return std::nullopt;
     }
     if (reader.problem.empty() && savedIdentity != identity) {
         problem = "the state belongs to another game";
         return std::nullopt;
     }
-    PlayState state;
-    state.loaded.identity = savedIdentity;
-    eachMember(state, reader);
+    KeptState kept;
+    kept.state.loaded.identity = savedIdentity;
+    eachMember(kept.state, reader);
+    if (version >= 2) {
+        const std::uint64_t size = reader.number(4);
+        std::string_view text;
+        if (size > longestReply && reader.problem.empty()) reader.problem = "the state file holds a reply too long";
+        if (reader.take(static_cast<std::size_t>(size), text)) kept.reply.assign(text);
+    }
     if (reader.problem.empty() && !reader.in.empty()) reader.problem = "the state file has bytes past its end";
     if (!reader.problem.empty()) {
         problem = reader.problem;
         return std::nullopt;
     }
-    return state;
+    return kept;
+}
+
+std::optional<PlayState> decodeState(std::string_view bytes, std::uint64_t identity, std::string& problem) {
+    std::optional<KeptState> kept = decodeKeptState(bytes, identity, problem);
+    if (!kept) return std::nullopt;
+    return std::move(kept->state);
+}
+
+std::string keptReply(std::string_view reply) {
+    if (reply.size() <= longestReply) return std::string(reply);
+    std::string_view end = reply.substr(reply.size() - longestReply);
+    // Shown again, it starts at a line's start, not inside a word.
+    const std::size_t line = end.find('\n');
+    if (line != std::string_view::npos) end.remove_prefix(line + 1);
+    return std::string(end);
 }
 
 }  // namespace savegame

@@ -228,7 +228,7 @@ TEST(Completion, BashOffersCommandsOptionsAndFiles) {
         {{"gloam", "build", "--"}, {"--budget", "--werror", "--diagnostics-format", "--help"}},
         {{"gloam", "check", "--diagnostics-format", ""}, {"text", "json"}},
         {{"gloam", "play", "--re"}, {"--reflow", "--replay", "--resume"}},
-        {{"gloam", "play", "--no"}, {"--no-reflow", "--no-wrap"}},
+        {{"gloam", "play", "--no"}, {"--no-reflow", "--no-status", "--no-wrap"}},
         // Sources for build, any file where a database may stand.
         {{"gloam", "build", ""}, {"castle.gloam", "games"}},
         {{"gloam", "build", "--werror", "c"}, {"castle.gloam"}},

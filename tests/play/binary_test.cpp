@@ -83,6 +83,68 @@ TEST(PlayBinary, AStateFolderThatCannotBeMadeIsToldOnceAndTheGamePlays) {
     EXPECT_TRUE(ran.out.ends_with("BYE\n"));
 }
 
+TEST(PlayBinary, APlayersCommandLongerThanALineIsSaidToBeTooLong) {
+    // A 10,000-byte slot name is no slot name cut at the line's length.
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    for (const std::size_t length : {std::size_t{4090}, std::size_t{10000}}) {
+        const harness::Ran ran = harness::run({.arguments = {GLOAM_BINARY, "play", "--meta", "--clock", "0"},
+                                               .folder = folder.path,
+                                               .input = "/save " + std::string(length, 'x') + "\n",
+                                               .environment = {{"XDG_STATE_HOME", (folder.path / "state").string()}}});
+        ASSERT_EQ(ran.status, 0);
+        const bool tooLong =
+            ran.out.find("[The line was too long: a player's command has at most 4096 bytes.]\n") != std::string::npos;
+        EXPECT_EQ(tooLong, length > 4096) << length << ":\n" << ran.out;
+        EXPECT_EQ(ran.out.find("this one has") != std::string::npos, length <= 4096) << length;
+    }
+}
+
+TEST(PlayBinary, AReplayedRecordReproducesTheSessionAndAnotherGamesIsRefused) {
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    const std::vector<std::pair<std::string, std::string>> state = {
+        {"XDG_STATE_HOME", (folder.path / "state").string()}};
+    const harness::Ran recorded = harness::run({.arguments = {GLOAM_BINARY, "play", "--meta"},
+                                                .folder = folder.path,
+                                                .input = "n\n/record r.txt\nxyzzy\n/undo\n//e\nxyzzy\n",
+                                                .environment = state});
+    ASSERT_EQ(recorded.status, 0);
+    ASSERT_TRUE(folder.read("r.txt").starts_with("# gloam play record: game ")) << folder.read("r.txt");
+    const harness::Ran replayed = harness::run({.arguments = {GLOAM_BINARY, "play", "--replay", "r.txt"},
+                                                .folder = folder.path,
+                                                .inputFile = "/dev/null",
+                                                .environment = state});
+    EXPECT_EQ(replayed.status, 0);
+    EXPECT_EQ(replayed.out, recorded.out) << "the player's commands are on for a record";
+
+    std::string other = folder.read("r.txt");
+    other.replace(other.find("game ") + 5, 16, "0123456789abcdef");
+    folder.write("other.txt", other);
+    const harness::Ran refused = harness::run({.arguments = {GLOAM_BINARY, "play", "--replay", "other.txt"},
+                                               .folder = folder.path,
+                                               .inputFile = "/dev/null",
+                                               .environment = state});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "gloam play: other.txt is a record of another game (0123456789abcdef)\n");
+}
+
+TEST(PlayBinary, ASlotPastTheFileSizeLimitFailsAndThePlayGoesOn) {
+    // The limit's signal would end the program; ignored, the write fails.
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    folder.write("in", "n\n/save s\nlook\n");
+    ASSERT_EQ(shellIn(folder, "ulimit -f 8; XDG_STATE_HOME=\"$PWD/state\" '" GLOAM_BINARY
+                              "' play --meta < in > out 2> err; echo $? > rc"),
+              0);
+    EXPECT_EQ(folder.read("rc"), "0\n");
+    const std::string out = folder.read("out");
+    EXPECT_NE(out.find("[Could not save 's': "), std::string::npos) << out;
+    EXPECT_NE(out.find("any earlier save of that name is kept.]"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("BYE\n")) << "the game went on to its end:\n" << out;
+}
+
 TEST(PlayBinary, AFifoOrADeviceAsGlo1IsRefusedAsGloamdeepRefusesIt) {
     for (const std::string make : {"mkfifo glo1", "ln -s /dev/zero glo1", "mkfifo f && ln -s f glo1"}) {
         const harness::Folder folder;

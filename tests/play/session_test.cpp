@@ -31,6 +31,10 @@ struct Played {
     int status = 0;
     std::vector<savegame::PlayState> states;  // at each read, before the line is typed
     std::vector<std::string> autosaves;       // the autosave's bytes at each read ("" when there is none)
+    std::vector<std::size_t> outAt;           // the output's size at each read
+
+    // What the output shows after line `k` is typed, up to the next read.
+    std::string after(std::size_t k) const { return out.substr(outAt[k], outAt[k + 1] - outAt[k]); }
 };
 
 // The clock stands at 0 unless the options set it, as harness::play's does.
@@ -41,6 +45,7 @@ Played playLines(const std::vector<std::string>& lines, play::SessionOptions opt
     play::Io io;
     io.readLine = [&](const std::string&) -> std::optional<std::string> {
         p.states.push_back(savegame::capture());
+        p.outAt.push_back(p.out.size());
         p.autosaves.push_back(harness::readWhole(folder.path / "state/autosave"));
         if (next >= lines.size()) return std::nullopt;
         p.screen += lines[next] + "\n";
@@ -106,8 +111,8 @@ TEST(Undo, PutsBackTheWholeStateAndRedoTheStateAfter) {
     EXPECT_TRUE(p.states[4] == p.states[2]) << "/undo: the state before take lamp";
     EXPECT_TRUE(p.states[5] == p.states[3]) << "/redo: the state after it";
     EXPECT_TRUE(p.states[6] == p.states[1]) << "/undo 2";
-    EXPECT_NE(p.out.find("[Took back one command.]\n?"), std::string::npos) << p.out;
-    EXPECT_NE(p.out.find("[Took back 2 commands.]\n?"), std::string::npos);
+    EXPECT_TRUE(p.after(3).starts_with("[Took back one command.]\n")) << p.after(3);
+    EXPECT_TRUE(p.after(5).starts_with("[Took back 2 commands.]\n")) << p.after(5);
     EXPECT_EQ(p.states[6].variables.turns, p.states[1].variables.turns) << "no meta-command counts as a turn";
 }
 
@@ -225,22 +230,77 @@ TEST(Transcript, HoldsEverythingShownAndTypedFromTheStart) {
     EXPECT_NE(written.find("take lamp\n"), std::string::npos);
 }
 
-TEST(Record, HoldsTheGamesLinesAndReplaysToTheSameBytes) {
+TEST(Record, HoldsEveryLineAsTypedUnderAHeaderNamingTheGame) {
     const harness::Folder folder;
     play::SessionOptions options = withMeta();
     options.database = demo();
     options.clock = 5;
-    const Played first = playLines({"read note", "/record r.txt", "n", "/undo", "e", "take lamp"}, options, folder);
-    EXPECT_EQ(folder.read("r.txt"), "read note\nn\ne\ntake lamp\n");
+    playLines({"read note", "/record r.txt", "n", "/undo", "//e", "take lamp"}, options, folder);
+    EXPECT_EQ(folder.read("r.txt"), "# gloam play record: game " + play::gameId(database::identityOf(demo())) +
+                                        ", clock 5\nread note\n/record r.txt\nn\n/undo\n//e\ntake lamp\n");
 
-    play::SessionOptions plain;
-    plain.database = demo();
-    plain.clock = 5;
-    play::SessionOptions replaying = plain;
-    replaying.replay = {"read note", "n", "e", "take lamp"};
-    const Played replayed = playLines({}, replaying, folder);
-    const Played typedIn = playLines({"read note", "n", "e", "take lamp"}, plain, folder);
-    EXPECT_EQ(replayed.out, typedIn.out);
+    std::string problem;
+    const std::optional<play::Record> record = play::readRecord(folder.read("r.txt"), problem);
+    ASSERT_TRUE(record) << problem;
+    EXPECT_EQ(record->identity, database::identityOf(demo()));
+    EXPECT_EQ(record->clock, 5);
+    ASSERT_EQ(record->lines.size(), 6u);
+    EXPECT_EQ(record->lines[4].text, "//e");
+}
+
+TEST(Record, ReadsPlainLinesAndRefusesAHeaderThatIsNoRecords) {
+    std::string problem;
+    const std::optional<play::Record> plain = play::readRecord("n\n# a comment\ne\n", problem);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->identity);
+    ASSERT_EQ(plain->lines.size(), 3u);
+    EXPECT_EQ(plain->lines[1].text, "# a comment");
+    const struct {
+        std::string text;
+        std::string problem;
+    } bad[] = {
+        {"# gloam play record: game 12, clock 5\nn\n",
+         "its first line is no record's: # gloam play record: game 12, clock 5"},
+        {"# gloam play record: game 0123456789abcdef, clock soon\n",
+         "its first line is no record's: # gloam play record: game 0123456789abcdef, clock soon"},
+        {"# gloam play record: game 0123456789abcdef, clock per line\n5 n\ne\n", "line 3 has no second before it"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_FALSE(play::readRecord(c.text, problem)) << c.text;
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
+TEST(Record, EachLineRunsAtTheSecondItWasRecordedAt) {
+    // The unknown-word replies are drawn from the clock: each replayed line
+    // draws what the game drew at its second.
+    const std::time_t one = harness::clockFor(3, 1), three = harness::clockFor(3, 3);
+    const auto replyAt = [](std::time_t second) {
+        const std::string out = harness::play(demo(), "xyzzy\n", {}, second).output;
+        const std::size_t start = out.find("\n?") + 2;
+        return out.substr(start, out.find('?', start) + 1 - start);
+    };
+    ASSERT_NE(replyAt(one), replyAt(three));
+    std::string problem;
+    const std::optional<play::Record> record =
+        play::readRecord(play::recordHeader(database::identityOf(demo()), std::nullopt) + std::to_string(one) +
+                             " xyzzy\n" + std::to_string(three) + " xyzzy\n" + std::to_string(one) + " xyzzy\n",
+                         problem);
+    ASSERT_TRUE(record) << problem;
+    play::SessionOptions options = withMeta();
+    options.database = demo();
+    options.replay = record->lines;
+    std::string out;
+    play::Io io;
+    io.readLine = [](const std::string&) { return std::nullopt; };
+    io.writeOut = [&](std::string_view bytes) { out.append(bytes); };
+    io.writeErr = [](std::string_view) {};
+    const harness::Folder folder;
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path);
+    play::runSession(options, io);
+    fs::current_path(before);
+    EXPECT_NE(out.find(replyAt(one) + replyAt(three) + replyAt(one)), std::string::npos) << out;
 }
 
 }  // namespace
@@ -265,7 +325,7 @@ TEST(Autosave, LeavingMidGameKeepsItAndTheNextSessionResumes) {
     play::SessionOptions again = atTerminal(folder);
     const Played asked = playLines({"y", "/quit"}, again, folder);
     EXPECT_NE(asked.out.find("Resume your last game? (y/n) "), std::string::npos);
-    EXPECT_NE(asked.out.find("[Resumed at turn 3.]\n?"), std::string::npos) << asked.out;
+    EXPECT_NE(asked.out.find("[Resumed at turn 2.]\n"), std::string::npos) << asked.out;
     ASSERT_GE(asked.states.size(), 2u);
     EXPECT_TRUE(asked.states[1] == left) << "the game as it was left";
 
@@ -446,9 +506,121 @@ TEST(Slots, SaveAndRestoreGoBackToTheSameState) {
     ASSERT_EQ(p.states.size(), 8u);
     EXPECT_TRUE(p.states[5] == p.states[1]) << "restored to the state saved";
     EXPECT_NE(p.out.find("[Saved as 'here'.]"), std::string::npos);
-    EXPECT_NE(p.out.find("[Saved games:\n here: turn 2, score 0, "), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("[Saved games:\n here: turn 1, score 0, "), std::string::npos) << p.out;
     EXPECT_NE(p.out.find("[No slot named 'nowhere'.]"), std::string::npos);
-    EXPECT_NE(p.out.find("[Restored 'here': turn 2.]"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("[Restored 'here': turn 1.]"), std::string::npos) << p.out;
+}
+
+TEST(KeptReplies, ResumeUndoRedoAndRestoreShowTheReplyOfTheStateTheyReturnTo) {
+    // Each notice is followed by the reply that was on the screen at the
+    // state it returns to, then the game's prompt once.
+    const harness::Folder folder;
+    const Played p = playLines({"n", "/save here", "e", "take lamp", "/undo", "/undo", "/redo", "/restore here"},
+                               atTerminal(folder), folder);
+    ASSERT_EQ(p.outAt.size(), 9u);
+    const auto reply = [&](std::size_t line) {
+        const std::string shown = p.after(line);
+        EXPECT_TRUE(shown.ends_with("?")) << shown;
+        return shown.substr(0, shown.size() - 1);
+    };
+    const std::string cleft = reply(0), wrongWay = reply(2);
+    ASSERT_NE(cleft.find("narrow cleft"), std::string::npos) << cleft;
+    ASSERT_NE(wrongWay, cleft);
+    EXPECT_EQ(p.after(4), "[Took back one command.]\n" + wrongWay + "?");
+    EXPECT_EQ(p.after(5), "[Took back one command.]\n" + cleft + "?");
+    EXPECT_EQ(p.after(6), "[Put back one command.]\n" + wrongWay + "?");
+    EXPECT_EQ(p.after(7), "[Restored 'here': turn 1.]\n" + cleft + "?");
+
+    // Left there, the next session shows that reply again, and nothing of a
+    // fresh game.
+    play::SessionOptions again = atTerminal(folder);
+    again.resume = play::Resume::YES;
+    const Played resumed = playLines({"/transcript t.txt", "/quit"}, again, folder);
+    const std::string shown = harness::loadingLine + "[Resumed at turn 1.]\n" + cleft + "?";
+    EXPECT_EQ(resumed.out.substr(0, shown.size()), shown);
+    EXPECT_TRUE(folder.read("t.txt").starts_with(shown + "/transcript t.txt\n[Writing"))
+        << "the transcript holds what was shown, no more:\n"
+        << folder.read("t.txt");
+}
+
+TEST(KeptReplies, TheTurnIsTheOneTheGamesOwnReportGives) {
+    // Resumed right after the score report, or at the question of a quit:
+    // the notice, /saves and /restore count the turns as the report does.
+    const struct {
+        std::vector<std::string> lines;
+        int turn;
+        std::string question;
+    } cases[] = {
+        {{"n", "wait", "score"}, 3, "?"},
+        {{"score"}, 1, "?"},
+        {{"n", "score", "quit"}, 3, "Are you sure you want to quit now?"},
+        {{}, 0, "?"},
+    };
+    for (const auto& c : cases) {
+        const harness::Folder folder;
+        std::vector<std::string> lines = c.lines;
+        lines.push_back("/save s");
+        const Played first = playLines(lines, atTerminal(folder), folder);
+        if (!c.lines.empty() && c.lines.back() == "score") {
+            EXPECT_NE(first.out.find("You have taken " + std::to_string(c.turn) + " turns"), std::string::npos)
+                << first.out;
+        }
+        const std::string turn = std::to_string(c.turn);
+        play::SessionOptions again = atTerminal(folder);
+        again.resume = play::Resume::YES;
+        const Played resumed = playLines({"/saves", "/restore s"}, again, folder);
+        EXPECT_NE(resumed.out.find("[Resumed at turn " + turn + ".]\n"), std::string::npos) << resumed.out;
+        EXPECT_NE(resumed.out.find(" s: turn " + turn + ","), std::string::npos) << resumed.out;
+        EXPECT_NE(resumed.out.find("[Restored 's': turn " + turn + ".]\n"), std::string::npos) << resumed.out;
+        EXPECT_TRUE(resumed.after(0).ends_with(c.question)) << resumed.after(0);
+    }
+}
+
+TEST(Record, ASessionUsingEveryCommandReplaysToTheSameStateAndTranscript) {
+    const std::vector<std::string> lines = {"/transcript t.txt",
+                                            "/record r.txt",
+                                            "n",
+                                            "/save s",
+                                            "e",
+                                            "/undo",
+                                            "/redo",
+                                            "/restore s",
+                                            "/restore nosuch",
+                                            "//look",
+                                            "/clock 7",
+                                            "xyzzy",
+                                            "/trace on",
+                                            "look",
+                                            "/trace off",
+                                            "/saves",
+                                            "/help",
+                                            "take lamp",
+                                            "/undo 2",
+                                            "/frobnicate",
+                                            "/restart",
+                                            "/undo",
+                                            "/clock",
+                                            "quit",
+                                            "y",
+                                            "/undo",
+                                            "wait",
+                                            "/quit"};
+    const harness::Folder first, again;
+    const Played played = playLines(lines, atTerminal(first), first);
+
+    std::string problem;
+    const std::optional<play::Record> record = play::readRecord(first.read("r.txt"), problem);
+    ASSERT_TRUE(record) << problem;
+    play::SessionOptions replaying = atTerminal(again);
+    replaying.replay = record->lines;
+    replaying.clock = record->clock;
+    const Played replayed = playLines({}, replaying, again);
+    EXPECT_EQ(replayed.out, played.out);
+    EXPECT_EQ(again.read("t.txt"), first.read("t.txt"));
+    EXPECT_NE(first.read("t.txt").find("[No slot named 'nosuch'.]"), std::string::npos);
+    EXPECT_EQ(again.read("r.txt"), first.read("r.txt")) << "its own record made again";
+    EXPECT_EQ(again.read("state/autosave"), first.read("state/autosave")) << "the same state, and reply";
+    EXPECT_FALSE(first.read("state/autosave").empty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // this game refused with one line and left exactly as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -131,24 +133,26 @@ TEST(Store, ASavedSlotLoadsAsTheStateItWasSavedFrom) {
     ASSERT_FALSE(start == later);
     const std::uint64_t identity = start.loaded.identity;
 
-    ASSERT_TRUE(play::saveSlot(store, "one", start).ok());
-    EXPECT_EQ(folder.read("deep/store/slots/one"), savegame::encodeState(start));
+    ASSERT_TRUE(play::saveSlot(store, "one", {start, "\nYou are on the flank\n"}).ok());
+    EXPECT_EQ(folder.read("deep/store/slots/one"), savegame::encodeState(start, "\nYou are on the flank\n"));
     std::string problem;
-    std::optional<savegame::PlayState> loaded = play::loadSlot(store, "one", identity, problem);
+    std::optional<savegame::KeptState> loaded = play::loadSlot(store, "one", identity, problem);
     ASSERT_TRUE(loaded) << problem;
-    EXPECT_TRUE(*loaded == start);
+    EXPECT_TRUE(loaded->state == start);
+    EXPECT_EQ(loaded->reply, "\nYou are on the flank\n");
 
     // A second save of the name replaces the first.
-    ASSERT_TRUE(play::saveSlot(store, "one", later).ok());
+    ASSERT_TRUE(play::saveSlot(store, "one", {later, ""}).ok());
     loaded = play::loadSlot(store, "one", identity, problem);
     ASSERT_TRUE(loaded) << problem;
-    EXPECT_TRUE(*loaded == later);
+    EXPECT_TRUE(loaded->state == later);
+    EXPECT_EQ(loaded->reply, "");
 
     EXPECT_FALSE(play::loadSlot(store, "two", identity, problem));
     EXPECT_EQ(problem, "no slot named 'two'");
     EXPECT_FALSE(play::loadSlot(store, "../autosave", identity, problem));
     EXPECT_EQ(problem, "a slot name cannot hold '/'");
-    EXPECT_EQ(play::saveSlot(store, "", start).reason(), "a slot needs a name");
+    EXPECT_EQ(play::saveSlot(store, "", {start, ""}).reason(), "a slot needs a name");
 }
 
 TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
@@ -157,16 +161,16 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
     const savegame::PlayState start = demoAfter("");
     // Two turns more, and lighting the lantern gives the first points.
     const savegame::PlayState lit = demoAfter("n\ntake lantern\nn\nu\nu\ntake tinderbox\nlight lantern\n");
-    ASSERT_TRUE(play::saveSlot(store, "start", start).ok());
-    ASSERT_TRUE(play::saveSlot(store, "lit", lit).ok());
-    ASSERT_TRUE(play::saveSlot(store, "Zed", lit).ok());
+    ASSERT_TRUE(play::saveSlot(store, "start", {start, ""}).ok());
+    ASSERT_TRUE(play::saveSlot(store, "lit", {lit, ""}).ok());
+    ASSERT_TRUE(play::saveSlot(store, "Zed", {lit, ""}).ok());
     // Not slots: a subfolder, a hidden temporary file of the safe writer,
     // another game's state and garbage.
     fs::create_directory(folder.path / "slots" / "folder");
     folder.write("slots/.lit.a1b2c3", savegame::encodeState(lit));
     savegame::PlayState other = lit;
     other.loaded.identity ^= 1;
-    ASSERT_TRUE(play::saveSlot(store, "other", other).ok());
+    ASSERT_TRUE(play::saveSlot(store, "other", {other, ""}).ok());
     folder.write("slots/garbage", "not a state");
 
     const std::vector<play::SlotInfo> slots = play::listSlots(store, start.loaded.identity);
@@ -176,9 +180,9 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
         std::int32_t turns, score;
         std::string place;
     } expected[] = {
-        {"Zed", 8, 20, "in the Moth Loft, where pale moths drift like snow. The stair"},
-        {"lit", 8, 20, "in the Moth Loft, where pale moths drift like snow. The stair"},
-        {"start", 1, 0, "on the flank of Hollin Hill, knee-deep in wet heather. A black"},
+        {"Zed", 7, 20, "In the Moth Loft"},
+        {"lit", 7, 20, "In the Moth Loft"},
+        {"start", 0, 0, "On the flank of Hollin Hill"},
     };
     for (std::size_t i = 0; i < slots.size(); ++i) {
         EXPECT_EQ(slots[i].name, expected[i].name);
@@ -187,6 +191,65 @@ TEST(Store, TheListGivesEachSlotsTurnsScoreAndPlace) {
         EXPECT_EQ(slots[i].place, expected[i].place) << expected[i].name;
     }
     EXPECT_TRUE(play::listSlots(play::Store{folder.path / "none"}, start.loaded.identity).empty());
+}
+
+TEST(Places, EveryPlaceOfTheDemoHasAShortNameThatEndsWhereAPhraseEnds) {
+    // Its first words up to a break in the sentence, whole across the game's
+    // line ends: no name stops at the end of a line ("...the lichen-light
+    // like").
+    const std::string names[] = {
+        "On the flank of Hollin Hill",
+        "In a narrow cleft slick with seep-water",
+        "In the Gloaming Hall",
+        "In a watch lodge hewn from the rock",
+        "In the Whispering Gallery",
+        "On the shore of a black mere that holds the lichen-light like a second sky",
+        "In a hushed chamber whose north wall is one vast carved face",
+        "On a ledge above a chasm lost in blue dusk",
+        "In a round chamber where the lichen-glow pools thickest",
+        "At the foot of a stair that runs on down into black water",
+        "In a chapel half drowned in still water",
+        "In a cramped chamber where the hill's roots hang like an old woman's hair",
+        "In a low crypt of empty niches",
+        "On a stair furred with glowing lichen",
+        "In the Moth Loft",
+        "In an old mine working propped with rotten timbers",
+        "In a hollow heaped with a magpie hoard of pebbles and bones",
+        "On a stone weir",
+        "In the bed of the channel",
+        "In a vault the water fills most days",
+    };
+    savegame::PlayState state = demoAfter("");
+    for (std::size_t place = 0; place < std::size(names); ++place) {
+        state.variables.location = static_cast<std::int32_t>(place);
+        const std::string text = play::placeText(state);
+        EXPECT_EQ(play::placeName(state), names[place]) << text;
+        // The name's words are the text's first words.
+        std::string joined = text;
+        std::replace(joined.begin(), joined.end(), '\n', ' ');
+        EXPECT_EQ(joined.substr(1, names[place].size() - 1), names[place].substr(1)) << text;
+    }
+}
+
+TEST(Places, AShortNameStopsAtAHardLineEnd) {
+    const struct {
+        std::string text;
+        std::string name;
+    } cases[] = {
+        {"in a pit.", "In a pit"},
+        {"in a pit\nwith sides.", "In a pit"},
+        {"\nbelow", ""},
+        {"at the top; the rest", "At the top"},
+        {"in the dark: a hole", "In the dark"},
+        {"in a long hall whose far end is lost in the shadows beyond\nthe lamp, a cold place",
+         "In a long hall "
+         "whose far end is lost in the shadows beyond the lamp"},
+        {"in a long hall whose far end is lost in the shadows beyond\n\nthe lamp",
+         "In a long hall whose far end is "
+         "lost in the shadows beyond"},
+        {"Under the hill", "Under the hill"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(play::shortPlaceName(c.text, 72), c.name) << c.text;
 }
 
 TEST(Store, ThePlaceIsReadAsPlayReadsTheImage) {
@@ -202,12 +265,12 @@ TEST(Store, ThePlaceIsReadAsPlayReadsTheImage) {
         std::string bytes;
         std::string place;
     } cases[] = {
-        {"a text of one line", table, 0x5D00, "in a pit.\r", "in a pit."},
-        {"the first line of several", table, 0x5D00, "in a pit_with sides.\r", "in a pit"},
+        {"a text of one line", table, 0x5D00, "in a pit.\r", "In a pit"},
+        {"the first line of several", table, 0x5D00, "in a pit_with sides.\r", "In a pit"},
         {"a text that starts with a break", table, 0x5D00, "_below\r", ""},
-        {"a text that runs out of the image", table, last - 1, "ab", "ab" + std::string(253, '\0')},
+        {"a text that runs out of the image", table, last - 1, "ab", "Ab" + std::string(253, '\0')},
         {"a table outside the image", 0xFFFE, 0x5D00, "in a pit.\r", std::string(255, '\0')},
-        {"a text with no end", table, 0x5D00, std::string(300, 'x'), std::string(255, 'x')},
+        {"a text with no end", table, 0x5D00, std::string(300, 'x'), "X" + std::string(254, 'x')},
     };
     for (const auto& c : cases) {
         savegame::PlayState state = start;
@@ -221,7 +284,7 @@ TEST(Store, ThePlaceIsReadAsPlayReadsTheImage) {
         }
         const harness::Folder folder;
         const play::Store store{folder.path};
-        ASSERT_TRUE(play::saveSlot(store, "s", state).ok());
+        ASSERT_TRUE(play::saveSlot(store, "s", {state, ""}).ok());
         const std::vector<play::SlotInfo> slots = play::listSlots(store, state.loaded.identity);
         ASSERT_EQ(slots.size(), 1u) << c.label;
         EXPECT_EQ(slots[0].place, c.place) << c.label;
@@ -234,7 +297,7 @@ TEST(Store, AFileThatIsNoStateOfThisGameIsRefusedAndLeftAsItIs) {
     savegame::PlayState other = start;
     other.loaded.identity ^= 1;
     std::string newer = good;
-    newer[10] = 2;  // the format version, after "GLOAMSTATE"
+    newer[10] = 3;  // the format version, after "GLOAMSTATE"
     const struct {
         std::string label;
         std::string bytes;
@@ -242,7 +305,7 @@ TEST(Store, AFileThatIsNoStateOfThisGameIsRefusedAndLeftAsItIs) {
     } cases[] = {
         {"truncated", good.substr(0, good.size() / 2), "the state file is cut short"},
         {"another game", savegame::encodeState(other), "the state belongs to another game"},
-        {"another format", newer, "the state was saved in format 2, not 1"},
+        {"another format", newer, "the state was saved in format 3, which this version cannot read"},
         {"garbage", "hello, world\n", "not a saved state of play"},
         {"empty", "", "not a saved state of play"},
         {"bytes past the end", good + "x", "the state file has bytes past its end"},
@@ -285,10 +348,11 @@ TEST(Store, TheAutosaveRoundTripAndRemoval) {
     EXPECT_FALSE(play::loadAutosave(store, state.loaded.identity, problem));
     EXPECT_EQ(problem, "") << "no autosave is no problem";
 
-    ASSERT_TRUE(play::saveAutosave(store, state).ok());
-    const std::optional<savegame::PlayState> loaded = play::loadAutosave(store, state.loaded.identity, problem);
+    ASSERT_TRUE(play::saveAutosave(store, {state, "a reply"}).ok());
+    const std::optional<savegame::KeptState> loaded = play::loadAutosave(store, state.loaded.identity, problem);
     ASSERT_TRUE(loaded) << problem;
-    EXPECT_TRUE(*loaded == state);
+    EXPECT_TRUE(loaded->state == state);
+    EXPECT_EQ(loaded->reply, "a reply");
 
     play::removeAutosave(store);
     EXPECT_FALSE(fs::exists(folder.path / "game" / "autosave"));
@@ -305,7 +369,7 @@ TEST(Store, AFileWhereAFolderMustBeIsAFailure) {
     folder.write("slots", "mine");
     const play::Store store{folder.path};
     const std::string slots = (folder.path / "slots").string();
-    EXPECT_EQ(play::saveSlot(store, "s", state).reason(), slots + " is not a folder");
+    EXPECT_EQ(play::saveSlot(store, "s", {state, ""}).reason(), slots + " is not a folder");
     EXPECT_TRUE(play::listSlots(store, state.loaded.identity).empty());
     std::string problem;
     EXPECT_FALSE(play::loadSlot(store, "s", state.loaded.identity, problem));
@@ -313,13 +377,13 @@ TEST(Store, AFileWhereAFolderMustBeIsAFailure) {
     EXPECT_EQ(folder.read("slots"), "mine");
 
     const play::Store deeper{folder.path / "slots" / "game"};
-    EXPECT_EQ(play::saveAutosave(deeper, state).reason(),
+    EXPECT_EQ(play::saveAutosave(deeper, {state, ""}).reason(),
               "cannot create the folder " + slots + "/game: Not a directory");
     EXPECT_EQ(folder.read("slots"), "mine");
 
     // A folder standing at the autosave's name is neither replaced nor removed.
     fs::create_directory(folder.path / "autosave");
-    EXPECT_EQ(play::saveAutosave(store, state).reason(), "Is a directory");
+    EXPECT_EQ(play::saveAutosave(store, {state, ""}).reason(), "Is a directory");
     play::removeAutosave(store);
     EXPECT_TRUE(fs::is_directory(folder.path / "autosave"));
 }

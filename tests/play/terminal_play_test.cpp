@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "harness.h"
 
@@ -25,10 +28,11 @@ using harness::readWhole;
 // folder inside the folder too.
 class AtTerminal {
 public:
-    explicit AtTerminal(const harness::Folder& folder)
-        : play_({.arguments = {GLOAM_BINARY, "play", "--clock", "0"},
+    explicit AtTerminal(const harness::Folder& folder, const std::vector<std::string>& options = {},
+                        const std::string& term = "xterm")
+        : play_({.arguments = argumentsWith(options),
                  .folder = folder.path,
-                 .environment = {{"TERM", "xterm"}, {"XDG_STATE_HOME", (folder.path / "state").string()}},
+                 .environment = {{"TERM", term}, {"XDG_STATE_HOME", (folder.path / "state").string()}},
                  .terminal = true,
                  .errorsOnTerminal = true}),
           master_(play_.terminal()) {}
@@ -50,6 +54,13 @@ public:
         return true;
     }
     void type(const std::string& keys) { static_cast<void>(::write(master_, keys.data(), keys.size())); }
+    // The terminal takes a new size, as a window resized does.
+    void resize(int rows, int columns) {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ::ioctl(master_, TIOCSWINSZ, &size);
+    }
 
     // The exit status once the program has ended; -1 if it does not within
     // five seconds.
@@ -74,6 +85,12 @@ public:
     }
 
 private:
+    static std::vector<std::string> argumentsWith(const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {GLOAM_BINARY, "play", "--clock", "0"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return arguments;
+    }
+
     bool readSome(std::chrono::steady_clock::time_point deadline) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -121,10 +138,66 @@ TEST(PlayAtATerminal, EditsRecallsCompletesAndKeepsTheGame) {
 
     AtTerminal again(folder);
     ASSERT_TRUE(again.await("Resume your last game? (y/n) ")) << again.screen();
+    EXPECT_NE(again.screen().find("PLEASE WAIT FOR THE SECOND PART TO LOAD\r\n"), std::string::npos)
+        << "the question is not drawn over the loading line: " << testing::PrintToString(again.screen());
     again.type("y\r");
-    ASSERT_TRUE(again.await("[Resumed at turn 3.]")) << again.screen();
+    // The reply that was on the screen when the game was left, then its prompt.
+    ASSERT_TRUE(again.await("[Resumed at turn 2.]\r\n", false)) << again.screen();
+    ASSERT_TRUE(again.await("narrow cleft", false)) << again.screen();
+    ASSERT_TRUE(again.await("brass lantern\r\n", false)) << again.screen();
+    ASSERT_TRUE(again.await("?")) << again.screen();
+    EXPECT_EQ(again.screen().find("WELCOME"), std::string::npos) << again.screen();
     again.type("/quit\r");
     EXPECT_EQ(again.status(), 0);
+}
+
+TEST(PlayAtATerminal, AStatusLineOnTheBottomRowAfterEveryCommandAResizeAndCtrlL) {
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    AtTerminal play(folder);
+    ASSERT_TRUE(play.await("\x1b[1;23r", false)) << "the rows above it scroll";
+    ASSERT_TRUE(play.await("\x1b[24;1H\x1b[7m On the flank of Hollin Hill ", false)) << play.screen();
+    ASSERT_TRUE(play.await(" Score: 0   Turns: 0 \x1b[m")) << play.screen();
+    play.type("/transcript t.txt\r");
+    ASSERT_TRUE(play.await("[Writing the transcript")) << play.screen();
+    play.type("n\r");
+    ASSERT_TRUE(play.await("\x1b[24;1H\x1b[7m In a narrow cleft slick with seep-water ", false)) << play.screen();
+    ASSERT_TRUE(play.await(" Score: 0   Turns: 1 \x1b[m")) << play.screen();
+    play.resize(30, 60);
+    ASSERT_TRUE(play.await("\x1b[24;1H\x1b[2K\x1b[1;29r", false)) << "the old row cleared, the region set anew";
+    ASSERT_TRUE(play.await("\x1b[30;1H\x1b[7m In a narrow cleft slick with\xE2\x80\xA6 ", false)) << play.screen();
+    play.type("\x0c");  // Ctrl-L
+    ASSERT_TRUE(play.await("\x1b[H\x1b[2J", false)) << play.screen();
+    ASSERT_TRUE(play.await("\x1b[30;1H\x1b[7m In a narrow cleft", false)) << play.screen();
+    play.type("/quit\r");
+    ASSERT_TRUE(play.await("\x1b[r\x1b[30;1H\x1b[2K", false)) << "the whole screen scrolls again at the end";
+    EXPECT_EQ(play.status(), 0);
+    EXPECT_EQ(folder.read("t.txt").find("Score:"), std::string::npos) << "never in a transcript";
+    EXPECT_EQ(folder.read("t.txt").find('\x1b'), std::string::npos);
+
+    for (const auto& [options, term] :
+         {std::pair<std::vector<std::string>, std::string>{{"--fresh", "--no-status"}, "xterm"},
+          {{"--fresh"}, "dumb"}}) {
+        AtTerminal without(folder, options, term);
+        ASSERT_TRUE(without.await("You can see a folded note", false)) << without.screen();
+        without.type("/quit\r");
+        EXPECT_EQ(without.status(), 0);
+        EXPECT_EQ(without.screen().find("Score:"), std::string::npos) << term << ": " << without.screen();
+    }
+}
+
+TEST(PlayAtATerminal, WithNoGameItSaysWhereItLookedAndHowToPlayTheDemo) {
+    const harness::Folder folder;
+    AtTerminal play(folder);
+    ASSERT_TRUE(
+        play.await("gloam play: there is no glo1 in " + fs::canonical(folder.path).string() + " to play;", false))
+        << play.screen();
+    // The demo built beside this gloam.
+    ASSERT_TRUE(play.await(
+        "as in gloam play " + (fs::path(GLOAM_BINARY).parent_path() / "play/glo1").string() + ", the demo\r\n", false))
+        << play.screen();
+    EXPECT_EQ(play.status(), 1);
+    EXPECT_EQ(play.screen().find("PLEASE WAIT"), std::string::npos) << play.screen();
 }
 
 TEST(PlayAtATerminal, CtrlDAndCtrlCAtTheResumeQuestionLeaveTheKeptGameAsItWas) {
@@ -154,6 +227,29 @@ TEST(PlayAtATerminal, CtrlDAndCtrlCAtTheResumeQuestionLeaveTheKeptGameAsItWas) {
     }
 }
 
+TEST(PlayAtATerminal, PlainTheResumeQuestionStandsOnALineOfItsOwn) {
+    const harness::Folder folder;
+    folder.write("glo1", readWhole(DEMO_DATABASE));
+    {
+        AtTerminal play(folder, {"--plain"});
+        ASSERT_TRUE(play.await("You can see a folded note", false)) << play.screen();
+        play.type("n\r");
+        ASSERT_TRUE(play.await("brass lantern", false)) << play.screen();
+        play.type("/quit\r");
+        ASSERT_EQ(play.status(), 0);
+    }
+    AtTerminal again(folder, {"--plain"});
+    ASSERT_TRUE(again.await("Resume your last game? (y/n) ", false)) << again.screen();
+    EXPECT_NE(again.screen().find("TO LOAD\r\nResume your last game?"), std::string::npos)
+        << testing::PrintToString(again.screen());
+    again.type("y\r");
+    ASSERT_TRUE(again.await("brass lantern\r\n?", false)) << again.screen();
+    again.type("/quit\r");
+    EXPECT_EQ(again.status(), 0);
+    EXPECT_EQ(again.screen().find("?["), std::string::npos) << testing::PrintToString(again.screen());
+    EXPECT_EQ(again.screen().find('\x1b'), std::string::npos) << "no escape sequence";
+}
+
 TEST(PlayAtATerminal, ASecondSessionOfTheGamePlaysWithoutKeepingIt) {
     const harness::Folder folder;
     folder.write("glo1", readWhole(DEMO_DATABASE));
@@ -179,31 +275,37 @@ TEST(PlayAtATerminal, ASecondSessionOfTheGamePlaysWithoutKeepingIt) {
     AtTerminal again(folder);
     ASSERT_TRUE(again.await("Resume your last game? (y/n) ")) << "the first session's game is kept";
     again.type("y\r");
-    ASSERT_TRUE(again.await("[Resumed at turn 2.]")) << again.screen();
+    ASSERT_TRUE(again.await("[Resumed at turn 1.]")) << again.screen();
 }
 
 TEST(PlayAtATerminal, ASessionKilledAtAnyMomentResumesAfterItsLastCompletedCommand) {
     // 200 kills at random moments of sessions that type "wait" a few times:
     // each resume finds the game kept at least as far as the last reply
-    // followed by a prompt, and at most as far as the last command typed.
+    // followed by a prompt, and at most as far as the last command typed,
+    // and shows that command's reply.
     const harness::Folder folder;
     folder.write("glo1", readWhole(DEMO_DATABASE));
     std::mt19937 random(23);
-    int atLeast = 1;  // the turn the next resume must reach, at least
-    int atMost = 1;
+    int atLeast = 0;  // the turn the next resume must reach, at least
+    int atMost = 0;
+    const std::string reply = "Time passes, slowly.";
     for (int kill = 0; kill < 200; ++kill) {
         bool kept = false;
         if (fs::exists(folder.path / "state/gloam")) {
             kept = fs::exists(fs::directory_iterator(folder.path / "state/gloam")->path() / "autosave");
         }
         AtTerminal play(folder);
-        int turn = 1;
+        int turn = 0;
         if (kept) {
             ASSERT_TRUE(play.await("Resume your last game? (y/n) ")) << kill << play.screen();
             play.type("y\r");
             ASSERT_TRUE(play.await("[Resumed at turn ", false)) << kill << play.screen();
-            ASSERT_TRUE(play.await(".]")) << play.screen();
+            ASSERT_TRUE(play.await(".]\r\n", false)) << play.screen();
             turn = std::stoi(play.screen().substr(play.screen().rfind("[Resumed at turn ") + 17));
+            if (turn > 0) {
+                ASSERT_TRUE(play.await(reply + "\r\n", false)) << kill << play.screen();
+            }
+            ASSERT_TRUE(play.await("?")) << kill << play.screen();
         } else {
             ASSERT_TRUE(play.await("You can see a folded note")) << play.screen();
         }
@@ -218,7 +320,6 @@ TEST(PlayAtATerminal, ASessionKilledAtAnyMomentResumesAfterItsLastCompletedComma
         play.killNow();
         // A reply followed by the next prompt was kept before that prompt.
         int replied = 0;
-        const std::string reply = "Time passes, slowly.";
         for (std::size_t at = after.find(reply); at != std::string::npos; at = after.find(reply, at + 1)) {
             if (after.find('?', at) != std::string::npos) ++replied;
         }

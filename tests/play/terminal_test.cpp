@@ -12,12 +12,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "database/database.h"
 #include "harness.h"
 #include "play/play.h"
 
@@ -135,7 +138,7 @@ struct Step {
 // history and exits. Returns what it read, one "line TEXT" per line and
 // "end" at the end; "gave up waiting for X" when something did not come
 // within five seconds.
-std::vector<std::string> typeAt(const fs::path& history, const std::vector<std::string>& words,
+std::vector<std::string> typeAt(const fs::path& history, const play::Completions& words,
                                 const std::vector<Step>& steps) {
     int reports[2];
     if (pipe(reports) != 0) return {"no pipe"};
@@ -210,7 +213,9 @@ std::vector<std::string> typeAt(const fs::path& history, const std::vector<std::
     return lines;
 }
 
-const std::vector<std::string> gameWords = {"look", "lamp", "lantern", "take", "take"};
+const play::Completions gameWords = {{"look", "take"}, {"/redo", "/restart", "/restore", "/undo"}, [] {
+                                         return std::vector<std::string>{"lamp", "lantern"};
+                                     }};
 
 // Each case types its steps at a fresh editor and ends with Ctrl-D.
 TEST(LineEditor, EditsTheLineWithTheKeys) {
@@ -250,8 +255,15 @@ TEST(LineEditor, EditsTheLineWithTheKeys) {
         {"Ctrl-R",
          {{prompt(1), "take lamp\r"}, {prompt(2), "look\r"}, {prompt(3), "\x12ta\r"}},
          {"line take lamp", "line look", "line take lamp"}},
-        {"Tab, one match", {{prompt(1), "ta\tlam\t\r"}, {prompt(2), "LO\t\r"}}, {"line take lamp", "line look "}},
-        {"Tab, several matches", {{prompt(1), "la\t"}, {"lamp  lantern", "n\tx\r"}}, {"line lantern x"}},
+        {"Tab, one match", {{prompt(1), "ta\tlam\t\r"}, {prompt(2), "LO\t\r"}}, {"line take lamp", "line LOOK "}},
+        {"Tab, in the case typed", {{prompt(1), "Ta\tLAN\t\r"}}, {"line Take LANTERN"}},
+        {"Tab, several matches",
+         {{prompt(1), "take la\t"}, {"\r\nlamp     lantern\r\n", "n\t\r"}},
+         {"line take lantern"}},
+        {"Tab, the player's commands",
+         {{prompt(1), "/re\t"}, {"/redo     /restart  /restore\r\n", "d\t\r"}},
+         {"line /redo "}},
+        {"Tab, a noun never first", {{prompt(1), "lam\t\r"}}, {"line lam"}},
         {"Tab, no match", {{prompt(1), "xy\t\r"}}, {"line xy"}},
         {"UTF-8 and Backspace", {{prompt(1), "cafX\xc3\xa9\x1b[D\x7f\r"}}, {"line caf\xc3\xa9"}},
         {"Ctrl-C", {{prompt(1), "xyzzy"}, {"xyzzy", "\x03"}, {prompt(1), "look\r"}}, {"line look"}},
@@ -322,12 +334,15 @@ TEST(LineEditor, KeepsTheLastThousandLinesButNoEmptyOrRepeatedOnes) {
 }
 
 TEST(LineEditor, AHistoryThatCannotBeReadIsSaidAndNeverWrittenOver) {
-    // A folder, a FIFO (never waited on), a file too large to be a history.
+    // A folder, a FIFO (never waited on), a link to one, the zero device
+    // (never read to its end), a file too large to be a history.
     const harness::Folder folder;
     fs::create_directory(folder.path / "folder");
     ASSERT_EQ(mkfifo((folder.path / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(folder.path / "fifo", folder.path / "to-fifo");
+    fs::create_symlink("/dev/zero", folder.path / "zero");
     folder.write("large", std::string((std::size_t{8} << 20) + 1, 'x'));
-    for (const std::string name : {"folder", "fifo", "large"}) {
+    for (const std::string name : {"folder", "fifo", "to-fifo", "zero", "large"}) {
         const auto before = fs::status(folder.path / name).type();
         const auto size = name == "large" ? fs::file_size(folder.path / name) : 0;
         play::LineEditor editor(folder.path / name, {});
@@ -360,6 +375,67 @@ TEST(LineEditor, KeepsLinesWithoutTrailingBlanksAndAFailedSaveSaysWhy) {
     const files::Result saved = nowhere.saveHistory();
     ASSERT_FALSE(saved.ok());
     EXPECT_FALSE(saved.reason().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Completion, ListsDownColumnsThatFitTheWidth) {
+    std::vector<std::string> words;
+    for (int n = 0; n < 30; ++n) words.push_back("word" + std::to_string(100 + n));
+    const std::string listed = play::inColumns(words, 80);
+    // 7 bytes a word, 2 between: 8 columns, 4 rows, read down each column.
+    EXPECT_TRUE(listed.starts_with("word100  word104  word108")) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 4);
+    for (std::size_t at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
+        EXPECT_LE(end - at, 80u);
+        EXPECT_NE(listed[end - 1], ' ') << "no blanks at a row's end";
+    }
+    EXPECT_EQ(play::inColumns({"lamp", "lantern"}, 10), "lamp\nlantern\n") << "one a row when two do not fit";
+}
+
+TEST(Completion, OffersOnlyTheNounsTheGameHasNamedOrThePlayerCarries) {
+    console::InMemory world;
+    harness::startWaiting(world, harness::demoDatabase());
+    play::Vocabulary words(harness::demoDatabase());
+    EXPECT_NE(std::find(words.verbs().begin(), words.verbs().end(), "take"), words.verbs().end());
+    EXPECT_NE(std::find(words.verbs().begin(), words.verbs().end(), "north"), words.verbs().end());
+    EXPECT_EQ(std::find(words.verbs().begin(), words.verbs().end(), "lamp"), words.verbs().end()) << "no noun";
+    EXPECT_TRUE(words.knownNouns().empty());
+    words.shown(world.output);  // the opening: "You can see a folded note"
+    EXPECT_EQ(words.knownNouns(), std::vector<std::string>{"note"}) << world.output;
+    // A description split between two pieces names its object: both its nouns.
+    words.shown("You can see a brass la");
+    words.shown("ntern\n");
+    EXPECT_EQ(words.knownNouns(), (std::vector<std::string>{"lamp", "lantern", "note"}));
+    // Carried unseen (the tinderbox, object 1): known too.
+    database::poke(database::objectEntry(1), database::CARRIED);
+    EXPECT_EQ(words.knownNouns(), (std::vector<std::string>{"lamp", "lantern", "note", "tinderbox"}));
+}
+
+TEST(StatusLine, ThePlaceAtTheLeftTheScoreAndTurnsAtTheRightInTheWidth) {
+    const struct {
+        std::string place;
+        int columns;
+        std::string text;
+    } cases[] = {
+        {"On the flank of Hollin Hill", 60, " On the flank of Hollin Hill          Score: 20   Turns: 10 "},
+        {"", 40, "                  Score: 20   Turns: 10 "},  // in the dark: no place
+        {"On the shore of a black mere that holds the lichen-light like a second sky", 60,
+         " On the shore of a black mere that\xE2\x80\xA6   Score: 20   Turns: 10 "},
+        {"In the Moth Loft", 41, " In the Moth Loft  Score: 20   Turns: 10 "},
+        {"In the Moth Loft", 40, " In the Moth\xE2\x80\xA6     Score: 20   Turns: 10 "},
+        {"In the Moth Loft", 30, " In\xE2\x80\xA6    Score: 20   Turns: 10 "},
+        {"Inthemothloft", 30, " Inth\xE2\x80\xA6  Score: 20   Turns: 10 "},
+        {"In the Moth Loft", 22, "Score: 20   Turns: 10"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = play::statusText(c.place, 20, 10, c.columns);
+        EXPECT_EQ(text, c.text) << c.place << " at " << c.columns;
+        const auto columns = std::count_if(text.begin(), text.end(), [](char b) { return (b & 0xC0) != 0x80; });
+        EXPECT_LE(columns, c.columns) << c.place << " at " << c.columns;
+    }
 }
 
 }  // namespace

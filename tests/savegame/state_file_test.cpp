@@ -36,6 +36,49 @@ TEST(StateFile, ReadsBackTheStateItWasWrittenFrom) {
     EXPECT_EQ(savegame::encodeState(*read), bytes);
 }
 
+TEST(StateFile, KeepsTheReplyBesideTheStateAndReadsTheFilesOfFormatOne) {
+    const Paused paused;
+    const std::uint64_t identity = paused.state.loaded.identity;
+    const std::string reply = "\nYou are in a narrow cleft.\nYou can see a brass lantern\n";
+    const std::string bytes = savegame::encodeState(paused.state, reply);
+    EXPECT_EQ(bytes[10], 2) << "the format";
+    std::string problem;
+    const auto read = savegame::decodeKeptState(bytes, identity, problem);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_TRUE(read->state == paused.state);
+    EXPECT_EQ(read->reply, reply);
+
+    // Format 1, as release 0.3.0 wrote it: the same members, no reply.
+    std::string formatOne = savegame::encodeState(paused.state);
+    formatOne[10] = 1;
+    formatOne.resize(formatOne.size() - 4);
+    const auto old = savegame::decodeKeptState(formatOne, identity, problem);
+    ASSERT_TRUE(old) << problem;
+    EXPECT_TRUE(old->state == paused.state);
+    EXPECT_EQ(old->reply, "");
+    EXPECT_FALSE(savegame::decodeKeptState(formatOne + "x", identity, problem));
+    EXPECT_EQ(problem, "the state file has bytes past its end");
+}
+
+TEST(StateFile, AReplyTooLongIsKeptByItsEndFromALinesStart) {
+    const std::string line = std::string(99, 'w') + "\n";
+    std::string reply;
+    while (reply.size() <= savegame::longestReply + 1000) reply += line;
+    const std::string kept = savegame::keptReply(reply);
+    EXPECT_LE(kept.size(), savegame::longestReply);
+    EXPECT_GT(kept.size(), savegame::longestReply - line.size());
+    EXPECT_TRUE(reply.ends_with(kept));
+    EXPECT_TRUE(kept.starts_with(line)) << "from a line's start";
+    EXPECT_EQ(savegame::keptReply("short"), "short");
+
+    const Paused paused;
+    std::string problem;
+    const auto read =
+        savegame::decodeKeptState(savegame::encodeState(paused.state, reply), paused.state.loaded.identity, problem);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_EQ(read->reply, kept);
+}
+
 TEST(StateFile, AStateReadBackPlaysOnAsTheGameWouldHave) {
     Paused paused;
     const std::string bytes = savegame::encodeState(paused.state);
@@ -61,6 +104,12 @@ TEST(StateFile, RefusesWhatItCannotReadWholly) {
     const std::uint64_t identity = paused.state.loaded.identity;
     std::string otherVersion = good;
     otherVersion[10] = 9;
+    std::string zeroVersion = good;
+    zeroVersion[10] = 0;
+    // The reply's length, the file's last 4 bytes when the reply is empty.
+    std::string tooLong = good;
+    tooLong.replace(tooLong.size() - 4, 4, std::string("\x01\x00\x01\x00", 4));
+    tooLong += std::string(65537, 'x');
     std::string damagedFlag = good;
     damagedFlag[10 + 1 + 8 + database::imageSize + 14 + 4] = 7;  // quitFlag, after the state number
     const struct {
@@ -72,7 +121,9 @@ TEST(StateFile, RefusesWhatItCannotReadWholly) {
         {"empty", "", identity, "not a saved state of play"},
         {"a save file", std::string(38, '\0'), identity, "not a saved state of play"},
         {"another game", good, identity + 1, "the state belongs to another game"},
-        {"another format", otherVersion, identity, "the state was saved in format 9, not 1"},
+        {"another format", otherVersion, identity, "the state was saved in format 9, which this version cannot read"},
+        {"format 0", zeroVersion, identity, "the state was saved in format 0, which this version cannot read"},
+        {"a reply too long", tooLong, identity, "the state file holds a reply too long"},
         {"cut inside the image", good.substr(0, 500), identity, "the state file is cut short"},
         {"cut at the last byte", good.substr(0, good.size() - 1), identity, "the state file is cut short"},
         {"bytes past its end", good + "x", identity, "the state file has bytes past its end"},

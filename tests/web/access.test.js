@@ -232,7 +232,7 @@ test('the Saves panel by the keyboard alone: save, list, restore, delete', async
   await page.keyboard.type('cleft');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('slot-list').textContent.includes('cleft'));
-  assert.match(await page.textContent('#slot-list .slot'), /^cleft: turn 2, score 0, in a narrow cleft slick/);
+  assert.match(await page.textContent('#slot-list .slot'), /^cleft: turn 1, score 0, In a narrow cleft slick/);
   assert.match((await web.shown(page)).toString('latin1'), /\[Saved as 'cleft'\.\]\n\?$/);
   assert.deepEqual(await seriousViolations(page), [], 'the Saves panel with a slot');
 
@@ -241,7 +241,7 @@ test('the Saves panel by the keyboard alone: save, list, restore, delete', async
   await tabTo(page, 'Restore cleft');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('output').textContent.includes('[Restored'));
-  assert.match((await web.shown(page)).toString('latin1'), /\[Restored 'cleft': turn 2\.\]\n\?$/);
+  assert.match((await web.shown(page)).toString('latin1'), /\[Restored 'cleft': turn 1\.\]\n\n?You are in a narrow cleft[^\[]*\n\?$/);
   // The reply is announced where every reply is.
   assert.match(await page.$eval('#live .reply:last-child', (r) => r.textContent), /Restored 'cleft'/);
 

@@ -59,7 +59,8 @@ test('/undo takes back a death, at its question and after the game has ended', a
   await web.typeAll(page, toDeath);
   assert.match((await web.shown(page)).toString('latin1'), /Ex-adventurer[\s\S]*another go\?$/);
   await web.type(page, '/undo');
-  assert.match((await web.shown(page)).toString('latin1'), /\[Took back one command\.\]\n\?$/);
+  // The notice, then the reply on the screen at the state it went back to.
+  assert.match((await web.shown(page)).toString('latin1'), /\[Took back one command\.\]\n\n?You are in the Moth Loft[^\[]*\n\?$/);
   await web.type(page, 'score');
   assert.match((await web.shown(page)).toString('latin1'), /You have taken 5 turns\n\n\?$/);
 
@@ -74,7 +75,7 @@ test('/undo takes back a death, at its question and after the game has ended', a
   assert.equal(await web.state(page), 'ended');
   await web.type(page, '/undo');
   assert.equal(await web.state(page), 'waiting');
-  assert.match((await web.shown(page)).toString('latin1'), /\[Took back one command\.\]\nanother go\?$/);
+  assert.match((await web.shown(page)).toString('latin1'), /\[Took back one command\.\]\n[^\[]*Ex-adventurer[^\[]*another go\?$/);
   await context.close();
 });
 
@@ -111,11 +112,11 @@ test('a reload resumes the game where it stood, with the transcript so far', asy
 test('the player\'s commands: slots kept across a reload, the transcript downloaded, the clock', async () => {
   const { context, page } = await fresh();
   await web.typeAll(page, ['n', '/save cleft', 'n', '/saves']);
-  assert.match((await web.shown(page)).toString('latin1'), /\[Saved games:\n cleft: turn 2, score 0, in a narrow cleft/);
+  assert.match((await web.shown(page)).toString('latin1'), /\[Saved games:\n cleft: turn 1, score 0, In a narrow cleft slick with seep-water\]/);
   await page.reload();
   await web.settled(page);
   await web.type(page, '/restore cleft');
-  assert.match((await web.shown(page)).toString('latin1'), /\[Restored 'cleft': turn 2\.\]\n\?$/);
+  assert.match((await web.shown(page)).toString('latin1'), /\[Restored 'cleft': turn 1\.\]\n\n?You are in a narrow cleft[^\[]*\n\?$/);
   await web.type(page, '/redo');
   assert.match((await web.shown(page)).toString('latin1'), /\[There is nothing to redo\.\]\n\?$/);
 

@@ -33,13 +33,15 @@ constexpr const char* playHelp =
     "  --trace        print the number of every state the game enters\n"
     "  --meta         the player's commands also when the input is not a terminal\n"
     "  --clock N      the game's clock stands at N seconds (its random draws too)\n"
-    "  --replay FILE  type the lines of FILE first, then hand over to the keyboard\n"
+    "  --replay FILE  replay a record of /record (or type the lines of FILE) first,\n"
+    "                 then hand over to the keyboard\n"
     "  --width N      wrap at N columns (default: the terminal's width)\n"
     "  --no-wrap      do not wrap\n"
     "  --reflow       join the lines the game broke only to fit its own width, and\n"
     "                 wrap them at the terminal's (the default at a terminal)\n"
     "  --no-reflow    keep the game's lines as it broke them\n"
     "  --plain        no line editing and no escape sequences (also when TERM=dumb)\n"
+    "  --no-status    no status line (the place, score and turns) at the bottom\n"
     "  --fresh        start afresh, without offering the kept game\n"
     "  --resume       go on with the kept game without asking\n"
     "  --help         show this help\n";
@@ -63,9 +65,10 @@ std::optional<std::string> readStandardLine() {
     int c = std::getchar();
     if (c == EOF) return std::nullopt;
     std::string line;
-    // The game keeps 1,022 bytes of a line; the rest is read and dropped.
+    // The game keeps 1,022 bytes of a line; the rest is read and dropped,
+    // past the one byte that tells the session the line was too long.
     for (; c != EOF && c != '\n'; c = std::getchar()) {
-        if (line.size() < 4096) line.push_back(static_cast<char>(c));
+        if (line.size() <= play::longestLineRead) line.push_back(static_cast<char>(c));
     }
     return line;
 }
@@ -90,6 +93,31 @@ std::optional<int> widthOption(const CommandLine& line, std::ostream& err) {
     return static_cast<int>(*value);
 }
 
+// Where the demo is: installed beside gloam (PREFIX/bin/gloam,
+// PREFIX/share/gloamdeep/games/gloamdeep/), or built beside it (build/gloam,
+// build/play/glo1); nothing when neither is there.
+std::optional<std::filesystem::path> demoGame() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    const std::filesystem::path folder = self.parent_path();
+    for (const std::filesystem::path& demo :
+         {folder.parent_path() / "share/gloamdeep/games/gloamdeep/gloamdeep.gloam", folder / "play/glo1"}) {
+        if (std::filesystem::is_regular_file(demo, error)) return demo;
+    }
+    return std::nullopt;
+}
+
+// What a player at a terminal is told when there is no game to play.
+std::string noGameHere() {
+    std::error_code error;
+    std::string told = "gloam play: there is no glo1 in " + std::filesystem::current_path(error).string() +
+                       " to play; name a game, as in gloam play ";
+    const std::optional<std::filesystem::path> demo = demoGame();
+    told += demo ? demo->string() : std::string("games/gloamdeep/gloamdeep.gloam (in gloamdeep's source)");
+    return told + ", the demo\n";
+}
+
 }  // namespace
 
 int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
@@ -104,6 +132,7 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
                          {"--reflow"},
                          {"--no-reflow"},
                          {"--plain"},
+                         {"--no-status"},
                          {"--fresh"},
                          {"--resume"}},
                         0,
@@ -137,27 +166,34 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
         err << report.render();
         if (!options.database) return 1;
     }
+    std::optional<play::Record> record;
     if (line->has("--replay")) {
+        const std::string name = line->value("--replay");
         std::string problem;
-        const std::optional<std::string> text =
-            fileio::readFile(line->value("--replay"), loader::maxInputBytes, problem);
-        if (!text) {
-            err << "gloam play: " << problem << '\n';
+        const std::optional<std::string> text = fileio::readFile(name, loader::maxInputBytes, problem);
+        if (text) record = play::readRecord(*text, problem);
+        if (!record) {
+            err << "gloam play: " << (text ? name + ": " : std::string()) << problem << '\n';
             return 1;
         }
-        std::size_t start = 0;
-        while (start < text->size()) {
-            const std::size_t end = std::min(text->find('\n', start), text->size());
-            options.replay.push_back(text->substr(start, end - start));
-            start = end + 1;
-        }
+        options.replay = std::move(record->lines);
+        // Under the clock it was made with, unless told another.
+        if (record->clock && !options.clock) options.clock = record->clock;
     }
     out.flush();
 
     const bool atTerminal = ::isatty(STDIN_FILENO) != 0;
+    // Piped, the game says it as gloamdeep does; a player is told what to do.
+    std::error_code nothing;
+    if (atTerminal && !options.database &&
+        !std::filesystem::exists(std::filesystem::symlink_status(std::string(database::databaseFileName), nothing))) {
+        err << noGameHere();
+        return 1;
+    }
     const char* term = std::getenv("TERM");
     const bool plain = line->has("--plain") || (term != nullptr && std::string_view(term) == "dumb");
-    options.meta = atTerminal || line->has("--meta");
+    // A record holds the player's commands as typed.
+    options.meta = atTerminal || line->has("--meta") || (record && record->identity);
     options.keepsSession = atTerminal;
 
     // The game's identity names its folder; a glo1 that cannot be read is
@@ -172,6 +208,11 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
         : readable       ? fileio::readFile(std::string(database::databaseFileName), loader::maxInputBytes, unread)
                          : std::nullopt;
     const std::uint64_t identity = bytes ? database::identityOf(*bytes) : 0;
+    if (bytes && record && record->identity && *record->identity != identity) {
+        err << "gloam play: " << line->value("--replay")
+            << " is a record of another game (" + play::gameId(*record->identity) + ")\n";
+        return 1;
+    }
     // Slots are the player's commands; the autosave is only kept at a terminal.
     if (options.meta && bytes) {
         options.store = play::storeFor(identity);
@@ -248,27 +289,60 @@ int playCommand(const Args& args, std::ostream& out, std::ostream& err) {
         return status;
     }
     const bool keepsHistory = options.store && options.ownsKeptGame;
+    // Tab offers the nouns the game has named so far, read off what it shows.
+    std::optional<play::Vocabulary> vocabulary;
+    if (bytes) vocabulary.emplace(*bytes);
+    if (vocabulary) {
+        io.writeOut = [shown = io.writeOut, &vocabulary](std::string_view text) {
+            vocabulary->shown(text);
+            shown(text);
+        };
+    }
+    play::Completions completions{
+        vocabulary ? vocabulary->verbs() : std::vector<std::string>(), play::playerCommands(),
+        [&vocabulary] { return vocabulary ? vocabulary->knownNouns() : std::vector<std::string>(); }};
     play::LineEditor editor(keepsHistory ? play::historyFile(*options.store) : std::filesystem::path(),
-                            bytes ? play::vocabularyOf(*bytes) : std::vector<std::string>());
+                            std::move(completions));
     if (!editor.historyProblem().empty()) {
         err << "gloam play: " << editor.historyProblem() << "; it is left as it is, and no line history is kept\n";
         err.flush();
     }
+    // The status line, on a terminal tall and wide enough for it.
+    play::StatusLine statusLine;
+    const auto fits = [] { return play::terminalRows(STDOUT_FILENO) >= 3 && play::terminalWidth(STDOUT_FILENO) >= 20; };
+    const bool showsStatus = !line->has("--no-status") && fits();
+    const auto drawStatus = [&statusLine] {
+        const int rows = play::terminalRows(STDOUT_FILENO), columns = play::terminalWidth(STDOUT_FILENO);
+        if (rows != statusLine.rows() || columns != statusLine.columns())
+            writeStandard(statusLine.resize(rows, columns));
+        writeStandard(statusLine.draw(play::statusNow(columns)));
+    };
+    if (showsStatus) {
+        writeStandard(statusLine.open(play::terminalRows(STDOUT_FILENO), play::terminalWidth(STDOUT_FILENO)));
+        editor.onRedraw([&statusLine, &drawStatus, &fits](bool cleared) {
+            if (cleared) statusLine = play::StatusLine();  // the region is set anew
+            if (fits()) drawStatus();
+        });
+    }
     io.showsPrompt = true;
-    io.readLine = [&editor, &flush](const std::string& prompt) {
+    io.readLine = [&editor, &flush, showsStatus, &drawStatus](const std::string& prompt) {
         flush();
+        if (showsStatus) drawStatus();
         std::optional<std::string> typed = editor.readLine(prompt);
         // A failure here is said when leaving, where the whole file is
         // written again.
         if (typed) static_cast<void>(editor.keepLine(*typed));
         return typed;
     };
-    io.readAnswer = [&editor, &wrapper](const std::string& question) {
-        writeStandard(wrapper.flush());
+    io.readAnswer = [&editor, &flush](const std::string& question) {
+        // The line end held after the loading line, too: the question is
+        // drawn from its line's start.
+        flush();
         return editor.readLine(question, true);
     };
     status = play::runSession(options, io);
     flush();
+    if (showsStatus) writeStandard(statusLine.close());
     if (keepsHistory) {
         if (const files::Result saved = editor.saveHistory(); !saved.ok()) {
             err << "gloam play: could not keep the line history: " << saved.reason() << '\n';

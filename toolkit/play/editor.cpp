@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
+#include <functional>
 #include <system_error>
 
 #include "play/play.h"
@@ -36,8 +37,12 @@ constexpr int historyLimit = 1000;
 // broken off by any other signal (a hangup, a kill) ends, for the caller to
 // see why.
 volatile std::sig_atomic_t ctrlC = 0;
+// Set when the terminal's size changes: the read goes on, after the
+// editor's hook has drawn what it keeps on the screen again.
+volatile std::sig_atomic_t resized = 0;
 
 void ignoreInterrupt(int) { ctrlC = 1; }
+void noteResize(int) { resized = 1; }
 
 // The thread's locale is `locale` while this lives (none: left as it is).
 class LocaleScope {
@@ -62,17 +67,12 @@ bool startsWith(const std::string& word, std::string_view prefix) {
     return word.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), word.begin(), sameLetters);
 }
 
-// libedit counts characters where the line holds bytes.
-int characters(std::string_view text) {
-    return static_cast<int>(std::count_if(text.begin(), text.end(),
-                                          [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
-}
-
 // What libedit's callbacks see of the editor.
 struct Reading {
-    std::vector<std::string> words;  // sorted, each once
+    Completions completions;
     std::string prompt;
     sigset_t mask{};  // the signal mask while waiting for a key
+    std::function<void(bool)> redraw;
 };
 
 Reading& readingOf(EditLine* editor) {
@@ -92,6 +92,12 @@ int readCharacter(EditLine* editor, wchar_t* character) {
     std::mbstate_t shift{};
     for (;;) {
         if (ppoll(&ready, 1, nullptr, &readingOf(editor).mask) < 0) {
+            if (errno == EINTR && resized != 0 && ctrlC == 0) {
+                resized = 0;
+                el_resize(editor);
+                if (readingOf(editor).redraw) readingOf(editor).redraw(false);
+                continue;
+            }
             if (errno == EINTR) return -1;
             continue;
         }
@@ -110,12 +116,24 @@ int readCharacter(EditLine* editor, wchar_t* character) {
     }
 }
 
+// The rest of a word completed in the case of what was typed: capitals
+// when it holds capitals and no small letters ("TA" gives "TAKE").
+std::string inTypedCase(std::string_view typed, std::string_view rest) {
+    const bool capitals = std::any_of(typed.begin(), typed.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+                          std::none_of(typed.begin(), typed.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    std::string out(rest);
+    for (char& c : out) {
+        if (capitals && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
 // Tab: the verb or the noun before the cursor against the game's words. The
 // noun is all the text after the first blank, as the game reads it (a word
 // may hold blanks). One match is completed, a verb with a blank after it for
 // the noun to follow (a noun gets none: the game would take it as part of
 // the noun); several are completed as far as they agree, and listed under
-// the line when that adds nothing.
+// the line in columns when that adds nothing.
 unsigned char complete(EditLine* editor, int) {
     const Reading& reading = readingOf(editor);
     const LineInfo* line = el_line(editor);
@@ -124,8 +142,12 @@ unsigned char complete(EditLine* editor, int) {
     const bool verb = blank == std::string_view::npos;
     const std::string_view typed = before.substr(verb ? 0 : blank + 1);
 
+    const Completions& c = reading.completions;
+    const std::vector<std::string> words = verb      ? (typed.starts_with('/') ? c.commands : c.verbs)
+                                           : c.nouns ? c.nouns()
+                                                     : std::vector<std::string>();
     std::vector<const std::string*> matches;
-    for (const std::string& word : reading.words)
+    for (const std::string& word : words)
         if (startsWith(word, typed)) matches.push_back(&word);
     if (matches.empty()) return CC_REFRESH_BEEP;
 
@@ -139,16 +161,26 @@ unsigned char complete(EditLine* editor, int) {
     }
     if (matches.size() == 1 && verb) replacement += ' ';
     if (replacement.size() > typed.size()) {
-        el_deletestr(editor, characters(typed));
-        el_insertstr(editor, replacement.c_str());
+        el_insertstr(editor, inTypedCase(typed, std::string_view(replacement).substr(typed.size())).c_str());
         return CC_REFRESH;
     }
-    std::string listing;
-    for (const std::string* word : matches) listing.append(listing.empty() ? "\n" : "  ").append(*word);
-    listing += '\n';
+    std::vector<std::string> listed;
+    for (const std::string* word : matches)
+        listed.push_back(std::string(typed) + inTypedCase(typed, word->substr(typed.size())));
     FILE* out = nullptr;
     el_get(editor, EL_GETFP, 1, &out);
-    std::fputs(listing.c_str(), out);
+    std::fputs(("\n" + inColumns(listed, terminalWidth(fileno(out)))).c_str(), out);
+    return CC_REDISPLAY;
+}
+
+// Ctrl-L: the screen cleared, what the editor's hook keeps on it drawn
+// again, then the line.
+unsigned char clearScreen(EditLine* editor, int) {
+    FILE* out = nullptr;
+    el_get(editor, EL_GETFP, 1, &out);
+    std::fputs("\x1b[H\x1b[2J", out);
+    std::fflush(out);
+    if (readingOf(editor).redraw) readingOf(editor).redraw(true);
     return CC_REDISPLAY;
 }
 
@@ -170,18 +202,16 @@ struct LineEditor::State {
     std::string historyProblem;  // set when the file there cannot be read: it is then left alone
     Reading reading;
     struct sigaction previousInterrupt {};
+    struct sigaction previousResize {};
     locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     EditLine* editor = nullptr;
     History* history = nullptr;
 };
 
-LineEditor::LineEditor(std::filesystem::path history, std::vector<std::string> words)
-    : state_(std::make_unique<State>()) {
+LineEditor::LineEditor(std::filesystem::path history, Completions completions) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.historyPath = std::move(history);
-    std::sort(words.begin(), words.end());
-    words.erase(std::unique(words.begin(), words.end()), words.end());
-    s.reading.words = std::move(words);
+    s.reading.completions = std::move(completions);
 
     HistEvent event;
     s.history = history_init();
@@ -197,11 +227,15 @@ LineEditor::LineEditor(std::filesystem::path history, std::vector<std::string> w
     el_set(s.editor, EL_HIST, ::history, s.history);
     el_set(s.editor, EL_ADDFN, "gloam-complete", "Complete the game's word", complete);
     el_set(s.editor, EL_ADDFN, "gloam-end-or-delete", "End the input or delete a character", endOrDelete);
+    el_set(s.editor, EL_ADDFN, "gloam-clear", "Clear the screen", clearScreen);
     const char* const bindings[][2] = {
-        {"^I", "gloam-complete"},      {"^D", "gloam-end-or-delete"}, {"^R", "em-inc-search-prev"},
-        {"^W", "ed-delete-prev-word"}, {"^U", "vi-kill-line-prev"},   {"\\e[H", "ed-move-to-beg"},
-        {"\\eOH", "ed-move-to-beg"},   {"\\e[1~", "ed-move-to-beg"},  {"\\e[F", "ed-move-to-end"},
-        {"\\eOF", "ed-move-to-end"},   {"\\e[4~", "ed-move-to-end"},  {"\\e[3~", "ed-delete-next-char"},
+        {"^I", "gloam-complete"},          {"^D", "gloam-end-or-delete"},
+        {"^R", "em-inc-search-prev"},      {"^L", "gloam-clear"},
+        {"^W", "ed-delete-prev-word"},     {"^U", "vi-kill-line-prev"},
+        {"\\e[H", "ed-move-to-beg"},       {"\\eOH", "ed-move-to-beg"},
+        {"\\e[1~", "ed-move-to-beg"},      {"\\e[F", "ed-move-to-end"},
+        {"\\eOF", "ed-move-to-end"},       {"\\e[4~", "ed-move-to-end"},
+        {"\\e[3~", "ed-delete-next-char"},
     };
     for (const auto& [keys, function] : bindings) el_set(s.editor, EL_BIND, keys, function, nullptr);
 
@@ -216,10 +250,18 @@ LineEditor::LineEditor(std::filesystem::path history, std::vector<std::string> w
     sigemptyset(&ignore.sa_mask);
     ignore.sa_flags = SA_RESTART;
     sigaction(SIGINT, &ignore, &s.previousInterrupt);
+    struct sigaction resize {};
+    resize.sa_handler = noteResize;
+    sigemptyset(&resize.sa_mask);
+    resize.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &resize, &s.previousResize);
 }
+
+void LineEditor::onRedraw(std::function<void(bool cleared)> redraw) { state_->reading.redraw = std::move(redraw); }
 
 LineEditor::~LineEditor() {
     sigaction(SIGINT, &state_->previousInterrupt, nullptr);
+    sigaction(SIGWINCH, &state_->previousResize, nullptr);
     el_end(state_->editor);
     history_end(state_->history);
     if (state_->utf8 != nullptr) freelocale(state_->utf8);
@@ -230,6 +272,7 @@ std::optional<std::string> LineEditor::readLine(const std::string& prompt, bool 
     sigset_t interrupt;
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
+    sigaddset(&interrupt, SIGWINCH);
     sigprocmask(SIG_BLOCK, &interrupt, &state_->reading.mask);
     std::optional<std::string> result;
     const LocaleScope inUtf8(state_->utf8);

@@ -1,6 +1,7 @@
 // The player's own commands, the lines that start with '/'. None reaches the
 // game or counts as a turn; each answers in one bracketed line and shows the
 // game's question again.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -13,35 +14,54 @@
 
 namespace play {
 
+namespace {
+
+// Each line of /help with the front ends that have its command.
+struct HelpLine {
+    std::string_view text;
+    bool terminal;
+    bool browser;
+};
+
+constexpr HelpLine helpLines[] = {
+    {" /undo [N]          take back the last command, or the last N", true, true},
+    {" /redo              put back what /undo took", true, true},
+    {" /restart           start the game again (/undo takes that back too)", true, true},
+    {" /save NAME         keep the game in a slot; /restore NAME goes back to it", true, true},
+    {" /saves             list the slots", true, true},
+    {" /transcript FILE   write the session so far to FILE, and go on; /transcript off", true, false},
+    {" /transcript        download the session so far", false, true},
+    {" /record FILE       write the lines typed so far to FILE, and go on; /record off", true, false},
+    {" /trace on|off      show the number of every state the game enters", true, true},
+    {" /clock N           the game's clock stands at N seconds from now on", true, true},
+    {" /quit              leave; at a terminal the game is kept to resume", true, false},
+    {" //TEXT             sends /TEXT to the game", true, true},
+};
+
+}  // namespace
+
 std::string commandsHelp(Front front) {
-    // Each line with the front ends that have its command.
-    struct Line {
-        std::string_view text;
-        bool terminal;
-        bool browser;
-    };
-    constexpr Line lines[] = {
-        {" /undo [N]          take back the last command, or the last N", true, true},
-        {" /redo              put back what /undo took", true, true},
-        {" /restart           start the game again (/undo takes that back too)", true, true},
-        {" /save NAME         keep the game in a slot; /restore NAME goes back to it", true, true},
-        {" /saves             list the slots", true, true},
-        {" /transcript FILE   write the session so far to FILE, and go on; /transcript off", true, false},
-        {" /transcript        download the session so far", false, true},
-        {" /record FILE       write the lines typed so far to FILE, and go on; /record off", true, false},
-        {" /trace on|off      show the number of every state the game enters", true, true},
-        {" /clock N           the game's clock stands at N seconds from now on", true, true},
-        {" /quit              leave; at a terminal the game is kept to resume", true, false},
-        {" //TEXT             sends /TEXT to the game", true, true},
-    };
     std::string help = "[The player's commands:";
-    for (const Line& line : lines) {
+    for (const HelpLine& line : helpLines) {
         if (front == Front::TERMINAL ? !line.terminal : !line.browser) continue;
         help += '\n';
         help += line.text;
     }
     help += ']';
     return help;
+}
+
+std::vector<std::string> playerCommands() {
+    // /restore is told on the line of /save.
+    std::vector<std::string> names = {"/help", "/restore"};
+    for (const HelpLine& line : helpLines) {
+        const std::string_view text = line.text.substr(1);
+        const std::string_view name = text.substr(0, text.find_first_of(" ,"));
+        if (line.terminal && !name.starts_with("//")) names.emplace_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 namespace {
@@ -96,9 +116,10 @@ bool Session::meta(const std::string& line) {
     } else if (name == "/saves") {
         showSlots();
     } else if (name == "/transcript") {
-        startFile(transcript_, argument, "transcript", shown_);
+        startFile(transcript_, argument, "transcript", "", shown_);
     } else if (name == "/record") {
-        startFile(record_, argument, "record", commands_);
+        // Its lines are typed from the game's start, under its clock then.
+        startFile(record_, argument, "record", recordHeader(database::loaded.identity, options_.clock), commands_);
     } else if (name == "/trace") {
         trace(argument);
     } else if (name == "/clock") {
@@ -142,11 +163,12 @@ void Session::undo(const std::string& argument) {
     }
     std::size_t taken = 0;
     for (; taken < static_cast<std::size_t>(*count) && !undo_.empty(); ++taken) {
-        redo_.push_back(savegame::capture());
-        savegame::restore(std::move(undo_.back()));
+        redo_.push_back(current());
+        goBackTo(std::move(undo_.back()));
         undo_.pop_back();
     }
     say(taken == 1 ? std::string("[Took back one command.]") : "[Took back " + std::to_string(taken) + " commands.]");
+    showReply();
 }
 
 void Session::redo() {
@@ -154,10 +176,11 @@ void Session::redo() {
         say("[There is nothing to redo.]");
         return;
     }
-    undo_.push_back(savegame::capture());
-    savegame::restore(std::move(redo_.back()));
+    undo_.push_back(current());
+    goBackTo(std::move(redo_.back()));
     redo_.pop_back();
     say("[Put back one command.]");
+    showReply();
 }
 
 void Session::restart() {
@@ -167,12 +190,14 @@ void Session::restart() {
     inputEnded_ = false;
     if (!interpreter::startGame()) {
         // glo1 has gone from the folder since: the game as it was goes on.
-        savegame::restore(std::move(undo_.back()));
+        goBackTo(std::move(undo_.back()));
         undo_.pop_back();
         say("[The game could not be started again.]");
         reshowQuestion();
         return;
     }
+    flushGame();
+    reply_.clear();  // the loading line is no reply
     interpreter::runStates();
 }
 
@@ -188,7 +213,7 @@ void Session::saveToSlot(const std::string& name) {
         return;
     }
     if (!needsStore()) return;
-    if (const files::Result saved = play::saveSlot(*options_.store, name, savegame::capture()); !saved.ok()) {
+    if (const files::Result saved = play::saveSlot(*options_.store, name, current()); !saved.ok()) {
         say("[Could not save '" + name + "': " + saved.reason() + "; any earlier save of that name is kept.]");
         return;
     }
@@ -202,16 +227,17 @@ void Session::restoreFromSlot(const std::string& name) {
     }
     if (!needsStore()) return;
     std::string problem;
-    std::optional<savegame::PlayState> state =
-        play::loadSlot(*options_.store, name, database::loaded.identity, problem);
-    if (!state) {
+    std::optional<savegame::KeptState> kept = play::loadSlot(*options_.store, name, database::loaded.identity, problem);
+    if (!kept) {
         say(notice(problem));
         return;
     }
     saveForUndo();
     redo_.clear();
-    savegame::restore(std::move(*state));
-    say("[Restored '" + name + "': turn " + std::to_string(interpreter::turns) + ".]");
+    goBackTo(std::move(*kept));
+    say("[Restored '" + name + "': turn " + std::to_string(turnsTaken(interpreter::turns, console::reading.awaiting)) +
+        ".]");
+    showReply();
 }
 
 void Session::showSlots() {
@@ -246,7 +272,8 @@ bool Session::isGameFile(const std::string& name) const {
            files::sameFile(folder, (options_.store->folder / "slots").string());
 }
 
-void Session::startFile(std::FILE*& file, const std::string& argument, const std::string& kind, std::FILE* kept) {
+void Session::startFile(std::FILE*& file, const std::string& argument, const std::string& kind,
+                        const std::string& header, std::FILE* kept) {
     if (argument.empty()) {
         say("[/" + kind + " takes a file name, or off.]");
         return;
@@ -262,7 +289,7 @@ void Session::startFile(std::FILE*& file, const std::string& argument, const std
         return;
     }
     // The file is made anew through the safe writer, then only appended to.
-    if (const files::Result written = files::write(argument, contentsOf(kept)); !written.ok()) {
+    if (const files::Result written = files::write(argument, header + contentsOf(kept)); !written.ok()) {
         say("[Could not write '" + argument + "': " + written.reason() + ".]");
         return;
     }

@@ -25,6 +25,7 @@
 #include "database/database.h"
 #include "files/files.h"
 #include "savegame/play_state.h"
+#include "savegame/savegame.h"
 
 namespace play {
 
@@ -47,12 +48,17 @@ std::optional<Store> storeFor(std::uint64_t identity);
 // them), no leading '.' (the safe writer's temporary files, "." and "..").
 std::optional<std::string> slotNameProblem(std::string_view name);
 
+// The turns the game's own report would give at a state: the game counts a
+// command's turn before reading it, so at its prompt for a command the count
+// is one ahead of the commands taken.
+std::int32_t turnsTaken(std::int32_t turns, console::Awaiting awaiting);
+
 // What /saves lists of a slot.
 struct SlotInfo {
     std::string name;
-    std::int32_t turns = 0;
+    std::int32_t turns = 0;  // as turnsTaken counts them
     std::int32_t score = 0;
-    std::string place;  // the first line of its location's text, without "You are "
+    std::string place;  // its place's short name (placeName)
 };
 
 // Slots live in FOLDER/slots/NAME, the autosave in FOLDER/autosave, the line
@@ -69,20 +75,22 @@ using files::Sync;
 
 // Saves a state as the slot NAME; a name slotNameProblem refuses is a failure
 // with its reason.
-files::Result saveSlot(const Store& store, const std::string& name, const savegame::PlayState& state);
+// Every state is kept with the reply the game had shown at it
+// (savegame::KeptState).
+files::Result saveSlot(const Store& store, const std::string& name, const savegame::KeptState& kept);
 // A slot's state, or nothing with `problem` set: "no slot named 'x'", or the
 // file's path and why it cannot be read (cut short, another game, another
 // format, over 1 MiB).
-std::optional<savegame::PlayState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
+std::optional<savegame::KeptState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
                                             std::string& problem);
 // Every slot that holds a state of this game, sorted by name; other files are
 // skipped.
 std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity);
 
-files::Result saveAutosave(const Store& store, const savegame::PlayState& state, Sync sync = Sync::DISK);
+files::Result saveAutosave(const Store& store, const savegame::KeptState& kept, Sync sync = Sync::DISK);
 // The autosave, or nothing: with `problem` empty when there is none, set when
 // one is there but cannot be read (the file is then left where it is).
-std::optional<savegame::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem);
+std::optional<savegame::KeptState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem);
 // Removes the autosave file, if there is one.
 void removeAutosave(const Store& store);
 // Renames the autosave to the slot NAME (replacing a slot of that name).
@@ -114,19 +122,40 @@ std::filesystem::path historyFile(const Store& store);
 // 8 MiB). Such a file is then never written over.
 std::optional<std::vector<std::string>> readHistory(const std::filesystem::path& path, std::string& problem);
 
+// ---- Places (place.cpp) -------------------------------------------------------
+
+// The text of a state's location as play prints it after "You are ", its
+// line breaks ('_') as newlines.
+std::string placeText(const savegame::PlayState& state);
+// A place's short name from that text, for a game written for `width`
+// columns (textWidth): its soft line ends joined, cut at its first ',', '.',
+// ':', ';' or hard line end, the first letter capitalised ("On the flank of
+// Hollin Hill").
+std::string shortPlaceName(std::string_view text, int width);
+// The short name of a state's place.
+std::string placeName(const savegame::PlayState& state);
+
 // ---- The terminal (editor.cpp, wrap.cpp) -------------------------------------
 
 // The width of the terminal on `fd` in columns, or 0 when it is not one.
 int terminalWidth(int fd);
 
 // Line editing on a terminal through libedit: the cursor keys, Home/End,
-// Ctrl-A/E/K/U/W, Alt-B/F, history on Up/Down and Ctrl-R, Tab completing the
-// game's words. One editor at a time.
+// Ctrl-A/E/K/U/W, Alt-B/F, history on Up/Down and Ctrl-R, Ctrl-L, Tab
+// completing the game's words. One editor at a time.
+// What Tab completes: a command's first word from `verbs` (from `commands`
+// when it starts with '/'), the rest from `nouns`, asked at each Tab.
+struct Completions {
+    std::vector<std::string> verbs;
+    std::vector<std::string> commands;
+    std::function<std::vector<std::string>()> nouns;
+};
+
 class LineEditor {
 public:
     // History is read from `history` (when it names a file) and written back
-    // through files::replace by saveHistory; `words` are what Tab completes.
-    LineEditor(std::filesystem::path history, std::vector<std::string> words);
+    // through files::replace by saveHistory.
+    LineEditor(std::filesystem::path history, Completions completions);
     ~LineEditor();
     LineEditor(const LineEditor&) = delete;
     LineEditor& operator=(const LineEditor&) = delete;
@@ -137,6 +166,10 @@ public:
     // clears the line being edited and goes on reading on a fresh line, or,
     // with `interruptEnds`, gives nothing as the end of input does.
     std::optional<std::string> readLine(const std::string& prompt, bool interruptEnds = false);
+    // Called while a line is read when the terminal's size has changed
+    // (false), or Ctrl-L has cleared the screen (true), before the line is
+    // drawn again: for what the caller keeps on the screen, the status line.
+    void onRedraw(std::function<void(bool cleared)> redraw);
     // Adds a line to the history without its trailing blanks (empty lines
     // and repeats of the last one are not kept): true when it was added. At
     // most 1,000 lines are kept.
@@ -184,6 +217,33 @@ private:
     std::string pending_;  // blanks and a word not yet placed
 };
 
+// ---- The status line (status.cpp) -------------------------------------------
+
+// The rows of the terminal on `fd`, or 0 when it is not one.
+int terminalRows(int fd);
+// The status line's text, `columns` wide: the place (none in the dark), cut
+// at a word with "…" to fit, and the score and turns at the right
+// (" On the flank of Hollin Hill      Score: 20   Turns: 10 ").
+std::string statusText(std::string_view place, std::int32_t score, std::int32_t turns, int columns);
+// The status line's text for the game in progress.
+std::string statusNow(int columns);
+
+// The escape sequences that keep a status line on the terminal's bottom
+// row, under a scroll region over the rows above.
+class StatusLine {
+public:
+    std::string open(int rows, int columns);    // the region set, the cursor where it was
+    std::string draw(const std::string& text);  // the row drawn, the cursor where it was
+    std::string resize(int rows, int columns);  // the region set again for a new size
+    std::string close() const;                  // the whole screen scrolls again, the row cleared
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+
+private:
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
 // ---- Reflow (reflow.cpp) -----------------------------------------------------
 // The terminal and the web page join the lines a game broke only to fit its
 // own width, and wrap the text at theirs.
@@ -215,6 +275,28 @@ private:
     bool held_ = false;
 };
 
+// ---- Records (record.cpp) ----------------------------------------------------
+
+// A line to type again, with the second the game's clock stood at for it
+// (nothing: the clock as the session has it).
+struct ReplayLine {
+    std::string text;
+    std::optional<std::time_t> second;
+};
+
+struct Record {
+    std::optional<std::uint64_t> identity;  // the game recorded; nothing for plain lines
+    std::optional<std::time_t> clock;       // the clock it stood at throughout, when it was fixed
+    std::vector<ReplayLine> lines;
+};
+
+// The first line of a record of this game, made with the clock fixed at
+// `clock` or, for nothing, the system's (each line then gives its second).
+std::string recordHeader(std::uint64_t identity, std::optional<std::time_t> clock);
+// A record's lines, or those of a file of plain lines; nothing, with
+// `problem` set, when it opens as a record but is not one.
+std::optional<Record> readRecord(std::string_view text, std::string& problem);
+
 // ---- The session (session.cpp, meta.cpp) ------------------------------------
 
 // Where a session's lines come from and its bytes go.
@@ -238,6 +320,12 @@ struct Io {
     bool showsPrompt = false;
 };
 
+// The longest line a session reads whole: a player's command longer than
+// this is refused as too long (the game itself keeps only the first
+// console::maxLineLength bytes of a line). A reader cuts a longer line one
+// byte past it, so that the session can tell.
+inline constexpr std::size_t longestLineRead = 4096;
+
 enum class Resume { ASK, FRESH, YES };
 
 struct SessionOptions {
@@ -248,14 +336,47 @@ struct SessionOptions {
     bool ownsKeptGame = true;            // false: another session holds the store's lock, and the kept game is its
     std::optional<std::time_t> clock;    // a fixed clock; nothing: the system's
     std::optional<Store> store;          // where slots and the autosave live; nothing: none
-    std::vector<std::string> replay;     // lines typed before the keyboard takes over
+    std::vector<ReplayLine> replay;      // lines typed before the keyboard takes over
     std::vector<std::string> gameFiles;  // the game's source or database as named: never a transcript or record
     Resume resume = Resume::ASK;
 };
 
-// The words of a database's vocabulary, sorted, each once: what Tab
-// completes.
+// The words of a database's vocabulary, sorted, each once.
 std::vector<std::string> vocabularyOf(std::string_view database);
+
+// A game's words by their place in a command, for Tab: its verbs and
+// directions, and the nouns the player has met in this session, those
+// named in what the game has shown (the word, or its object's description)
+// and those of objects carried or worn. A noun never met is never offered:
+// it could give a puzzle away.
+class Vocabulary {
+public:
+    explicit Vocabulary(std::string_view database);
+    const std::vector<std::string>& verbs() const;
+    // The game's output, as it is shown.
+    void shown(std::string_view text);
+    // Sorted, each once; which objects are carried is read from the game in
+    // progress.
+    std::vector<std::string> knownNouns() const;
+
+private:
+    struct Noun {
+        std::string lower;  // to find it in the text, in any case
+        std::string text;
+        int object;
+        std::string description;
+        bool seen;
+    };
+    std::vector<std::string> verbs_;
+    std::vector<Noun> nouns_;
+    std::string seenText_;  // the end of the output, where a name may have begun
+};
+
+// Words listed down columns that fit `width`, a line each row.
+std::string inColumns(const std::vector<std::string>& words, int width);
+
+// The player's commands by name ("/undo"), as /help lists them.
+std::vector<std::string> playerCommands();
 
 // Plays one session. The game's files (GSAVE, and glo1 when no database is
 // given) are read and written in the current folder exactly as gloamdeep

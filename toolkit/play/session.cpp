@@ -45,7 +45,7 @@ console::Binding Session::binding() {
         }
         return console::LineRead{inputEnded_ ? console::LineStatus::END : console::LineStatus::WAITING, {}};
     };
-    b.clock = [this] { return clock_ ? *clock_ : std::time(nullptr); };
+    b.clock = [this] { return clockNow(); };
     if (options_.database) {
         const std::string database = *options_.database;
         const auto readFile = b.readFile;
@@ -63,7 +63,10 @@ console::Binding Session::binding() {
 
 void Session::flushGame() {
     show(unflushed_);
+    reply_.append(unflushed_);
     unflushed_.clear();
+    // A game that writes on and on keeps only the end of its reply.
+    if (reply_.size() > 2 * savegame::longestReply) reply_ = savegame::keptReply(reply_);
 }
 
 void Session::show(std::string_view bytes) {
@@ -91,6 +94,27 @@ void Session::say(std::string_view text) {
 
 void Session::reshowQuestion() { show(console::reading.prompt); }
 
+// The question is left out: a state shows it again itself.
+std::string_view Session::replyBeforeQuestion() const {
+    std::string_view reply = reply_;
+    if (console::awaitingLine() && reply.ends_with(console::reading.prompt))
+        reply.remove_suffix(console::reading.prompt.size());
+    return reply;
+}
+
+savegame::KeptState Session::current() {
+    flushGame();
+    return {savegame::capture(), savegame::keptReply(replyBeforeQuestion())};
+}
+
+void Session::goBackTo(savegame::KeptState kept) {
+    savegame::restore(std::move(kept.state));
+    reply_ = std::move(kept.reply);
+    if (console::awaitingLine()) reply_ += console::reading.prompt;
+}
+
+void Session::showReply() { show(replyBeforeQuestion()); }
+
 void Session::keep(std::string_view bytes) {
     if (transcript_) {
         std::fwrite(bytes.data(), 1, bytes.size(), transcript_);
@@ -101,16 +125,25 @@ void Session::keep(std::string_view bytes) {
 
 // ---- Input -----------------------------------------------------------------
 
+std::time_t Session::clockNow() const {
+    if (clock_) return *clock_;
+    return lineClock_ ? *lineClock_ : std::time(nullptr);
+}
+
 std::optional<std::string> Session::nextLine() {
     flushGame();
     std::string prompt = std::exchange(promptLine_, {});
     if (!replay_.empty()) {
-        std::string line = std::move(replay_.front());
+        ReplayLine line = std::move(replay_.front());
         replay_.pop_front();
+        lineClock_ = line.second;
         if (io_.showsPrompt) io_.writeOut(prompt);
-        typed(line, io_.showsPrompt);
-        return line;
+        typed(line.text, io_.showsPrompt);
+        return std::move(line.text);
     }
+    // A line recorded runs at one second, the one its record gives it.
+    lineClock_.reset();
+    if (commands_ && !clock_) lineClock_ = std::time(nullptr);
     std::optional<std::string> line = io_.readLine(prompt);
     if (line) typed(*line, false);
     return line;
@@ -123,17 +156,19 @@ void Session::typed(const std::string& line, bool echo) {
     entry.push_back('\n');
     keep(entry);
     atLineStart_ = true;
+    // A record started with the clock fixed needs no seconds (it names the
+    // clock once); the clock set later by /clock is the line's second too.
+    if (!options_.clock) entry = std::to_string(clockNow()) + ' ' + entry;
+    for (std::FILE* file : {record_, commands_}) {
+        if (file) std::fwrite(entry.data(), 1, entry.size(), file);
+    }
+    if (record_) std::fflush(record_);
 }
 
 void Session::give(std::string line) {
     saveForUndo();
     redo_.clear();
-    for (std::FILE* file : {record_, commands_}) {
-        if (!file) continue;
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fputc('\n', file);
-    }
-    if (record_) std::fflush(record_);
+    reply_.clear();
     lineForGame_ = std::move(line);
     gaveLine_ = true;
     interpreter::runStates();
@@ -147,7 +182,7 @@ void Session::endInput() {
 
 void Session::saveForUndo() {
     if (!options_.meta) return;  // nothing can undo
-    undo_.push_back(savegame::capture());
+    undo_.push_back(current());
     if (undo_.size() > undoLevels) undo_.pop_front();
 }
 
@@ -159,8 +194,10 @@ bool Session::start() {
         flushGame();
         return false;
     }
+    flushGame();
+    reply_.clear();  // the loading line is no reply
     // Asked before the game's first words, which a resumed game never shows.
-    if (std::optional<savegame::PlayState> kept = keptGame(); kept && resume(std::move(*kept))) return true;
+    if (std::optional<savegame::KeptState> kept = keptGame(); kept && resume(std::move(*kept))) return true;
     if (leftAtQuestion_) return true;
     interpreter::runStates();
     return true;
@@ -195,6 +232,13 @@ int Session::run() {
 
 bool Session::enter(std::string line) {
     if (options_.meta && !line.empty() && line[0] == '/') {
+        // Cut, its argument would be another one than typed.
+        if (line.size() > longestLineRead) {
+            say("[The line was too long: a player's command has at most " + std::to_string(longestLineRead) +
+                " bytes.]");
+            reshowQuestion();
+            return true;
+        }
         if (line.size() > 1 && line[1] == '/') {
             line.erase(0, 1);
         } else {
@@ -217,7 +261,7 @@ int Session::leave(bool midGame) {
 
 void Session::keepForLater(Sync sync) {
     if (!keepsGame_ || interpreter::quitFlag) return;
-    if (const files::Result saved = saveAutosave(*options_.store, savegame::capture(), sync); !saved.ok()) {
+    if (const files::Result saved = saveAutosave(*options_.store, current(), sync); !saved.ok()) {
         io_.writeErr("gloam play: could not keep the game to resume later: " + saved.reason() + "\n");
     }
 }
@@ -244,10 +288,10 @@ std::optional<std::string> Session::askResume(const std::string& question) {
     return io_.readAnswer ? io_.readAnswer(shown) : io_.readLine(shown);
 }
 
-std::optional<savegame::PlayState> Session::keptGame() {
+std::optional<savegame::KeptState> Session::keptGame() {
     if (!keepsGame_) return std::nullopt;
     std::string problem;
-    std::optional<savegame::PlayState> saved = loadAutosave(*options_.store, database::loaded.identity, problem);
+    std::optional<savegame::KeptState> saved = loadAutosave(*options_.store, database::loaded.identity, problem);
     if (!problem.empty()) {
         // Never written over: the player may still want it.
         keepsGame_ = false;
@@ -260,7 +304,7 @@ std::optional<savegame::PlayState> Session::keptGame() {
     return saved;
 }
 
-bool Session::resume(savegame::PlayState saved) {
+bool Session::resume(savegame::KeptState saved) {
     if (options_.resume == Resume::ASK) {
         flushGame();
         Answer answer = Answer::OTHER;
@@ -278,9 +322,11 @@ bool Session::resume(savegame::PlayState saved) {
             return false;
         }
     }
-    // The state waits at the game's question, as it was left.
-    savegame::restore(std::move(saved));
-    say("[Resumed at turn " + std::to_string(interpreter::turns) + ".]");
+    // The state waits at the game's question, as it was left, under the
+    // reply the player saw last.
+    goBackTo(std::move(saved));
+    say("[Resumed at turn " + std::to_string(turnsTaken(interpreter::turns, console::reading.awaiting)) + ".]");
+    showReply();
     reshowQuestion();
     return true;
 }

@@ -47,9 +47,9 @@ files::Result makeFolder(const fs::path& folder) {
 // The file is renamed into place whole, so a second player of the same game
 // saving at the same moment leaves one file or the other, never a mixture,
 // and a reader meanwhile sees the earlier file whole.
-files::Result writeState(const fs::path& path, const savegame::PlayState& state, Sync sync) {
+files::Result writeState(const fs::path& path, const savegame::KeptState& kept, Sync sync) {
     if (files::Result made = makeFolder(path.parent_path()); !made.ok()) return made;
-    const std::string bytes = savegame::encodeState(state);
+    const std::string bytes = savegame::encodeState(kept.state, kept.reply);
     return files::replace(path.string(), bytes, sync);
 }
 
@@ -103,12 +103,12 @@ Read readCapped(const fs::path& path, std::size_t cap, std::string_view kind, st
 // The state in a file, or nothing: with `problem` empty when there is no file,
 // set when there is one that cannot be read or decoded. Such a file is left
 // exactly as it is: the player may still want it.
-std::optional<savegame::PlayState> readState(const fs::path& path, std::uint64_t identity, std::string& problem) {
+std::optional<savegame::KeptState> readState(const fs::path& path, std::uint64_t identity, std::string& problem) {
     problem.clear();
     std::string bytes;
     if (readCapped(path, largestStateFile, "a saved state", bytes, problem) != Read::DONE) return std::nullopt;
     std::string why;
-    std::optional<savegame::PlayState> state = savegame::decodeState(bytes, identity, why);
+    std::optional<savegame::KeptState> state = savegame::decodeKeptState(bytes, identity, why);
     if (!state) {
         problem = path.string();
         problem.append(": ").append(why);
@@ -116,29 +116,13 @@ std::optional<savegame::PlayState> readState(const fs::path& path, std::uint64_t
     return state;
 }
 
-// A byte of a saved image, read as play reads its own: 16-bit addresses, and
-// 0 outside the image.
-int peekSaved(const savegame::PlayState& state, long a) {
-    const auto w = static_cast<database::Address>(a);
-    return database::inImage(w) ? state.loaded.image[w - database::imageStart] : 0;
-}
-
-// The first line of the text that describes the state's location: up to the
-// text's end or its first '_', as play would print it after "You are ".
-std::string placeOf(const savegame::PlayState& state) {
-    const long entry = state.loaded.tables[static_cast<std::size_t>(database::Table::LOCATIONS)] +
-                       long{database::locationEntryWidth} * state.variables.location;
-    const long text = peekSaved(state, entry) + 256 * peekSaved(state, entry + 1);
-    std::string place;
-    for (long a = text; place.size() < database::maxTextLength; ++a) {
-        const int c = peekSaved(state, a);
-        if (c == database::textEnd || c == '_') break;
-        place.push_back(static_cast<char>(c));
-    }
-    return place;
-}
-
 }  // namespace
+
+std::int32_t turnsTaken(std::int32_t turns, console::Awaiting awaiting) {
+    if (awaiting != console::Awaiting::COMMAND) return turns;
+    // Wrapping as the game's count wraps.
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(turns) - 1);
+}
 
 std::string gameId(std::uint64_t identity) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -180,18 +164,18 @@ std::optional<std::string> slotNameProblem(std::string_view name) {
     return std::nullopt;
 }
 
-files::Result saveSlot(const Store& store, const std::string& name, const savegame::PlayState& state) {
+files::Result saveSlot(const Store& store, const std::string& name, const savegame::KeptState& kept) {
     if (std::optional<std::string> problem = slotNameProblem(name)) return files::Result::failure(*problem);
-    return writeState(slotsFolder(store) / name, state, Sync::DISK);
+    return writeState(slotsFolder(store) / name, kept, Sync::DISK);
 }
 
-std::optional<savegame::PlayState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
+std::optional<savegame::KeptState> loadSlot(const Store& store, const std::string& name, std::uint64_t identity,
                                             std::string& problem) {
     if (std::optional<std::string> bad = slotNameProblem(name)) {
         problem = *bad;
         return std::nullopt;
     }
-    std::optional<savegame::PlayState> state = readState(slotsFolder(store) / name, identity, problem);
+    std::optional<savegame::KeptState> state = readState(slotsFolder(store) / name, identity, problem);
     if (!state && problem.empty()) {
         problem = "no slot named '";
         problem.append(name).append("'");
@@ -206,18 +190,20 @@ std::vector<SlotInfo> listSlots(const Store& store, std::uint64_t identity) {
         const std::string name = entry->path().filename().string();
         if (slotNameProblem(name)) continue;
         std::string problem;
-        const std::optional<savegame::PlayState> state = readState(entry->path(), identity, problem);
-        if (state) slots.push_back({name, state->variables.turns, state->variables.score, placeOf(*state)});
+        const std::optional<savegame::KeptState> kept = readState(entry->path(), identity, problem);
+        if (kept)
+            slots.push_back({name, turnsTaken(kept->state.variables.turns, kept->state.reading.awaiting),
+                             kept->state.variables.score, placeName(kept->state)});
     }
     std::sort(slots.begin(), slots.end(), [](const SlotInfo& a, const SlotInfo& b) { return a.name < b.name; });
     return slots;
 }
 
-files::Result saveAutosave(const Store& store, const savegame::PlayState& state, Sync sync) {
-    return writeState(autosaveFile(store), state, sync);
+files::Result saveAutosave(const Store& store, const savegame::KeptState& kept, Sync sync) {
+    return writeState(autosaveFile(store), kept, sync);
 }
 
-std::optional<savegame::PlayState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem) {
+std::optional<savegame::KeptState> loadAutosave(const Store& store, std::uint64_t identity, std::string& problem) {
     return readState(autosaveFile(store), identity, problem);
 }
 
