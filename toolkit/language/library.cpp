@@ -4,6 +4,7 @@
 #include "language/library.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -215,8 +216,33 @@ private:
                 if (d.kind == DeclKind::OBJECT || nameKindOf(d) == NameKind::WORD) texts.insert(t.bytes);
             }
         }
+        // The rules written for a part go just before its first declaration;
+        // those of a part not kept stay after the author's own.
+        std::vector<Declaration> forParts;
+        for (auto d = author_.declarations.begin(); d != author_.declarations.end();) {
+            if (d->beforePart.empty()) {
+                ++d;
+                continue;
+            }
+            forParts.push_back(std::move(*d));
+            d = author_.declarations.erase(d);
+        }
+        const auto placeFor = [&](const std::string& part) {
+            for (auto d = forParts.begin(); d != forParts.end();) {
+                if (d->beforePart == part) {
+                    author_.declarations.push_back(std::move(*d));
+                    d = forParts.erase(d);
+                } else {
+                    ++d;
+                }
+            }
+        };
+        const std::size_t authors = author_.declarations.size();
+        int lastPart = -1;
         for (Declaration& d : library_.declarations) {
             if (d.part < 0 || !kept_[static_cast<std::size_t>(d.part)]) continue;
+            if (d.part != lastPart) placeFor(library_.parts[static_cast<std::size_t>(d.part)].name);
+            lastPart = d.part;
             const NameKind kind = nameKindOf(d);
             if (!d.name.empty() && kind != NameKind::NONE) {
                 const auto known = declared.find({kind, d.name});
@@ -230,6 +256,9 @@ private:
             note(d);
             author_.declarations.push_back(std::move(d));
         }
+        const auto at = author_.declarations.begin() + static_cast<std::ptrdiff_t>(authors);
+        author_.declarations.insert(at, std::make_move_iterator(forParts.begin()),
+                                    std::make_move_iterator(forParts.end()));
     }
 };
 

@@ -39,7 +39,13 @@ constexpr std::string_view noun = "noun";
 constexpr std::string_view attributes = "attributes";
 constexpr std::string_view condition = "if";
 constexpr std::string_view raw = "raw";
-constexpr std::string_view all[] = {turn, at, carried, worn, nowhere, noun, attributes, condition, raw};
+constexpr std::string_view when = "when";
+constexpr std::string_view otherwise = "otherwise";
+constexpr std::string_view description = "description";
+constexpr std::string_view orElse = "else";
+constexpr std::string_view negated = "not";
+constexpr std::string_view all[] = {turn,      at,  carried, worn,      nowhere,     noun,   attributes,
+                                    condition, raw, when,    otherwise, description, orElse, negated};
 }  // namespace inLine
 
 // The lines that set up a whole game, each on a line of its own before the
@@ -277,7 +283,7 @@ public:
 
 private:
     // What a line of texts alone continues.
-    enum class Continues { NOTHING, JOINED, SYNONYMS, NOUNS, STEP_TEXT };
+    enum class Continues { NOTHING, JOINED, SYNONYMS, NOUNS, STEP_TEXT, DESCRIPTION, REFUSAL };
 
     Problems& problems_;
     bool library_;
@@ -531,7 +537,13 @@ private:
                 d->nouns.insert(d->nouns.end(), items.begin(), items.end());
                 return;
             case Continues::STEP_TEXT:
-                for (const TextItem& t : items) d->steps.back().operands.back().parts.back().text += t.bytes;
+                for (const TextItem& t : items) stepsOf(*d).back().operands.back().parts.back().text += t.bytes;
+                return;
+            case Continues::DESCRIPTION:
+                for (const TextItem& t : items) d->descriptions.back().text.bytes += t.bytes;
+                return;
+            case Continues::REFUSAL:
+                for (const TextItem& t : items) d->exits.back().refusal->text += t.bytes;
                 return;
             case Continues::NOTHING:
                 break;
@@ -644,9 +656,79 @@ private:
         return r.expectEnd("the rule's words");
     }
 
+    // The steps a rule's next line adds to: its last case's, or its own.
+    static std::vector<Step>& stepsOf(Declaration& d) { return d.cases.empty() ? d.steps : d.cases.back().steps; }
+
+    // `description "TEXT"` of an object, `description WORD "TEXT"` of a
+    // location's scenery; the word taken first.
+    void descriptionLine(Declaration& d, LineReader& r, bool withWord) {
+        Description desc;
+        desc.where = r.where(r.take());
+        if (withWord) {
+            std::optional<Ref> word = r.isWord() ? r.ref() : std::nullopt;
+            if (!word || word->kind == Ref::NUMBER) {
+                r.fail("expected the word of the scenery (a word's name) after 'description'");
+                return;
+            }
+            desc.word = *word;
+        }
+        std::vector<TextItem> items = r.texts();
+        if (items.empty()) {
+            r.fail("expected the description's text in double quotes");
+            return;
+        }
+        desc.text = items[0];
+        for (std::size_t i = 1; i < items.size(); ++i) desc.text.bytes += items[i].bytes;
+        if (!r.expectEnd("the description's text")) return;
+        d.descriptions.push_back(std::move(desc));
+        continues_ = Continues::DESCRIPTION;
+    }
+
+    // An exit's `if CONDITION [else REFUSAL]`: a condition's name and its
+    // operands, or a flag's name alone (set) or after `not` (clear).
+    bool exitCondition(ExitLine& e, LineReader& r) {
+        Step s;
+        s.condition = true;
+        const auto atElse = [&r] { return r.isWord() && lower(r.peek()->text) == inLine::orElse; };
+        if (!r.isName() || atElse()) return r.fail("expected a condition or a flag's name after 'if'");
+        const Token& first = r.take();
+        s.where = r.where(first);
+        const std::string code = upper(first.text);
+        if (database::conditionNamed(code)) {
+            s.name = code;
+            while (!r.done() && !atElse()) {
+                std::optional<Operand> op = r.operand();
+                if (!op) return r.fail("expected an operand");
+                s.operands.push_back(std::move(*op));
+            }
+        } else {
+            Ref flag{Ref::NAME, first.text, 0, s.where};
+            s.name = "FLAG_SET";
+            if (lower(first.text) == inLine::negated && r.isName() && !atElse()) {
+                const Token& named = r.take();
+                flag = {Ref::NAME, named.text, 0, r.where(named)};
+                s.name = "FLAG_CLEAR";
+            }
+            s.operands.push_back({{flag}, flag.where});
+        }
+        e.condition = std::move(s);
+        if (r.done()) return true;
+        if (!atElse()) return r.fail("expected 'else' and the refusal, or the end of the line");
+        r.take();
+        if (!r.isText() && !r.isName()) return r.fail("expected the refusal after 'else': a text or a message's name");
+        std::optional<Ref> refusal = r.ref();
+        while (refusal->kind == Ref::TEXT && r.isText()) refusal->text += r.take().text;
+        e.refusal = *refusal;
+        return true;
+    }
+
     void exitLine(Declaration& d, LineReader& r) {
+        if (r.isWord() && lower(r.peek()->text) == inLine::description && !r.isSymbol("->", 1)) {
+            descriptionLine(d, r, true);
+            return;
+        }
         if (!r.isSymbol("->", 1)) {
-            unknownKeyword(r, keywordNames());
+            unknownKeyword(r, keywordNames({inLine::description}));
             return;
         }
         ExitLine e;
@@ -658,6 +740,14 @@ private:
             return;
         }
         e.destination = *to;
+        if (r.isWord() && lower(r.peek()->text) == inLine::condition) {
+            r.take();
+            if (!exitCondition(e, r)) return;
+            const bool endsWithText = e.refusal && e.refusal->kind == Ref::TEXT;
+            d.exits.push_back(std::move(e));
+            if (endsWithText) continues_ = Continues::REFUSAL;
+            return;
+        }
         if (r.expectEnd("the exit")) d.exits.push_back(e);
     }
 
@@ -683,14 +773,44 @@ private:
             if (d.attributes) problems_.syntaxError(mask->where, "the object's attributes are already given");
             d.attributes = mask;
             r.expectEnd("the attributes");
+        } else if (word == inLine::description) {
+            descriptionLine(d, r, false);
         } else {
-            unknownKeyword(r, keywordNames({inLine::noun, inLine::attributes}));
+            unknownKeyword(r, keywordNames({inLine::noun, inLine::attributes, inLine::description}));
         }
+    }
+
+    // `when CONDITION` or `otherwise` starts a case of the rule's block.
+    // Only conditions, shared by every case, may come before the first; after
+    // `otherwise` no case follows.
+    bool caseLine(Declaration& d, LineReader& r, Step& s) {
+        const std::string word = lower(r.peek()->text);
+        const Position where = r.where(*r.peek());
+        if (d.everyTurn) return r.fail("a block of cases belongs to an 'on' rule, not to 'every turn'");
+        if (!d.cases.empty() && d.cases.back().otherwise) {
+            return r.fail("'otherwise' is the last case: no case follows it");
+        }
+        if (d.cases.empty() &&
+            std::any_of(d.steps.begin(), d.steps.end(), [](const Step& x) { return !x.condition; })) {
+            return r.fail("only conditions shared by every case come before the first 'when'");
+        }
+        r.take();
+        d.cases.push_back({where, word == inLine::otherwise, {}});
+        if (word == inLine::otherwise) {
+            r.expectEnd("'otherwise'");
+            return false;
+        }
+        if (r.done()) return r.fail("expected a condition after 'when'");
+        s.condition = true;
+        return true;
     }
 
     void stepLine(Declaration& d, LineReader& r) {
         Step s;
-        if (r.isWord() && lower(r.peek()->text) == inLine::condition) {
+        const std::string first = r.isWord() ? lower(r.peek()->text) : "";
+        if (first == inLine::when || first == inLine::otherwise) {
+            if (!caseLine(d, r, s)) return;
+        } else if (first == inLine::condition) {
             r.take();
             s.condition = true;
             if (r.done()) {
@@ -751,7 +871,7 @@ private:
             s.operands.push_back(std::move(*op));
         }
         const bool endsWithText = !s.operands.empty() && s.operands.back().parts.back().kind == Ref::TEXT;
-        d.steps.push_back(std::move(s));
+        stepsOf(d).push_back(std::move(s));
         if (endsWithText) continues_ = Continues::STEP_TEXT;
     }
 

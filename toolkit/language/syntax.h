@@ -102,14 +102,34 @@ struct Step {
     std::vector<Operand> operands;
 };
 
-struct ExitLine {
-    Ref word;
-    Ref destination;
-};
-
 struct TextItem {
     std::string bytes;
     Position where;
+};
+
+// An exit: `WORD -> LOCATION`, and optionally `if CONDITION` with a refusal
+// after `else` (a text or a message's name) for when it does not pass.
+struct ExitLine {
+    Ref word;
+    Ref destination;
+    std::optional<Step> condition;
+    std::optional<Ref> refusal;
+};
+
+// `description "TEXT"` of an object, or `description WORD "TEXT"` of a
+// location's scenery: the reply to examining it.
+struct Description {
+    std::optional<Ref> word;
+    TextItem text;
+    Position where;
+};
+
+// One case of a rule's block: `when CONDITION` (its first condition, then
+// more `if` lines) or the last, `otherwise`, with none of its own.
+struct Case {
+    Position where;
+    bool otherwise = false;
+    std::vector<Step> steps;
 };
 
 enum class DeclKind { LOCATION, OBJECT, WORD, DIRECTION, FLAG, ATTRIBUTE, MESSAGE, RULE, IMAGE };
@@ -127,6 +147,8 @@ struct Declaration {
     std::vector<TextItem> texts;  // one joined text, or a word's synonyms
     // location
     std::vector<ExitLine> exits;
+    // location or object
+    std::vector<Description> descriptions;
     // object
     Place place = Place::NOWHERE;
     Ref placeAt;
@@ -138,7 +160,11 @@ struct Declaration {
     bool everyTurn = false;
     Ref verb{Ref::STAR, "", 0, {}};
     Ref noun{Ref::STAR, "", 0, {}};
-    std::vector<Step> steps;
+    std::vector<Step> steps;  // a block's shared conditions
+    std::vector<Case> cases;
+    // A rule the compiler wrote for a library part (its name): it goes just
+    // before the part's first declaration when the part is kept.
+    std::string beforePart;
     // image
     std::vector<std::uint8_t> bytes;
     int imageBytesWanted = 0;
@@ -181,6 +207,11 @@ struct Tree {
 // Builds the tree from the lines; syntax errors go to the problems and the
 // line in error is skipped. A library may declare parts; a game may not.
 Tree parse(const std::vector<Line>& lines, Problems& problems, bool library = false);
+
+// Turns the forms that describe the world (a rule's block of cases,
+// descriptions, exits with a condition) into the plain declarations an author
+// would write for them. After the parse, before the library is joined.
+void lowerWorld(Tree& tree);
 
 // Whether a word token is a number, and its value (capped to stay clear of
 // overflow: anything over 65535 reads as 65536).

@@ -1,0 +1,123 @@
+// The forms that describe the world compile to the same bytes as the plain
+// entries an author would write for them by hand; their mistakes are told
+// at the line that makes them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compile_fixture.h"
+
+namespace {
+
+struct Lowered {
+    const char* name;
+    std::string form;  // the source with the form
+    std::string hand;  // the same game written without it
+};
+
+// A game on the library: the place, the lamp and the words the cases use.
+const std::string head =
+    "use standard\n"
+    "flag gate_open\n"
+    "word open \"open\"\n"
+    "word heather \"heather\"\n"
+    "location yard \"in a yard.\"\n"
+    "  north -> yard\n";
+const std::string things =
+    "location hall \"in a hall.\"\n"
+    "  west -> yard\n"
+    "object lamp \"a lamp\" at yard\n"
+    "  noun \"lamp\"\n";
+
+const Lowered lowered[] = {
+    {"a block's cases in order, each ending the scan, the last 'otherwise'",
+     head + things +
+         "on open lamp\n  if present lamp\n  when flag_set gate_open\n    message \"Open already.\"\n"
+         "  when held lamp\n    if flag_clear gate_open\n    set_flag gate_open\n    gain 5\n"
+         "  otherwise\n    message \"Hold it first.\"\n",
+     head + things +
+         "on open lamp\n  if present lamp\n  if flag_set gate_open\n  message \"Open already.\"\n  stop\n"
+         "on open lamp\n  if present lamp\n  if held lamp\n  if flag_clear gate_open\n  set_flag gate_open\n"
+         "  gain 5\n  stop\n"
+         "on open lamp\n  if present lamp\n  message \"Hold it first.\"\n  stop\n"},
+    {"a case that ends its list itself gets no stop",
+     head + things + "on open\n  when at hall\n    describe\n  when at yard\n    die\n",
+     head + things + "on open\n  if at hall\n  describe\non open\n  if at yard\n  die\n"},
+    // Without the library the examine rules follow the author's own; with
+    // it they come just before its examine part (see the library's tests).
+    {"an object's description answers examine while it is here",
+     "word examine \"x\"\nobject lamp \"a lamp\"\n  noun \"lamp\"\n  description \"A brass lamp,\"\n"
+     "    \" well used.\"\non base_word\n  stop\n" +
+         fixture::base,
+     "word examine \"x\"\nobject lamp \"a lamp\"\n  noun \"lamp\"\non base_word\n  stop\n" + fixture::base +
+         "on examine lamp\n  if present lamp\n  message \"A brass lamp, well used.\"\n  stop\n"},
+    {"a place's scenery, by its word",
+     "word examine \"x\"\nword heather \"heather\"\nlocation yard \"in a yard.\"\n"
+     "  description heather \"Wet heather.\"\n" +
+         fixture::base,
+     "word examine \"x\"\nword heather \"heather\"\nlocation yard \"in a yard.\"\n" + fixture::base +
+         "on examine heather\n  if at yard\n  message \"Wet heather.\"\n  stop\n"},
+    {"an exit with a condition and a refusal, tried before the game's rules",
+     "use standard\nflag gate_open\nlocation yard \"in a yard.\"\n"
+     "  east -> hall if gate_open else \"The gate is shut.\"\n"
+     "  north -> hall if not gate_open\n"
+     "  south -> hall if held lamp else refused\n" +
+         things + "message refused \"No.\"\non wait\n  stop\n",
+     "use standard\nflag gate_open\nlocation yard \"in a yard.\"\n" + things +
+         "message refused \"No.\"\n"
+         "on east\n  if at yard\n  if flag_set gate_open\n  set_location hall\n  describe\n"
+         "on east\n  if at yard\n  message \"The gate is shut.\"\n  stop\n"
+         "on north\n  if at yard\n  if flag_clear gate_open\n  set_location hall\n  describe\n"
+         "on south\n  if at yard\n  if held lamp\n  set_location hall\n  describe\n"
+         "on south\n  if at yard\n  message refused\n  stop\n"
+         "on wait\n  stop\n"},
+};
+
+TEST(World, FormsCompileToTheEntriesWrittenByHand) {
+    for (const Lowered& l : lowered) {
+        const fixture::Result form = fixture::compile(l.form, false);
+        const fixture::Result hand = fixture::compile(l.hand, false);
+        ASSERT_TRUE(form.compiled) << l.name << "\n" << form.diagnostics;
+        ASSERT_TRUE(hand.compiled) << l.name << "\n" << hand.diagnostics;
+        EXPECT_EQ(form.diagnostics, "") << l.name;
+        EXPECT_TRUE(form.compiled->image.bytes == hand.compiled->image.bytes) << l.name;
+    }
+}
+
+TEST(World, MistakesInTheFormsAreToldAtTheirLine) {
+    struct Case {
+        std::string source;  // before the fixture's base game
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"on base_word\n  message \"x\"\n  when pass\n    stop\n",
+         "game.gloam:3:3: error: only conditions shared by every case come before the first 'when', found 'when'"},
+        {"on base_word\n  otherwise\n    stop\n  when pass\n",
+         "game.gloam:4:3: error: 'otherwise' is the last case: no case follows it, found 'when'"},
+        {"every turn\n  when pass\n    stop\n",
+         "game.gloam:2:3: error: a block of cases belongs to an 'on' rule, not to 'every turn', found 'when'"},
+        {"on base_word\n  when\n", "game.gloam:2:7: error: expected a condition after 'when'"},
+        {"on base_word\n  when pass\n    stop\n    if pass\n",
+         "game.gloam:4:8: error: conditions come before actions: this 'if' follows an action"},
+        {"location hall \"in a hall.\"\n  base_word -> hall if\n",
+         "game.gloam:2:23: error: expected a condition or a flag's name after 'if'"},
+        {"location hall \"in a hall.\"\n  base_word -> hall if gate \"No.\"\n",
+         "game.gloam:2:29: error: expected 'else' and the refusal, or the end of the line, found a text"},
+        {"location hall \"in a hall.\"\n  base_word -> hall if gone else \"No.\"\n",
+         "game.gloam:2:24: error: unknown flag 'gone'"},
+        {"location hall \"in a hall.\"\n  base_word -> hall if pass else *\n",
+         "game.gloam:2:34: error: expected the refusal after 'else': a text or a message's name, found '*'"},
+        {"object stone \"a stone\"\n  description\n",
+         "game.gloam:2:14: error: expected the description's text in double quotes"},
+        {"location hall \"in a hall.\"\n  description \"Big.\"\n",
+         "game.gloam:2:15: error: expected the word of the scenery (a word's name) after 'description', found a "
+         "text"},
+    };
+    for (const Case& c : cases) {
+        const fixture::Result r = fixture::compile(c.source);
+        EXPECT_FALSE(r.compiled) << c.source;
+        EXPECT_EQ(r.diagnostics.substr(0, r.diagnostics.find('\n')), c.expected) << c.source;
+    }
+}
+
+}  // namespace
