@@ -71,6 +71,36 @@ const Lowered lowered[] = {
          "on south\n  if at yard\n  if held lamp\n  set_location hall\n  describe\n"
          "on south\n  if at yard\n  message refused\n  stop\n"
          "on wait\n  stop\n"},
+    {"a locked door with its key: exits first, its commands after the game's rules",
+     "use standard\nlocation garden \"in a garden.\"\nlocation stair \"on a stair.\"\n"
+     "object key \"a key\" at garden\n  noun \"key\"\n"
+     "door green_door \"a green door\" locked with key\n  noun \"door\"\n  description \"Green.\"\n"
+     "  from garden east -> stair\n  from stair west -> garden\n"
+     "on unlock green_door\n  if flag_clear tried\n  set_flag tried\nflag tried\n",
+     "use standard\nlocation garden \"in a garden.\"\nlocation stair \"on a stair.\"\n"
+     "object key \"a key\" at garden\n  noun \"key\"\n"
+     "object green_door \"a green door\" nowhere\n  noun \"door\"\n  attributes locked\n"
+     "on east\n  if at garden\n  if attr_any green_door opened\n  set_location stair\n  describe\n"
+     "on east\n  if at garden\n  message door_shut\n  stop\n"
+     "on west\n  if at stair\n  if attr_any green_door opened\n  set_location garden\n  describe\n"
+     "on west\n  if at stair\n  message door_shut\n  stop\n"
+     "on unlock green_door\n  if flag_clear tried\n  set_flag tried\nflag tried\n"
+     "word open \"open\"\nword close \"close\" \"shut\"\nword unlock \"unlock\"\nword lock \"lock\"\n"
+     "on * green_door\n  if not_at garden\n  if not_at stair\n  message not_here\n  stop\n"
+     "on open green_door\n  if attr_any green_door opened\n  message door_is_open\n  stop\n"
+     "on open green_door\n  if attr_any green_door locked\n  message door_locked\n  stop\n"
+     "on open green_door\n  attr_or green_door opened\n  message door_opens\n  stop\n"
+     "on close green_door\n  if attr_none green_door opened\n  message door_is_shut\n  stop\n"
+     "on close green_door\n  attr_and green_door 0xFE\n  message door_closes\n  stop\n"
+     "on unlock green_door\n  if attr_none green_door locked\n  message door_not_locked\n  stop\n"
+     "on unlock green_door\n  if not_carried key\n  message door_no_key\n  stop\n"
+     "on unlock green_door\n  attr_and green_door 0xFD\n  message door_unlocks\n  stop\n"
+     "on lock green_door\n  if attr_any green_door locked\n  message door_is_locked\n  stop\n"
+     "on lock green_door\n  if attr_any green_door opened\n  message door_open_first\n  stop\n"
+     "on lock green_door\n  if not_carried key\n  message door_no_key\n  stop\n"
+     "on lock green_door\n  attr_or green_door locked\n  message door_locks\n  stop\n"
+     "on examine green_door\n  message \"Green.\"\n  stop\n"
+     "on * green_door\n  message door_only\n  stop\n"},
 };
 
 TEST(World, FormsCompileToTheEntriesWrittenByHand) {
@@ -107,6 +137,15 @@ TEST(World, MistakesInTheFormsAreToldAtTheirLine) {
          "game.gloam:2:24: error: unknown flag 'gone'"},
         {"location hall \"in a hall.\"\n  base_word -> hall if pass else *\n",
          "game.gloam:2:34: error: expected the refusal after 'else': a text or a message's name, found '*'"},
+        {"door gate \"a gate\"\n  from base_room base_word -> base_room\n",
+         "game.gloam:1:1: error: a door needs the standard library's part 'doors' (its replies and the attributes "
+         "'opened' and 'locked'): take the library with 'use standard'"},
+        {"door gate \"a gate\" locked\n", "game.gloam:1:26: error: expected 'with' and the key of the locked door"},
+        {"use standard\ndoor gate \"a gate\"\n",
+         "game.gloam:2:6: error: door 'gate' needs a noun line for the "
+         "player to name it: noun \"door\""},
+        {"use standard\ndoor gate \"a gate\"\n  noun \"gate\"\n  from base_room -> base_room\n",
+         "game.gloam:4:18: error: expected a word name, a number or '*', found '->'"},
         {"object stone \"a stone\"\n  description\n",
          "game.gloam:2:14: error: expected the description's text in double quotes"},
         {"location hall \"in a hall.\"\n  description \"Big.\"\n",

@@ -59,7 +59,7 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
     Problems problems{report, file};
     // The lines go once parsed.
     Tree tree = parse(lex(text, problems), problems);
-    lowerWorld(tree);
+    lowerWorld(tree, problems);
     if (tree.settings.library) tree = withLibrary(std::move(tree), problems);
     Resolved resolved = resolve(tree, problems);
     problems.flush();

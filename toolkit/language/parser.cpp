@@ -23,7 +23,7 @@ constexpr Keyword declarationKeywords[] = {
     {"location", DeclKind::LOCATION},   {"object", DeclKind::OBJECT}, {"word", DeclKind::WORD},
     {"direction", DeclKind::DIRECTION}, {"flag", DeclKind::FLAG},     {"attribute", DeclKind::ATTRIBUTE},
     {"message", DeclKind::MESSAGE},     {"on", DeclKind::RULE},       {"every", DeclKind::RULE},
-    {"image", DeclKind::IMAGE},
+    {"image", DeclKind::IMAGE},         {"door", DeclKind::OBJECT},
 };
 
 // The words that mean something inside a line: after a declaration's keyword
@@ -44,8 +44,12 @@ constexpr std::string_view otherwise = "otherwise";
 constexpr std::string_view description = "description";
 constexpr std::string_view orElse = "else";
 constexpr std::string_view negated = "not";
-constexpr std::string_view all[] = {turn,      at,  carried, worn,      nowhere,     noun,   attributes,
-                                    condition, raw, when,    otherwise, description, orElse, negated};
+constexpr std::string_view locked = "locked";
+constexpr std::string_view open = "open";
+constexpr std::string_view with = "with";
+constexpr std::string_view from = "from";
+constexpr std::string_view all[] = {turn, at,        carried,     worn,   nowhere, noun,   attributes, condition, raw,
+                                    when, otherwise, description, orElse, negated, locked, open,       with,      from};
 }  // namespace inLine
 
 // The lines that set up a whole game, each on a line of its own before the
@@ -577,8 +581,9 @@ private:
                 continues_ = Continues::JOINED;
                 return r.expectEnd("the location's text");
             case DeclKind::OBJECT:
-                if (!name(d, r, "object") || !r.pin(d) || !r.joinedText(d)) return false;
+                if (!name(d, r, keyword == "door" ? "door" : "object") || !r.pin(d) || !r.joinedText(d)) return false;
                 continues_ = Continues::JOINED;
+                if (keyword == "door") return doorHeader(d, r);
                 return objectPlace(d, r);
             case DeclKind::WORD:
             case DeclKind::DIRECTION:
@@ -629,6 +634,51 @@ private:
                            std::string(inLine::nowhere)});
         }
         return r.expectEnd("the object's start place");
+    }
+
+    // `door NAME "TEXT" [open | locked] [with KEY]`: a door starts shut and
+    // unlocked unless it says otherwise; its place is its exits.
+    bool doorHeader(Declaration& d, LineReader& r) {
+        Door door;
+        const std::string word = r.isWord() ? lower(r.peek()->text) : "";
+        if (word == inLine::open || word == inLine::locked) {
+            r.take();
+            door.open = word == inLine::open;
+            door.locked = word == inLine::locked;
+        }
+        if (r.isWord() && lower(r.peek()->text) == inLine::with) {
+            r.take();
+            if (!r.isName()) return r.fail("expected the key's object after 'with'");
+            door.key = r.ref();
+        }
+        d.door = std::move(door);
+        if (d.door->locked && !d.door->key) return r.fail("expected 'with' and the key of the locked door");
+        return r.expectEnd(d.door->key ? "the door's key" : "the door's text");
+    }
+
+    // `from LOCATION WORD -> LOCATION`: an exit the door stands in.
+    void doorSideLine(Declaration& d, LineReader& r) {
+        r.take();
+        DoorSide side;
+        std::optional<Ref> from = r.isName() ? r.ref() : std::nullopt;
+        if (!from) {
+            r.fail("expected the location the door's exit leads from");
+            return;
+        }
+        side.from = *from;
+        if (!wordRef(side.word, r)) return;
+        if (!r.isSymbol("->")) {
+            r.fail("expected '->' and the location the exit leads to");
+            return;
+        }
+        r.take();
+        std::optional<Ref> to = r.isName() ? r.ref() : std::nullopt;
+        if (!to) {
+            r.fail("expected the location the exit leads to");
+            return;
+        }
+        side.to = *to;
+        if (r.expectEnd("the door's exit")) d.door->sides.push_back(std::move(side));
     }
 
     bool wordRef(Ref& into, LineReader& r) {
@@ -775,6 +825,8 @@ private:
             r.expectEnd("the attributes");
         } else if (word == inLine::description) {
             descriptionLine(d, r, false);
+        } else if (word == inLine::from && d.door) {
+            doorSideLine(d, r);
         } else {
             unknownKeyword(r, keywordNames({inLine::noun, inLine::attributes, inLine::description}));
         }

@@ -256,6 +256,7 @@ std::optional<int> References::mask(const Operand& op) {
             ok = false;
         }
     }
+    if (op.inverted) value = 255 & ~value;
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 

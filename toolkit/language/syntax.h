@@ -91,6 +91,7 @@ struct Ref {
 struct Operand {
     std::vector<Ref> parts;
     Position where;
+    bool inverted = false;  // a mask of every bit but these (written by the compiler only)
 };
 
 // One condition or action line of a rule.
@@ -124,6 +125,20 @@ struct Description {
     Position where;
 };
 
+// A door: an object that stands in exits (`from LOCATION WORD -> LOCATION`),
+// which are refused while it is shut, with a lock that its key fits.
+struct DoorSide {
+    Ref from;
+    Ref word;
+    Ref to;
+};
+struct Door {
+    bool open = false;
+    bool locked = false;
+    std::optional<Ref> key;
+    std::vector<DoorSide> sides;
+};
+
 // One case of a rule's block: `when CONDITION` (its first condition, then
 // more `if` lines) or the last, `otherwise`, with none of its own.
 struct Case {
@@ -154,6 +169,7 @@ struct Declaration {
     Ref placeAt;
     std::vector<TextItem> nouns;
     std::optional<Operand> attributes;
+    std::optional<Door> door;  // declared with `door`
     // flag
     std::optional<Ref> value;
     // rule
@@ -211,7 +227,7 @@ Tree parse(const std::vector<Line>& lines, Problems& problems, bool library = fa
 // Turns the forms that describe the world (a rule's block of cases,
 // descriptions, exits with a condition) into the plain declarations an author
 // would write for them. After the parse, before the library is joined.
-void lowerWorld(Tree& tree);
+void lowerWorld(Tree& tree, Problems& problems);
 
 // Whether a word token is a number, and its value (capped to stay clear of
 // overflow: anything over 65535 reads as 65536).
