@@ -101,6 +101,36 @@ const Lowered lowered[] = {
      "on lock green_door\n  attr_or green_door locked\n  message door_locks\n  stop\n"
      "on examine green_door\n  message \"Green.\"\n  stop\n"
      "on * green_door\n  message door_only\n  stop\n"},
+    {"dark places: the exits between dark and lit, a rule's moves, the start in the dark",
+     "use standard\nlocation pit \"in a pit.\"\n  dark\n  up -> hall\n  down -> well\n"
+     "location well \"in a well.\"\n  dark\n  up -> pit\n"
+     "location hall \"in a hall.\"\n  down -> pit\n  east -> well if pass\n"
+     "object rope \"a rope\" at hall\n  noun \"rope\"\nword jump \"jump\"\n"
+     "on jump\n  set_location hall\n  describe\non wait\n  when at hall\n    set_location pit\n",
+     "use standard\nlocation pit \"in a pit.\"\n  down -> well\n"
+     "location well \"in a well.\"\n  up -> pit\n"
+     "location hall \"in a hall.\"\n"
+     "object rope \"a rope\" at hall\n  noun \"rope\"\nword jump \"jump\"\n"
+     "on up\n  if at pit\n  clear_flag dark\n  set_location hall\n  describe\n"
+     "on down\n  if at hall\n  set_flag dark\n  set_location pit\n  describe\n"
+     "on east\n  if at hall\n  if pass\n  set_flag dark\n  set_location well\n  describe\n"
+     "on jump\n  clear_flag dark\n  set_location hall\n  describe\n"
+     "on wait\n  if at hall\n  set_flag dark\n  set_location pit\n  stop\n"
+     "flag dark = 255\n"},
+    {"a light source: the flag kept at the head of the status table, and set at once when lit",
+     "use standard\nattribute lit\nflag burning\nlocation hall \"in a hall.\"\n"
+     "object lamp \"a lamp\" at hall\n  noun \"lamp\"\n  light when lit\n"
+     "object torch \"a torch\" at hall\n  noun \"torch\"\n  light when burning\n"
+     "on wait\n  attr_or lamp lit\n  set_flag burning\n  describe\n"
+     "every turn\n  if chance 5\n  message \"Drip.\"\n",
+     "use standard\nattribute lit\nflag burning\nlocation hall \"in a hall.\"\n"
+     "object lamp \"a lamp\" at hall\n  noun \"lamp\"\n"
+     "object torch \"a torch\" at hall\n  noun \"torch\"\n"
+     "on wait\n  attr_or lamp lit\n  set_flag light\n  set_flag burning\n  set_flag light\n  describe\n"
+     "every turn\n  clear_flag light\n"
+     "every turn\n  if held lamp\n  if attr_any lamp lit\n  set_flag light\n"
+     "every turn\n  if held torch\n  if flag_set burning\n  set_flag light\n"
+     "every turn\n  if chance 5\n  message \"Drip.\"\n"},
 };
 
 TEST(World, FormsCompileToTheEntriesWrittenByHand) {
@@ -146,6 +176,12 @@ TEST(World, MistakesInTheFormsAreToldAtTheirLine) {
          "player to name it: noun \"door\""},
         {"use standard\ndoor gate \"a gate\"\n  noun \"gate\"\n  from base_room -> base_room\n",
          "game.gloam:4:18: error: expected a word name, a number or '*', found '->'"},
+        {"object lamp \"a lamp\"\n  light when lit\n",
+         "game.gloam:2:14: error: unknown attribute or flag 'lit': a light source gives light while it is set"},
+        {"object lamp \"a lamp\"\n  light lit\n",
+         "game.gloam:2:9: error: expected 'when' and the attribute or flag that makes it give light, found 'lit'"},
+        {"location cave \"in a cave.\"\n  dark now\n",
+         "game.gloam:2:8: error: expected the end of the line after 'dark', found 'now'"},
         {"object stone \"a stone\"\n  description\n",
          "game.gloam:2:14: error: expected the description's text in double quotes"},
         {"location hall \"in a hall.\"\n  description \"Big.\"\n",

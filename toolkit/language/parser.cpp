@@ -48,8 +48,11 @@ constexpr std::string_view locked = "locked";
 constexpr std::string_view open = "open";
 constexpr std::string_view with = "with";
 constexpr std::string_view from = "from";
-constexpr std::string_view all[] = {turn, at,        carried,     worn,   nowhere, noun,   attributes, condition, raw,
-                                    when, otherwise, description, orElse, negated, locked, open,       with,      from};
+constexpr std::string_view dark = "dark";
+constexpr std::string_view light = "light";
+constexpr std::string_view all[] = {turn,      at,   carried, worn,      nowhere,     noun,   attributes,
+                                    condition, raw,  when,    otherwise, description, orElse, negated,
+                                    locked,    open, with,    from,      dark,        light};
 }  // namespace inLine
 
 // The lines that set up a whole game, each on a line of its own before the
@@ -773,6 +776,11 @@ private:
     }
 
     void exitLine(Declaration& d, LineReader& r) {
+        if (r.isWord() && lower(r.peek()->text) == inLine::dark && !r.isSymbol("->", 1)) {
+            r.take();
+            if (r.expectEnd("'dark'")) d.dark = true;
+            return;
+        }
         if (r.isWord() && lower(r.peek()->text) == inLine::description && !r.isSymbol("->", 1)) {
             descriptionLine(d, r, true);
             return;
@@ -825,6 +833,19 @@ private:
             r.expectEnd("the attributes");
         } else if (word == inLine::description) {
             descriptionLine(d, r, false);
+        } else if (word == inLine::light) {
+            r.take();
+            if (!r.isWord() || lower(r.peek()->text) != inLine::when) {
+                r.fail("expected 'when' and the attribute or flag that makes it give light");
+                return;
+            }
+            r.take();
+            if (!r.isName()) {
+                r.fail("expected the attribute or flag that makes it give light");
+                return;
+            }
+            d.lightWhen = r.ref();
+            r.expectEnd("the light's attribute or flag");
         } else if (word == inLine::from && d.door) {
             doorSideLine(d, r);
         } else {

@@ -169,7 +169,10 @@ struct Declaration {
     Ref placeAt;
     std::vector<TextItem> nouns;
     std::optional<Operand> attributes;
-    std::optional<Door> door;  // declared with `door`
+    std::optional<Door> door;      // declared with `door`
+    std::optional<Ref> lightWhen;  // `light when NAME`: a light source while the attribute or flag is set
+    // location
+    bool dark = false;  // `dark`: flag `dark` is set while the player is there
     // flag
     std::optional<Ref> value;
     // rule

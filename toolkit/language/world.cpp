@@ -5,6 +5,7 @@
 // resolver, the budget and the decompiler know nothing of these forms.
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 #include "database/database.h"
 #include "language/syntax.h"
@@ -60,15 +61,38 @@ void addCases(Declaration& block, std::vector<Declaration>& into) {
     }
 }
 
+// The dark places of a game, by name: while the player is in one, flag
+// `dark` is set.
+using DarkPlaces = std::set<std::string>;
+
+// The flag's step before a move from one place to another (`from` empty when
+// it may be any), or none when it keeps its value.
+std::optional<Step> darkStep(const DarkPlaces& dark, const std::string& from, const std::string& to,
+                             const Position& where) {
+    if (dark.empty()) return std::nullopt;
+    const bool into = dark.count(to) > 0;
+    if (!from.empty() && into == (dark.count(from) > 0)) return std::nullopt;
+    return step(false, into ? "SET_FLAG" : "CLEAR_FLAG", where, {named("dark", where)});
+}
+
+// A move as a rule makes it: the dark flag first, so that the place is
+// described as it is, then the move and the description.
+void addMove(std::vector<Step>& steps, const DarkPlaces& dark, const std::string& from, const Ref& to,
+             const Position& where) {
+    if (std::optional<Step> flag = darkStep(dark, from, to.text, where)) steps.push_back(std::move(*flag));
+    steps.push_back(step(false, "SET_LOCATION", to.where, {to}));
+    steps.push_back(step(false, "DESCRIBE", where));
+}
+
 // An exit with a condition: one rule moves the player when it passes, as the
 // exit would; one answers with the refusal, when there is one, when not.
-void addExit(const Declaration& location, ExitLine& x, std::vector<Declaration>& into) {
+// An exit between a dark place and a lit one is the first rule alone.
+void addExit(const Declaration& location, ExitLine& x, const DarkPlaces& dark, std::vector<Declaration>& into) {
     const Position& where = x.word.where;
     Declaration go = ruleOf(where, x.word, {Ref::STAR, "", 0, where});
     go.steps.push_back(step(true, "AT", where, {named(location.name, location.nameWhere)}));
-    go.steps.push_back(std::move(*x.condition));
-    go.steps.push_back(step(false, "SET_LOCATION", x.destination.where, {x.destination}));
-    go.steps.push_back(step(false, "DESCRIBE", where));
+    if (x.condition) go.steps.push_back(std::move(*x.condition));
+    addMove(go.steps, dark, location.name, x.destination, where);
     into.push_back(std::move(go));
     if (!x.refusal) return;
     Declaration no = ruleOf(x.refusal->where, x.word, {Ref::STAR, "", 0, where});
@@ -122,7 +146,7 @@ void addDoorRule(const Declaration& door, const char* verb, std::vector<std::vec
 // attributes `opened` and `locked` are its state; its exits are rules that
 // are refused while it is shut, and `open`, `close`, `unlock` and `lock` of
 // it have rules after the game's own, each reply a message of the library.
-void addDoor(Declaration& d, std::vector<Declaration>& rules, std::vector<Declaration>& exits) {
+void addDoor(Declaration& d, const DarkPlaces& dark, std::vector<Declaration>& rules, std::vector<Declaration>& exits) {
     const Door& door = *d.door;
     const Position& at = d.nameWhere;
     std::vector<std::string> places;
@@ -131,8 +155,7 @@ void addDoor(Declaration& d, std::vector<Declaration>& rules, std::vector<Declar
         Declaration go = ruleOf(side.word.where, side.word, {Ref::STAR, "", 0, at});
         go.steps.push_back(step(true, "AT", side.from.where, {side.from}));
         go.steps.push_back(attributeStep(true, "ATTR_ANY", d, "opened"));
-        go.steps.push_back(step(false, "SET_LOCATION", side.to.where, {side.to}));
-        go.steps.push_back(step(false, "DESCRIBE", side.word.where));
+        addMove(go.steps, dark, side.from.text, side.to, side.word.where);
         exits.push_back(std::move(go));
         Declaration no = ruleOf(side.word.where, side.word, {Ref::STAR, "", 0, at});
         no.steps.push_back(step(true, "AT", side.from.where, {side.from}));
@@ -214,9 +237,120 @@ bool takesPart(const Tree& tree, std::string_view part) {
                                                  [&](const Ref& r) { return r.text == part; });
 }
 
+// What gives light: an object while it is held and its attribute (or the
+// flag) named in `light when NAME` is set.
+struct LightSource {
+    std::string object;
+    Ref lit;
+    bool attribute = true;
+};
+
+Step litTest(const LightSource& l) {
+    Step s = step(true, l.attribute ? "ATTR_ANY" : "FLAG_SET", l.lit.where,
+                  {l.attribute ? named(l.object, l.lit.where) : l.lit});
+    if (l.attribute) s.operands.push_back({{l.lit}, l.lit.where});
+    return s;
+}
+
+// Flag `light` at the head of the status table: cleared, then set for each
+// source lit and held, so that it is right before the game's own every-turn
+// rules and before the next command.
+void addLight(const std::vector<LightSource>& sources, std::vector<Declaration>& into) {
+    const Position& where = sources.front().lit.where;
+    Declaration off = ruleOf(where, {Ref::STAR, "", 0, where}, {Ref::STAR, "", 0, where});
+    off.everyTurn = true;
+    off.steps.push_back(step(false, "CLEAR_FLAG", where, {named("light", where)}));
+    into.push_back(std::move(off));
+    for (const LightSource& l : sources) {
+        Declaration on = ruleOf(l.lit.where, {Ref::STAR, "", 0, where}, {Ref::STAR, "", 0, where});
+        on.everyTurn = true;
+        on.steps.push_back(step(true, "HELD", l.lit.where, {named(l.object, l.lit.where)}));
+        on.steps.push_back(litTest(l));
+        on.steps.push_back(step(false, "SET_FLAG", l.lit.where, {named("light", l.lit.where)}));
+        into.push_back(std::move(on));
+    }
+}
+
+bool names(const Operand& op, const std::string& name) {
+    return std::any_of(op.parts.begin(), op.parts.end(),
+                       [&](const Ref& r) { return r.kind == Ref::NAME && r.text == name; });
+}
+
+// A rule's own moves keep the dark flag as the exits do (`set_location` into
+// a dark place sets it, into any other clears it); a light source lit by a
+// rule gives light at once, so that a `describe` after it shows the place.
+void keepFlags(Declaration& rule, const DarkPlaces& dark, const std::vector<LightSource>& sources) {
+    std::vector<Step> steps;
+    for (Step& s : rule.steps) {
+        const bool move =
+            !s.raw && s.name == "SET_LOCATION" && s.operands.size() == 1 && s.operands[0].parts.size() == 1;
+        if (move) {
+            if (std::optional<Step> flag = darkStep(dark, "", s.operands[0].parts[0].text, s.where))
+                steps.push_back(std::move(*flag));
+        }
+        bool lights = false;
+        for (const LightSource& l : sources) {
+            if (s.raw || s.operands.empty()) continue;
+            if (l.attribute && s.name == "ATTR_OR" && s.operands.size() == 2 && names(s.operands[0], l.object) &&
+                names(s.operands[1], l.lit.text))
+                lights = true;
+            if (!l.attribute && s.name == "SET_FLAG" && names(s.operands[0], l.lit.text)) lights = true;
+        }
+        const Position where = s.where;
+        steps.push_back(std::move(s));
+        if (lights) steps.push_back(step(false, "SET_FLAG", where, {named("light", where)}));
+    }
+    rule.steps = std::move(steps);
+}
+
+// Whether the tree declares a name of the kind.
+bool declares(const std::vector<Declaration>& declarations, DeclKind kind, const std::string& name) {
+    return std::any_of(declarations.begin(), declarations.end(),
+                       [&](const Declaration& d) { return d.kind == kind && d.name == name; });
+}
+
+// A game that starts in a dark place starts with the flag set.
+void startInTheDark(const DarkPlaces& dark, std::vector<Declaration>& out) {
+    const Declaration* start = nullptr;
+    for (const Declaration& d : out) {
+        if (d.kind != DeclKind::LOCATION) continue;
+        if (d.pin == 0) {
+            start = &d;
+            break;
+        }
+        if (!start && !d.pin) start = &d;
+    }
+    if (!start || !dark.count(start->name)) return;
+    for (Declaration& d : out) {
+        if (d.kind == DeclKind::FLAG && d.name == "dark") {
+            if (!d.value) d.value = Ref{Ref::NUMBER, "255", 255, d.nameWhere};
+            return;
+        }
+    }
+    Declaration flag;
+    flag.kind = DeclKind::FLAG;
+    flag.name = "dark";
+    flag.where = flag.nameWhere = start->where;
+    flag.value = Ref{Ref::NUMBER, "255", 255, start->where};
+    out.push_back(std::move(flag));
+}
+
 }  // namespace
 
 void lowerWorld(Tree& tree, Problems& problems) {
+    DarkPlaces dark;
+    std::vector<LightSource> sources;
+    for (const Declaration& d : tree.declarations) {
+        if (d.kind == DeclKind::LOCATION && d.dark && !d.name.empty()) dark.insert(d.name);
+        if (d.kind != DeclKind::OBJECT || !d.lightWhen || d.name.empty()) continue;
+        const bool attribute = declares(tree.declarations, DeclKind::ATTRIBUTE, d.lightWhen->text);
+        if (!attribute && !declares(tree.declarations, DeclKind::FLAG, d.lightWhen->text)) {
+            problems.error(d.lightWhen->where, "unknown attribute or flag '" + d.lightWhen->text +
+                                                   "': a light source gives light while it is set");
+            continue;
+        }
+        sources.push_back({d.name, *d.lightWhen, attribute});
+    }
     std::vector<Declaration> out, exits, examines, doors;
     out.reserve(tree.declarations.size());
     std::optional<Position> firstDoor;
@@ -232,7 +366,7 @@ void lowerWorld(Tree& tree, Problems& problems) {
                                "door '" + d.name + "' needs a noun line for the player to name it: " + "noun \"door\"");
             } else {
                 if (!firstDoor) firstDoor = d.where;
-                addDoor(d, doors, exits);
+                addDoor(d, dark, doors, exits);
             }
         }
         for (const Description& desc : d.descriptions) {
@@ -240,15 +374,24 @@ void lowerWorld(Tree& tree, Problems& problems) {
         }
         d.descriptions.clear();
         if (d.kind == DeclKind::LOCATION && !d.name.empty()) {
+            // Exits with a condition, and those between the dark and the
+            // lit, are rules.
+            const auto asRule = [&](const ExitLine& x) {
+                return x.condition ||
+                       (x.destination.kind == Ref::NAME && darkStep(dark, d.name, x.destination.text, d.where));
+            };
             for (ExitLine& x : d.exits) {
-                if (x.condition) addExit(d, x, exits);
+                if (asRule(x)) addExit(d, x, dark, exits);
             }
-            std::erase_if(d.exits, [](const ExitLine& x) { return x.condition.has_value(); });
+            std::erase_if(d.exits, asRule);
         }
         if (d.kind == DeclKind::RULE && !d.cases.empty()) {
+            const std::size_t first = out.size();
             addCases(d, out);
+            for (std::size_t r = first; r < out.size(); ++r) keepFlags(out[r], dark, sources);
             continue;
         }
+        if (d.kind == DeclKind::RULE) keepFlags(d, dark, sources);
         out.push_back(std::move(d));
     }
     // The exits' rules before the game's first rule: they are tried first,
@@ -256,6 +399,14 @@ void lowerWorld(Tree& tree, Problems& problems) {
     const auto firstRule =
         std::find_if(out.begin(), out.end(), [](const Declaration& d) { return d.kind == DeclKind::RULE; });
     out.insert(firstRule, std::make_move_iterator(exits.begin()), std::make_move_iterator(exits.end()));
+    if (!sources.empty()) {
+        std::vector<Declaration> light;
+        addLight(sources, light);
+        const auto firstStatus = std::find_if(
+            out.begin(), out.end(), [](const Declaration& d) { return d.kind == DeclKind::RULE && d.everyTurn; });
+        out.insert(firstStatus, std::make_move_iterator(light.begin()), std::make_move_iterator(light.end()));
+    }
+    startInTheDark(dark, out);
     if (firstDoor) addDoorWords(out, *firstDoor);
     std::move(doors.begin(), doors.end(), std::back_inserter(out));
     std::move(examines.begin(), examines.end(), std::back_inserter(out));
