@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 
+#include "fileio/fileio.h"
+#include "gloam/version.h"
 #include "language/resolver.h"
 
 namespace language {
@@ -187,11 +189,19 @@ private:
                     referencesOf(d, refs);
                     if (!refs.count(gone.name) || d.name == gone.name) continue;
                     const std::string user = library_.parts[static_cast<std::size_t>(d.part)].name;
-                    problems_.error(r.where, "part '" + r.text + "' cannot be left out alone: part '" + user +
-                                                 "' uses its " + kindWord(gone.kind) + " '" + gone.name +
-                                                 "'; declare it yourself, or leave out '" + user + "' too");
-                    return;
+                    problems_.error(r.where,
+                                    "part '" + r.text + "' cannot be left out alone: part '" + user + "' uses its " +
+                                        kindWord(gone.kind) + " '" + gone.name +
+                                        "'; declare it yourself, or leave out '" + user + "' too",
+                                    {},
+                                    {{inLibraryCopy(d.where), "part '" + user + "' uses " + kindWord(gone.kind) + " '" +
+                                                                  gone.name + "' here"}});
+                    // Kept after all, so that its names are there for the
+                    // part that uses them: the error is the only one.
+                    kept_[*p] = true;
+                    break;
                 }
+                if (kept_[*p]) break;
             }
         }
     }
@@ -298,6 +308,17 @@ Tree withLibrary(Tree author, Problems& problems) {
     if (!author.settings.anyCase) author.settings.anyCase = true;
     Joining(author, library, problems).run();
     return author;
+}
+
+std::string libraryCopyName() { return "standard-" + std::string(gloam::version) + ".gloam"; }
+
+Position inLibraryCopy(Position where) {
+    // Written only when it is missing or stale, so asking for every note is cheap.
+    std::string error;
+    if (const std::optional<std::string> path = fileio::cachedCopy(libraryCopyName(), standardLibrary(), error)) {
+        where.file = *path;
+    }
+    return where;
 }
 
 void addCaseForms(Numbered& names) {

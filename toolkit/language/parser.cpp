@@ -777,8 +777,8 @@ private:
 
     void exitLine(Declaration& d, LineReader& r) {
         if (r.isWord() && lower(r.peek()->text) == inLine::dark && !r.isSymbol("->", 1)) {
-            r.take();
-            if (r.expectEnd("'dark'")) d.dark = true;
+            const Position where = r.where(r.take());
+            if (r.expectEnd("'dark'")) d.dark = where;
             return;
         }
         if (r.isWord() && lower(r.peek()->text) == inLine::description && !r.isSymbol("->", 1)) {

@@ -36,13 +36,16 @@ struct Problems {
     Position at(int line, int column, int endColumn = 0) const { return {file, line, column, std::nullopt, endColumn}; }
     // An error of a later stage is dropped on a line already in error: it
     // would only follow from that one.
-    void error(const Position& where, std::string message, std::string suggestion = {});
+    // Notes point at related places, such as the library rule a game's line
+    // meets.
+    void error(const Position& where, std::string message, std::string suggestion = {},
+               std::vector<diagnostics::Note> notes = {});
     // A problem of the whole game placed where the author would mend it: it
     // is said whatever that line holds.
     void gameError(const Position& where, std::string message, std::string suggestion = {});
     // The first syntax error of a line is reported; the line is then faulty.
     void syntaxError(const Position& where, std::string message, std::string suggestion = {});
-    void warning(const Position& where, std::string id, std::string message);
+    void warning(const Position& where, std::string id, std::string message, std::vector<diagnostics::Note> notes = {});
     // Whether nothing found from this line on can still be shown: the
     // stages, which walk the source in order, stop there.
     bool pastLimit(int line) const;
@@ -172,7 +175,7 @@ struct Declaration {
     std::optional<Door> door;      // declared with `door`
     std::optional<Ref> lightWhen;  // `light when NAME`: a light source while the attribute or flag is set
     // location
-    bool dark = false;  // `dark`: flag `dark` is set while the player is there
+    std::optional<Position> dark;  // `dark`: flag `dark` is set while the player is there
     // flag
     std::optional<Ref> value;
     // rule
@@ -231,6 +234,13 @@ Tree parse(const std::vector<Line>& lines, Problems& problems, bool library = fa
 // descriptions, exits with a condition) into the plain declarations an author
 // would write for them. After the parse, before the library is joined.
 void lowerWorld(Tree& tree, Problems& problems);
+
+// Warnings of what an author meets only by playing: before the forms are
+// lowered, of the author's own tree (`dark` set by an every-turn rule at a
+// place, a text both a word and a noun, dark places with no darkness); after
+// the library is joined, of a reply that runs on into the library's.
+void adviseAuthor(const Tree& tree, Problems& problems);
+void adviseJoined(const Tree& tree, Problems& problems);
 
 // Whether a word token is a number, and its value (capped to stay clear of
 // overflow: anything over 65535 reads as 65536).
