@@ -80,7 +80,11 @@ TEST(Library, TranscriptsPass) {
     for (const auto& entry : fs::directory_iterator(here)) {
         if (entry.path().extension() == ".transcript") files.push_back(entry.path().string());
     }
-    ASSERT_GE(files.size(), 3u);
+    // The example games on the library, each won by its transcript.
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(SOURCE_DIR) / "games" / "examples")) {
+        if (entry.path().extension() == ".transcript") files.push_back(entry.path().string());
+    }
+    ASSERT_GE(files.size(), 7u);
     for (const std::string& file : files) {
         std::ostringstream out;
         EXPECT_TRUE(transcript::testFile(file, transcript::defaultClock, transcript::loadForPlay, out)) << out.str();
