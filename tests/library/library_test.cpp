@@ -446,6 +446,10 @@ TEST(Library, GamesOnItComeBackThroughTheDecompiler) {
         {"lantern", harness::readWhole(here / "lantern.gloam")},
         {"starter", std::string(language::starterGame())},
         {"tiny", tiny},
+        // Written on the forms that describe the world.
+        {"world", harness::readWhole(here / "world.gloam")},
+        {"dark", harness::readWhole(here / "dark.gloam")},
+        {"keeper", harness::readWhole(fs::path(SOURCE_DIR) / "games" / "examples" / "keeper" / "keeper.gloam")},
     };
     for (const auto& [name, source] : sources) {
         const Compiled first = compile(source);
