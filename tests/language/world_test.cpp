@@ -101,6 +101,25 @@ const Lowered lowered[] = {
      "on lock green_door\n  attr_or green_door locked\n  message door_locks\n  stop\n"
      "on examine green_door\n  message \"Green.\"\n  stop\n"
      "on * green_door\n  message door_only\n  stop\n"},
+    {"a door without a key into a dark place: its exits keep flag dark too",
+     "use standard\nlocation hall \"in a hall.\"\nlocation cave \"in a cave.\"\n  dark\n"
+     "door hatch \"a hatch\" open\n  noun \"hatch\"\n  from hall down -> cave\n  from cave up -> hall\n"
+     "object stone \"a stone\" at hall\n  noun \"stone\"\n",
+     "use standard\nlocation hall \"in a hall.\"\nlocation cave \"in a cave.\"\n"
+     "object hatch \"a hatch\" nowhere\n  noun \"hatch\"\n  attributes opened\n"
+     "object stone \"a stone\" at hall\n  noun \"stone\"\n"
+     "on down\n  if at hall\n  if attr_any hatch opened\n  set_flag dark\n  set_location cave\n  describe\n"
+     "on down\n  if at hall\n  message door_shut\n  stop\n"
+     "on up\n  if at cave\n  if attr_any hatch opened\n  clear_flag dark\n  set_location hall\n  describe\n"
+     "on up\n  if at cave\n  message door_shut\n  stop\n"
+     "word open \"open\"\nword close \"close\" \"shut\"\nword unlock \"unlock\"\nword lock \"lock\"\n"
+     "on * hatch\n  if not_at hall\n  if not_at cave\n  message not_here\n  stop\n"
+     "on open hatch\n  if attr_any hatch opened\n  message door_is_open\n  stop\n"
+     "on open hatch\n  if attr_any hatch locked\n  message door_locked\n  stop\n"
+     "on open hatch\n  attr_or hatch opened\n  message door_opens\n  stop\n"
+     "on close hatch\n  if attr_none hatch opened\n  message door_is_shut\n  stop\n"
+     "on close hatch\n  attr_and hatch 0xFE\n  message door_closes\n  stop\n"
+     "on * hatch\n  message door_only\n  stop\n"},
     {"dark places: the exits between dark and lit, a rule's moves, the start in the dark",
      "use standard\nlocation pit \"in a pit.\"\n  dark\n  up -> hall\n  down -> well\n"
      "location well \"in a well.\"\n  dark\n  up -> pit\n"
