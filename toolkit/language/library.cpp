@@ -10,7 +10,6 @@
 #include <set>
 
 #include "fileio/fileio.h"
-#include "gloam/version.h"
 #include "language/resolver.h"
 
 namespace language {
@@ -310,7 +309,7 @@ Tree withLibrary(Tree author, Problems& problems) {
     return author;
 }
 
-std::string libraryCopyName() { return "standard-" + std::string(gloam::version) + ".gloam"; }
+std::string libraryCopyName() { return "standard-" + std::string(GLOAM_RELEASE) + ".gloam"; }
 
 Position inLibraryCopy(Position where) {
     // Written only when it is missing or stale, so asking for every note is cheap.
