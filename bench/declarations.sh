@@ -13,7 +13,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 limit=$((4 * 1024 * 1024))
-# One declaration a line (a rule: three), N its number.
+# One declaration a line (a rule: three, a block of cases: five, an object
+# with a description: two), N its number.
 kinds=(
   'location:location lN "in place N."'
   'object:object oN "a thing"'
@@ -24,6 +25,8 @@ kinds=(
   'attribute:attribute aN'
   'message:message mN "text N"'
   'rule:on *\n  if at nowhere\n  message "m"'
+  'block of cases:on *\n  when at nowhere\n    message "m"\n  otherwise\n    message "n"'
+  'described object:object oN "a thing"\n  description "Plain."'
 )
 printf '%-18s %12s %8s %10s\n' kind declarations seconds 'peak MiB'
 for entry in "${kinds[@]}"; do

@@ -406,6 +406,18 @@ void measureGloam(const Options& o) {
         row("gloam build (full game)", std::string("not measured: ") + e.what());
     }
     if (o.transcripts.empty()) return;
+    // The demo's own source, on the standard library and its forms: what an
+    // author's edit-build-test loop waits for.
+    const std::string demo = (std::filesystem::path(o.transcripts).parent_path() / "gloamdeep.gloam").string();
+    try {
+        std::vector<double> times;
+        for (int r = 0; r < 21; ++r)
+            times.push_back(runChild({o.gloam, "build", demo, "-o", "demo-built"}, dir, "/dev/null", {}).seconds);
+        const double t = median(times) * 1e3;
+        row("gloam build (the demo's source)", fixed(t, 2) + " ms (median of 21)", "well under 50 ms", verdict(t < 25));
+    } catch (const std::exception& e) {
+        row("gloam build (the demo's source)", std::string("not measured: ") + e.what());
+    }
     std::vector<std::string> argv{o.gloam, "test"};
     for (const auto& entry : std::filesystem::directory_iterator(o.transcripts)) {
         if (entry.path().extension() == ".transcript") argv.push_back(entry.path().string());

@@ -367,9 +367,12 @@ TEST(Check, WhatEveryGameShares) {
         "bare \"You can't \" (\"You can't go in that direction\" for a direction); end the rules with one for any "
         "words, such as 'on *' with 'message \"You cannot do that.\"' and 'stop'";
     const auto score = [](int total) {
-        return "[score-total] the gain actions give " + std::to_string(total) +
-               " points in all, but the interpreter's score report always says \"out of 250\": make them add up to "
-               "250, or report the score with a message of the game's own instead of show_score";
+        const std::string off =
+            total < 250 ? std::to_string(250 - total) + " short of" : std::to_string(total - 250) + " over";
+        return "[score-total] the gain actions give " + std::to_string(total) + " points in all, " + off +
+               " the 250 of the interpreter's score report, which always says \"out of 250\": make them add up to "
+               "250 (each gain is noted below with the total so far), or report the score with a message of the "
+               "game's own instead of show_score";
     };
     runCases({
         {"no entry for any command", [](Game& g) { g.responses.pop_back(); }, {bare}},

@@ -157,4 +157,26 @@ TEST(CheckSource, WholeGameWarningsStandAtTheFirstDeclaration) {
     }
 }
 
+// The score's warning counts the points to 250 for the author: each gain is
+// a note at its rule, with the total so far.
+TEST(CheckSource, ScoreTotalNotesEachGainWithTheTotalSoFar) {
+    diagnostics::Report report;
+    const std::string text =
+        "use standard\nlocation hall \"in a hall.\"\nobject coin \"a coin\" at hall\n"
+        "  noun \"coin\"\non take coin\n  gain 100\non drop coin\n  gain 60\n  stop\n";
+    const std::optional<language::Compiled> compiled = language::compile("game.gloam", text, report);
+    ASSERT_TRUE(compiled) << report.render();
+    check::playProblems(compiled->game, compiled->symbols, report);
+    ASSERT_EQ(report.items().size(), 1u) << report.render();
+    const diagnostics::Diagnostic& d = report.items()[0];
+    EXPECT_EQ(d.id, "score-total");
+    EXPECT_EQ(d.where.line, 5);
+    EXPECT_NE(d.message.find("160 points in all, 90 short of the 250"), std::string::npos) << d.message;
+    ASSERT_EQ(d.notes.size(), 2u);
+    EXPECT_EQ(d.notes[0].where.line, 5);
+    EXPECT_EQ(d.notes[0].message, "gain 100: 100 so far");
+    EXPECT_EQ(d.notes[1].where.line, 7);
+    EXPECT_EQ(d.notes[1].message, "gain 60: 160 so far");
+}
+
 }  // namespace

@@ -80,7 +80,11 @@ TEST(Library, TranscriptsPass) {
     for (const auto& entry : fs::directory_iterator(here)) {
         if (entry.path().extension() == ".transcript") files.push_back(entry.path().string());
     }
-    ASSERT_GE(files.size(), 3u);
+    // The example games on the library, each won by its transcript.
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(SOURCE_DIR) / "games" / "examples")) {
+        if (entry.path().extension() == ".transcript") files.push_back(entry.path().string());
+    }
+    ASSERT_GE(files.size(), 7u);
     for (const std::string& file : files) {
         std::ostringstream out;
         EXPECT_TRUE(transcript::testFile(file, transcript::defaultClock, transcript::loadForPlay, out)) << out.str();
@@ -442,6 +446,10 @@ TEST(Library, GamesOnItComeBackThroughTheDecompiler) {
         {"lantern", harness::readWhole(here / "lantern.gloam")},
         {"starter", std::string(language::starterGame())},
         {"tiny", tiny},
+        // Written on the forms that describe the world.
+        {"world", harness::readWhole(here / "world.gloam")},
+        {"dark", harness::readWhole(here / "dark.gloam")},
+        {"keeper", harness::readWhole(fs::path(SOURCE_DIR) / "games" / "examples" / "keeper" / "keeper.gloam")},
     };
     for (const auto& [name, source] : sources) {
         const Compiled first = compile(source);

@@ -147,13 +147,14 @@ diagnostics::Position placeOf(const Context& c, const RuleView& r) {
     return where;
 }
 
-void warn(Context& c, const diagnostics::Position& where, const std::string& id, std::string message) {
+void warn(Context& c, const diagnostics::Position& where, const std::string& id, std::string message,
+          std::vector<diagnostics::Note> notes) {
     if (c.warned >= maxWarnings) {
         ++c.unlisted;
         return;
     }
     const int before = c.report.warnings();
-    c.report.warning(where, id, std::move(message));
+    c.report.warning(where, id, std::move(message), std::move(notes));
     c.warned += c.report.warnings() - before;  // an allowed warning is not counted
 }
 

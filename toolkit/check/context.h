@@ -51,7 +51,8 @@ struct Context {
 inline constexpr int maxWarnings = 100;
 
 // Adds a play warning, or counts it once the limit is reached.
-void warn(Context& c, const diagnostics::Position& where, const std::string& id, std::string message);
+void warn(Context& c, const diagnostics::Position& where, const std::string& id, std::string message,
+          std::vector<diagnostics::Note> notes = {});
 // Whether another play warning is listed; when it is not, it is counted
 // here. The checks call warn only when it is, so that the tens of thousands
 // past the limit cost no place and no message made.

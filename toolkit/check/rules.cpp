@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "check/context.h"
+#include "language/library.h"
 
 namespace check {
 
@@ -250,6 +251,24 @@ private:
     std::vector<std::size_t> all_;
 };
 
+// Library rules that a rule of the game shadows are said once, at the game's
+// rule, where the author can mend it (or allow it), with each library rule
+// as a note in the library's copy.
+void warnShadowedLibrary(Context& c, const RuleView& by, const std::vector<const RuleView*>& shadowed) {
+    std::vector<diagnostics::Note> notes;
+    for (const RuleView* r : shadowed) {
+        notes.push_back({language::inLibraryCopy(placeOf(c, *r)), "the library's " + describeRule(c, *r) + " is here"});
+    }
+    const bool one = shadowed.size() == 1;
+    const std::string what = one ? "the library's " + describeRule(c, *shadowed[0])
+                                 : std::to_string(shadowed.size()) + " rules of the library";
+    warn(c, placeOf(c, by), "shadowed-rule",
+         what + " can never fire: " + describeRule(c, by) + (one ? " before it" : " before them") +
+             " matches the same commands, passes whenever " + (one ? "it" : "they") +
+             " would, and always ends the scan",
+         std::move(notes));
+}
+
 void checkShadowed(Context& c, bool status) {
     std::vector<const RuleView*> table;
     for (const RuleView& r : c.rules) {
@@ -258,6 +277,7 @@ void checkShadowed(Context& c, bool status) {
     std::vector<Effects> effects;
     for (const RuleView* r : table) effects.push_back(effectsOf(*r));
     const ByWords byWords(table);
+    std::map<std::size_t, std::vector<const RuleView*>> ofLibrary;  // by the game's rule that shadows them
     for (std::size_t j = 1; j < table.size(); ++j) {
         // What the entry establishes, made only once an earlier entry could
         // shadow it: long condition lists make it dear.
@@ -272,15 +292,22 @@ void checkShadowed(Context& c, bool status) {
             const bool candidate = covers(earlier, *table[j]) && earlier.actions.end == End::LEAVES_SCAN;
             if (candidate && !established) established = establishedBy(*table[j]);
             if (candidate && passesWhenever(earlier, *established, between)) {
-                if (roomFor(c))
-                    warn(c, placeOf(c, *table[j]), "shadowed-rule",
+                const diagnostics::Position at = placeOf(c, *table[j]);
+                if (language::fromLibrary(at) && !language::fromLibrary(placeOf(c, earlier))) {
+                    ofLibrary[i].push_back(table[j]);
+                } else if (roomFor(c)) {
+                    warn(c, at, "shadowed-rule",
                          describeRule(c, *table[j]) + " can never fire: " + describeRule(c, earlier) +
                              " before it matches the same commands, passes whenever it would, and always "
                              "ends the scan");
+                }
                 break;
             }
             if (earlier.actions.end != End::LEAVES_SCAN) between.add(effects[i]);
         }
+    }
+    for (const auto& [i, shadowed] : ofLibrary) {
+        if (roomFor(c)) warnShadowedLibrary(c, *table[i], shadowed);
     }
 }
 
@@ -420,22 +447,26 @@ void checkScoreTotal(Context& c) {
     int total = 0;
     const RuleView* first = nullptr;
     bool reported = false;
+    std::vector<diagnostics::Note> gains;  // each gain with the total so far, to count by
     for (const RuleView& r : c.rules) {
         for (const Step& s : r.actions.steps) {
             if (s.code == ActionCode::SHOW_SCORE || s.code == ActionCode::DIE) reported = true;
             if (s.code != ActionCode::GAIN || s.byNoun) continue;
             total += s.x;
             if (!first) first = &r;
+            gains.push_back({placeOf(c, r), "gain " + std::to_string(s.x) + ": " + std::to_string(total) + " so far"});
         }
     }
     if (!first || !reported || total == 250) return;
+    const std::string off =
+        total < 250 ? std::to_string(250 - total) + " short of" : std::to_string(total - 250) + " over";
     if (roomFor(c))
-        warn(
-            c, placeOf(c, *first), "score-total",
-            "the gain actions give " + std::to_string(total) +
-                " points in all, but the interpreter's score report "
-                "always says \"out of 250\": make them add up to 250, or report the score with a message of the game's "
-                "own instead of show_score");
+        warn(c, placeOf(c, *first), "score-total",
+             "the gain actions give " + std::to_string(total) + " points in all, " + off +
+                 " the 250 of the interpreter's score report, which always says \"out of 250\": make them add up to "
+                 "250 (each gain is noted below with the total so far), or report the score with a message of the "
+                 "game's own instead of show_score",
+             std::move(gains));
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ public:
 
     friend bool operator==(const FileName& a, const FileName& b) { return a.name_ == b.name_; }
     friend bool operator==(const FileName& a, std::string_view b) { return *a.name_ == b; }
+    friend bool operator==(const FileName& a, const std::string& b) { return *a.name_ == b; }
+    friend bool operator==(const FileName& a, const char* b) { return *a.name_ == b; }
     friend auto operator<=>(const FileName& a, const FileName& b) { return a.name_->compare(*b.name_) <=> 0; }
 
 private:

@@ -59,7 +59,10 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
     Problems problems{report, file};
     // The lines go once parsed.
     Tree tree = parse(lex(text, problems), problems);
+    adviseAuthor(tree, problems);
+    lowerWorld(tree, problems);
     if (tree.settings.library) tree = withLibrary(std::move(tree), problems);
+    adviseJoined(tree, problems);
     Resolved resolved = resolve(tree, problems);
     problems.flush();
     if (problems.errors > 0) return std::nullopt;

@@ -31,10 +31,12 @@ void Problems::gameError(const Position& where, std::string message, std::string
     heldGameErrors.push_back({diagnostics::Severity::ERROR, where, "", std::move(message), std::move(suggestion)});
 }
 
-void Problems::error(const Position& where, std::string message, std::string suggestion) {
+void Problems::error(const Position& where, std::string message, std::string suggestion,
+                     std::vector<diagnostics::Note> notes) {
     if (where.line > 0 && faultyLines.count(where.line)) return;
     ++errors;
-    diagnostics::Diagnostic d{diagnostics::Severity::ERROR, where, "", std::move(message), std::move(suggestion)};
+    diagnostics::Diagnostic d{diagnostics::Severity::ERROR, where,           "", std::move(message),
+                              std::move(suggestion),        std::move(notes)};
     if (heldErrors.size() < limit) {
         heldErrors.push_back(std::move(d));
         return;
@@ -46,9 +48,11 @@ void Problems::error(const Position& where, std::string message, std::string sug
     if (earlier(d, *latest)) *latest = std::move(d);
 }
 
-void Problems::warning(const Position& where, std::string id, std::string message) {
+void Problems::warning(const Position& where, std::string id, std::string message,
+                       std::vector<diagnostics::Note> notes) {
     if (!pastLimit(where.line)) {
-        heldWarnings.push_back({diagnostics::Severity::WARNING, where, std::move(id), std::move(message), {}});
+        heldWarnings.push_back(
+            {diagnostics::Severity::WARNING, where, std::move(id), std::move(message), {}, std::move(notes)});
     }
 }
 
@@ -62,9 +66,9 @@ void Problems::flush() {
         // Nothing after the first error left out is shown.
         if (firstDropped && orderOf(d.where) > orderOf(*firstDropped)) continue;
         if (d.severity == diagnostics::Severity::ERROR) {
-            report.error(d.where, std::move(d.message), std::move(d.suggestion));
+            report.error(d.where, std::move(d.message), std::move(d.suggestion), std::move(d.notes));
         } else {
-            report.warning(d.where, std::move(d.id), std::move(d.message));
+            report.warning(d.where, std::move(d.id), std::move(d.message), std::move(d.notes));
         }
     }
     if (firstDropped) {

@@ -4,10 +4,13 @@
 #include "language/library.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
+#include "fileio/fileio.h"
 #include "language/resolver.h"
 
 namespace language {
@@ -29,10 +32,10 @@ void referencesOf(const Declaration& d, std::set<std::string>& into) {
         for (const Ref& r : d.object->attributes->parts) add(r);
     }
     if (d.kind == DeclKind::RULE) {
-        add(d.verb);
-        add(d.noun);
+        add(d.rule->verb);
+        add(d.rule->noun);
     }
-    for (const Step& s : d.steps) {
+    for (const Step& s : d.rule->steps) {
         for (const Operand& op : s.operands) {
             for (const Ref& r : op.parts) add(r);
         }
@@ -186,11 +189,19 @@ private:
                     referencesOf(d, refs);
                     if (!refs.count(gone.name) || d.name == gone.name) continue;
                     const std::string user = library_.parts[static_cast<std::size_t>(d.part)].name;
-                    problems_.error(r.where, "part '" + r.text + "' cannot be left out alone: part '" + user +
-                                                 "' uses its " + kindWord(gone.kind) + " '" + gone.name +
-                                                 "'; declare it yourself, or leave out '" + user + "' too");
-                    return;
+                    problems_.error(r.where,
+                                    "part '" + r.text + "' cannot be left out alone: part '" + user + "' uses its " +
+                                        kindWord(gone.kind) + " '" + gone.name +
+                                        "'; declare it yourself, or leave out '" + user + "' too",
+                                    {},
+                                    {{inLibraryCopy(d.where), "part '" + user + "' uses " + kindWord(gone.kind) + " '" +
+                                                                  gone.name + "' here"}});
+                    // Kept after all, so that its names are there for the
+                    // part that uses them: the error is the only one.
+                    kept_[*p] = true;
+                    break;
                 }
+                if (kept_[*p]) break;
             }
         }
     }
@@ -215,8 +226,33 @@ private:
                 if (d.kind == DeclKind::OBJECT || nameKindOf(d) == NameKind::WORD) texts.insert(t.bytes);
             }
         }
+        // The rules written for a part go just before its first declaration;
+        // those of a part not kept stay after the author's own.
+        std::vector<Declaration> forParts;
+        for (auto d = author_.declarations.begin(); d != author_.declarations.end();) {
+            if (std::as_const(*d).rule->beforePart.empty()) {
+                ++d;
+                continue;
+            }
+            forParts.push_back(std::move(*d));
+            d = author_.declarations.erase(d);
+        }
+        const auto placeFor = [&](const std::string& part) {
+            for (auto d = forParts.begin(); d != forParts.end();) {
+                if (d->rule->beforePart == part) {
+                    author_.declarations.push_back(std::move(*d));
+                    d = forParts.erase(d);
+                } else {
+                    ++d;
+                }
+            }
+        };
+        const std::size_t authors = author_.declarations.size();
+        int lastPart = -1;
         for (Declaration& d : library_.declarations) {
             if (d.part < 0 || !kept_[static_cast<std::size_t>(d.part)]) continue;
+            if (d.part != lastPart) placeFor(library_.parts[static_cast<std::size_t>(d.part)].name);
+            lastPart = d.part;
             const NameKind kind = nameKindOf(d);
             if (!d.name.empty() && kind != NameKind::NONE) {
                 const auto known = declared.find({kind, d.name});
@@ -230,6 +266,9 @@ private:
             note(d);
             author_.declarations.push_back(std::move(d));
         }
+        const auto at = author_.declarations.begin() + static_cast<std::ptrdiff_t>(authors);
+        author_.declarations.insert(at, std::make_move_iterator(forParts.begin()),
+                                    std::make_move_iterator(forParts.end()));
     }
 };
 
@@ -269,6 +308,17 @@ Tree withLibrary(Tree author, Problems& problems) {
     if (!author.settings.anyCase) author.settings.anyCase = true;
     Joining(author, library, problems).run();
     return author;
+}
+
+std::string libraryCopyName() { return "standard-" + std::string(GLOAM_RELEASE) + ".gloam"; }
+
+Position inLibraryCopy(Position where) {
+    // Written only when it is missing or stale, so asking for every note is cheap.
+    std::string error;
+    if (const std::optional<std::string> path = fileio::cachedCopy(libraryCopyName(), standardLibrary(), error)) {
+        where.file = *path;
+    }
+    return where;
 }
 
 void addCaseForms(Numbered& names) {

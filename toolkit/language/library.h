@@ -29,6 +29,13 @@ std::string_view starterReadme();
 // The width the library's own texts are wrapped at when the game sets none.
 inline constexpr int libraryWrap = 64;
 
+// The file of the library's read-only copy in the user's cache (written by
+// `gloam library --path`), standard-VERSION.gloam, and a place in the
+// library as the same line of that copy, for an editor to open: the
+// library's own name when no copy can be written.
+std::string libraryCopyName();
+Position inLibraryCopy(Position where);
+
 // Whether a declaration or a name's place comes from the library.
 inline bool fromLibrary(const Position& where) { return where.file == standardLibraryFile; }
 

@@ -116,8 +116,8 @@ private:
 
     void rule(const Declaration& d) {
         builder::Rule r;
-        const std::optional<int> verb = refs_.wordRef(d.verb, true, &d);
-        const std::optional<int> noun = refs_.wordRef(d.noun, true, &d);
+        const std::optional<int> verb = refs_.wordRef(d.rule->verb, true, &d);
+        const std::optional<int> noun = refs_.wordRef(d.rule->noun, true, &d);
         if (verb && noun && *verb == 0 && *noun == 0) {
             error(d.where, "a rule for words 0 and 0 would end its table; one of them must be another word");
         }
@@ -126,7 +126,7 @@ private:
         bool inActions = false;
         const Step* ender = nullptr;
         bool warned = false;
-        for (const Step& s : d.steps) {
+        for (const Step& s : d.rule->steps) {
             if (s.condition && inActions) {
                 error(s.where, "conditions come before actions: this 'if' follows an action");
                 continue;
@@ -146,14 +146,15 @@ private:
             std::vector<int>& list = s.condition ? r.conditions : r.actions;
             list.insert(list.end(), bytes->begin(), bytes->end());
         }
-        std::string name = d.everyTurn ? "every turn" : "";
-        if (!d.everyTurn || d.verb.kind != Ref::STAR || d.noun.kind != Ref::STAR) {
-            name += std::string(name.empty() ? "" : " ") + "on " + (d.verb.kind == Ref::STAR ? "*" : d.verb.text) +
-                    " " + (d.noun.kind == Ref::STAR ? "*" : d.noun.text);
+        std::string name = d.rule->everyTurn ? "every turn" : "";
+        if (!d.rule->everyTurn || d.rule->verb.kind != Ref::STAR || d.rule->noun.kind != Ref::STAR) {
+            name += std::string(name.empty() ? "" : " ") + "on " +
+                    (d.rule->verb.kind == Ref::STAR ? "*" : d.rule->verb.text) + " " +
+                    (d.rule->noun.kind == Ref::STAR ? "*" : d.rule->noun.text);
         }
-        (d.everyTurn ? game_.statuses : game_.responses).push_back(r);
-        (d.everyTurn ? origins_.statuses : origins_.responses).push_back(d.part >= 0);
-        (d.everyTurn ? symbols_.statuses : symbols_.responses).push_back({name, d.where});
+        (d.rule->everyTurn ? game_.statuses : game_.responses).push_back(r);
+        (d.rule->everyTurn ? origins_.statuses : origins_.responses).push_back(d.part >= 0);
+        (d.rule->everyTurn ? symbols_.statuses : symbols_.responses).push_back({name, d.where});
     }
 
     // ---- The game -----------------------------------------------------------

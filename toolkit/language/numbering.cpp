@@ -135,7 +135,7 @@ private:
         // but numbered in the order they appear (see number()).
         for (const Declaration& d : tree.declarations) {
             if (d.kind != DeclKind::RULE) continue;
-            for (const Step& s : d.steps) {
+            for (const Step& s : d.rule->steps) {
                 if (s.condition || s.name != "MESSAGE" || s.operands.size() != 1 || s.operands[0].parts.size() != 1 ||
                     s.operands[0].parts[0].kind != Ref::TEXT) {
                     continue;

@@ -23,7 +23,7 @@ constexpr Keyword declarationKeywords[] = {
     {"location", DeclKind::LOCATION},   {"object", DeclKind::OBJECT}, {"word", DeclKind::WORD},
     {"direction", DeclKind::DIRECTION}, {"flag", DeclKind::FLAG},     {"attribute", DeclKind::ATTRIBUTE},
     {"message", DeclKind::MESSAGE},     {"on", DeclKind::RULE},       {"every", DeclKind::RULE},
-    {"image", DeclKind::IMAGE},
+    {"image", DeclKind::IMAGE},         {"door", DeclKind::OBJECT},
 };
 
 // The words that mean something inside a line: after a declaration's keyword
@@ -39,7 +39,20 @@ constexpr std::string_view noun = "noun";
 constexpr std::string_view attributes = "attributes";
 constexpr std::string_view condition = "if";
 constexpr std::string_view raw = "raw";
-constexpr std::string_view all[] = {turn, at, carried, worn, nowhere, noun, attributes, condition, raw};
+constexpr std::string_view when = "when";
+constexpr std::string_view otherwise = "otherwise";
+constexpr std::string_view description = "description";
+constexpr std::string_view orElse = "else";
+constexpr std::string_view negated = "not";
+constexpr std::string_view locked = "locked";
+constexpr std::string_view open = "open";
+constexpr std::string_view with = "with";
+constexpr std::string_view from = "from";
+constexpr std::string_view dark = "dark";
+constexpr std::string_view light = "light";
+constexpr std::string_view all[] = {turn,      at,   carried, worn,      nowhere,     noun,   attributes,
+                                    condition, raw,  when,    otherwise, description, orElse, negated,
+                                    locked,    open, with,    from,      dark,        light};
 }  // namespace inLine
 
 // The lines that set up a whole game, each on a line of its own before the
@@ -262,11 +275,14 @@ public:
     Parser(Problems& problems, bool library) : problems_(problems), library_(library) {}
 
     Tree run(const std::vector<Line>& lines) {
-        // A declaration is some hundreds of bytes: room for exactly those
-        // the lines begin, not the slack of a vector grown one at a time.
+        // A declaration is some hundreds of bytes: room for those the lines
+        // begin, not the slack of a vector grown one at a time, and for what
+        // lowering the world and joining the library add (a few for each
+        // declaration, the library's own), so that the vector never moves
+        // to a second copy. Room never filled costs address space, not memory.
         std::size_t declared = 0;
         for (const Line& line : lines) declared += !line.tokens.empty() && keywordOf(line.tokens[0]) ? 1 : 0;
-        tree_.declarations.reserve(declared);
+        tree_.declarations.reserve(declared + declared / 2 + 512);
         for (const Line& line : lines) {
             if (problems_.pastLimit(line.number)) break;
             parseLine(line);
@@ -277,7 +293,7 @@ public:
 
 private:
     // What a line of texts alone continues.
-    enum class Continues { NOTHING, JOINED, SYNONYMS, NOUNS, STEP_TEXT };
+    enum class Continues { NOTHING, JOINED, SYNONYMS, NOUNS, STEP_TEXT, DESCRIPTION, REFUSAL };
 
     Problems& problems_;
     bool library_;
@@ -531,7 +547,13 @@ private:
                 d->object->nouns.insert(d->object->nouns.end(), items.begin(), items.end());
                 return;
             case Continues::STEP_TEXT:
-                for (const TextItem& t : items) d->steps.back().operands.back().parts.back().text += t.bytes;
+                for (const TextItem& t : items) stepsOf(*d).back().operands.back().parts.back().text += t.bytes;
+                return;
+            case Continues::DESCRIPTION:
+                for (const TextItem& t : items) d->descriptions.back().text.bytes += t.bytes;
+                return;
+            case Continues::REFUSAL:
+                for (const TextItem& t : items) d->exits.back().refusal->text += t.bytes;
                 return;
             case Continues::NOTHING:
                 break;
@@ -565,8 +587,9 @@ private:
                 continues_ = Continues::JOINED;
                 return r.expectEnd("the location's text");
             case DeclKind::OBJECT:
-                if (!name(d, r, "object") || !r.pin(d) || !r.joinedText(d)) return false;
+                if (!name(d, r, keyword == "door" ? "door" : "object") || !r.pin(d) || !r.joinedText(d)) return false;
                 continues_ = Continues::JOINED;
+                if (keyword == "door") return doorHeader(d, r);
                 return objectPlace(d, r);
             case DeclKind::WORD:
             case DeclKind::DIRECTION:
@@ -621,6 +644,52 @@ private:
         return r.expectEnd("the object's start place");
     }
 
+    // `door NAME "TEXT" [open | locked] [with KEY]`: a door starts shut and
+    // unlocked unless it says otherwise; its place is its exits.
+    bool doorHeader(Declaration& d, LineReader& r) {
+        Door door;
+        const std::string word = r.isWord() ? lower(r.peek()->text) : "";
+        if (word == inLine::open || word == inLine::locked) {
+            r.take();
+            door.open = word == inLine::open;
+            door.locked = word == inLine::locked;
+        }
+        if (r.isWord() && lower(r.peek()->text) == inLine::with) {
+            r.take();
+            if (!r.isName()) return r.fail("expected the key's object after 'with'");
+            door.key = r.ref();
+        }
+        d.object->door = std::move(door);
+        if (d.object->door->locked && !d.object->door->key)
+            return r.fail("expected 'with' and the key of the locked door");
+        return r.expectEnd(d.object->door->key ? "the door's key" : "the door's text");
+    }
+
+    // `from LOCATION WORD -> LOCATION`: an exit the door stands in.
+    void doorSideLine(Declaration& d, LineReader& r) {
+        r.take();
+        DoorSide side;
+        std::optional<Ref> from = r.isName() ? r.ref() : std::nullopt;
+        if (!from) {
+            r.fail("expected the location the door's exit leads from");
+            return;
+        }
+        side.from = *from;
+        if (!wordRef(side.word, r)) return;
+        if (!r.isSymbol("->")) {
+            r.fail("expected '->' and the location the exit leads to");
+            return;
+        }
+        r.take();
+        std::optional<Ref> to = r.isName() ? r.ref() : std::nullopt;
+        if (!to) {
+            r.fail("expected the location the exit leads to");
+            return;
+        }
+        side.to = *to;
+        if (r.expectEnd("the door's exit")) d.object->door->sides.push_back(std::move(side));
+    }
+
     bool wordRef(Ref& into, LineReader& r) {
         std::optional<Ref> ref = r.ref();
         if (!ref || ref->kind == Ref::TEXT) return r.fail("expected a word name, a number or '*'");
@@ -634,21 +703,98 @@ private:
                 return r.fail("expected 'turn' after 'every'", {std::string(inLine::turn)});
             }
             r.take();
-            d.everyTurn = true;
+            d.rule->everyTurn = true;
             if (r.done()) return true;
             if (!r.isWord() || lower(r.peek()->text) != "on") {
                 return r.fail("expected 'on' or the end of the line", {"on"});
             }
             r.take();
         }
-        if (!wordRef(d.verb, r)) return false;
-        if (!r.done() && !wordRef(d.noun, r)) return false;
+        if (!wordRef(d.rule->verb, r)) return false;
+        if (!r.done() && !wordRef(d.rule->noun, r)) return false;
         return r.expectEnd("the rule's words");
     }
 
+    // The steps a rule's next line adds to: its last case's, or its own.
+    static std::vector<Step>& stepsOf(Declaration& d) {
+        return d.rule->cases.empty() ? d.rule->steps : d.rule->cases.back().steps;
+    }
+
+    // `description "TEXT"` of an object, `description WORD "TEXT"` of a
+    // location's scenery; the word taken first.
+    void descriptionLine(Declaration& d, LineReader& r, bool withWord) {
+        Description desc;
+        desc.where = r.where(r.take());
+        if (withWord) {
+            std::optional<Ref> word = r.isWord() ? r.ref() : std::nullopt;
+            if (!word || word->kind == Ref::NUMBER) {
+                r.fail("expected the word of the scenery (a word's name) after 'description'");
+                return;
+            }
+            desc.word = *word;
+        }
+        std::vector<TextItem> items = r.texts();
+        if (items.empty()) {
+            r.fail("expected the description's text in double quotes");
+            return;
+        }
+        desc.text = items[0];
+        for (std::size_t i = 1; i < items.size(); ++i) desc.text.bytes += items[i].bytes;
+        if (!r.expectEnd("the description's text")) return;
+        d.descriptions.push_back(std::move(desc));
+        continues_ = Continues::DESCRIPTION;
+    }
+
+    // An exit's `if CONDITION [else REFUSAL]`: a condition's name and its
+    // operands, or a flag's name alone (set) or after `not` (clear).
+    bool exitCondition(ExitLine& e, LineReader& r) {
+        Step s;
+        s.condition = true;
+        const auto atElse = [&r] { return r.isWord() && lower(r.peek()->text) == inLine::orElse; };
+        if (!r.isName() || atElse()) return r.fail("expected a condition or a flag's name after 'if'");
+        const Token& first = r.take();
+        s.where = r.where(first);
+        const std::string code = upper(first.text);
+        if (database::conditionNamed(code)) {
+            s.name = code;
+            while (!r.done() && !atElse()) {
+                std::optional<Operand> op = r.operand();
+                if (!op) return r.fail("expected an operand");
+                s.operands.push_back(std::move(*op));
+            }
+        } else {
+            Ref flag{Ref::NAME, first.text, 0, s.where};
+            s.name = "FLAG_SET";
+            if (lower(first.text) == inLine::negated && r.isName() && !atElse()) {
+                const Token& named = r.take();
+                flag = {Ref::NAME, named.text, 0, r.where(named)};
+                s.name = "FLAG_CLEAR";
+            }
+            s.operands.push_back({{flag}, flag.where});
+        }
+        e.condition = std::move(s);
+        if (r.done()) return true;
+        if (!atElse()) return r.fail("expected 'else' and the refusal, or the end of the line");
+        r.take();
+        if (!r.isText() && !r.isName()) return r.fail("expected the refusal after 'else': a text or a message's name");
+        std::optional<Ref> refusal = r.ref();
+        while (refusal->kind == Ref::TEXT && r.isText()) refusal->text += r.take().text;
+        e.refusal = *refusal;
+        return true;
+    }
+
     void exitLine(Declaration& d, LineReader& r) {
+        if (r.isWord() && lower(r.peek()->text) == inLine::dark && !r.isSymbol("->", 1)) {
+            const Position where = r.where(r.take());
+            if (r.expectEnd("'dark'")) d.dark = where;
+            return;
+        }
+        if (r.isWord() && lower(r.peek()->text) == inLine::description && !r.isSymbol("->", 1)) {
+            descriptionLine(d, r, true);
+            return;
+        }
         if (!r.isSymbol("->", 1)) {
-            unknownKeyword(r, keywordNames());
+            unknownKeyword(r, keywordNames({inLine::description}));
             return;
         }
         ExitLine e;
@@ -660,6 +806,14 @@ private:
             return;
         }
         e.destination = *to;
+        if (r.isWord() && lower(r.peek()->text) == inLine::condition) {
+            r.take();
+            if (!exitCondition(e, r)) return;
+            const bool endsWithText = e.refusal && e.refusal->kind == Ref::TEXT;
+            d.exits.push_back(std::move(e));
+            if (endsWithText) continues_ = Continues::REFUSAL;
+            return;
+        }
         if (r.expectEnd("the exit")) d.exits.push_back(e);
     }
 
@@ -685,14 +839,59 @@ private:
             if (d.object->attributes) problems_.syntaxError(mask->where, "the object's attributes are already given");
             d.object->attributes = mask;
             r.expectEnd("the attributes");
+        } else if (word == inLine::description) {
+            descriptionLine(d, r, false);
+        } else if (word == inLine::light) {
+            r.take();
+            if (!r.isWord() || lower(r.peek()->text) != inLine::when) {
+                r.fail("expected 'when' and the attribute or flag that makes it give light");
+                return;
+            }
+            r.take();
+            if (!r.isName()) {
+                r.fail("expected the attribute or flag that makes it give light");
+                return;
+            }
+            d.object->lightWhen = r.ref();
+            r.expectEnd("the light's attribute or flag");
+        } else if (word == inLine::from && d.object->door) {
+            doorSideLine(d, r);
         } else {
-            unknownKeyword(r, keywordNames({inLine::noun, inLine::attributes}));
+            unknownKeyword(r, keywordNames({inLine::noun, inLine::attributes, inLine::description}));
         }
+    }
+
+    // `when CONDITION` or `otherwise` starts a case of the rule's block.
+    // Only conditions, shared by every case, may come before the first; after
+    // `otherwise` no case follows.
+    bool caseLine(Declaration& d, LineReader& r, Step& s) {
+        const std::string word = lower(r.peek()->text);
+        const Position where = r.where(*r.peek());
+        if (d.rule->everyTurn) return r.fail("a block of cases belongs to an 'on' rule, not to 'every turn'");
+        if (!d.rule->cases.empty() && d.rule->cases.back().otherwise) {
+            return r.fail("'otherwise' is the last case: no case follows it");
+        }
+        if (d.rule->cases.empty() &&
+            std::any_of(d.rule->steps.begin(), d.rule->steps.end(), [](const Step& x) { return !x.condition; })) {
+            return r.fail("only conditions shared by every case come before the first 'when'");
+        }
+        r.take();
+        d.rule->cases.push_back({where, word == inLine::otherwise, {}});
+        if (word == inLine::otherwise) {
+            r.expectEnd("'otherwise'");
+            return false;
+        }
+        if (r.done()) return r.fail("expected a condition after 'when'");
+        s.condition = true;
+        return true;
     }
 
     void stepLine(Declaration& d, LineReader& r) {
         Step s;
-        if (r.isWord() && lower(r.peek()->text) == inLine::condition) {
+        const std::string first = r.isWord() ? lower(r.peek()->text) : "";
+        if (first == inLine::when || first == inLine::otherwise) {
+            if (!caseLine(d, r, s)) return;
+        } else if (first == inLine::condition) {
             r.take();
             s.condition = true;
             if (r.done()) {
@@ -753,7 +952,7 @@ private:
             s.operands.push_back(std::move(*op));
         }
         const bool endsWithText = !s.operands.empty() && s.operands.back().parts.back().kind == Ref::TEXT;
-        d.steps.push_back(std::move(s));
+        stepsOf(d).push_back(std::move(s));
         if (endsWithText) continues_ = Continues::STEP_TEXT;
     }
 

@@ -188,10 +188,10 @@ std::optional<int> References::wordRef(const Ref& r, bool starAllowed, const Dec
         std::string example = word;
         if (rule) {
             const auto side = [&](const Ref& x) { return &x == &r ? word : x.kind == Ref::STAR ? "*" : x.text; };
-            const bool noNoun = rule->noun.kind == Ref::STAR && rule->noun.where.line == 0;
-            example = rule->everyTurn ? "every turn on " : "on ";
-            example += side(rule->verb);
-            if (!noNoun) example.append(" ").append(side(rule->noun));
+            const bool noNoun = rule->rule->noun.kind == Ref::STAR && rule->rule->noun.where.line == 0;
+            example = rule->rule->everyTurn ? "every turn on " : "on ";
+            example += side(rule->rule->verb);
+            if (!noNoun) example.append(" ").append(side(rule->rule->noun));
         }
         std::string what = v->kind == WordKind::NOUN ? "a noun of object '" : "a text of ";
         if (v->kind != WordKind::NOUN) what.append(v->kind == WordKind::WORD ? "word '" : "direction '");
@@ -256,6 +256,7 @@ std::optional<int> References::mask(const Operand& op) {
             ok = false;
         }
     }
+    if (op.inverted) value = 255 & ~value;
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 

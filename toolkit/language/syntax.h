@@ -37,13 +37,16 @@ struct Problems {
     Position at(int line, int column, int endColumn = 0) const { return {file, line, column, std::nullopt, endColumn}; }
     // An error of a later stage is dropped on a line already in error: it
     // would only follow from that one.
-    void error(const Position& where, std::string message, std::string suggestion = {});
+    // Notes point at related places, such as the library rule a game's line
+    // meets.
+    void error(const Position& where, std::string message, std::string suggestion = {},
+               std::vector<diagnostics::Note> notes = {});
     // A problem of the whole game placed where the author would mend it: it
     // is said whatever that line holds.
     void gameError(const Position& where, std::string message, std::string suggestion = {});
     // The first syntax error of a line is reported; the line is then faulty.
     void syntaxError(const Position& where, std::string message, std::string suggestion = {});
-    void warning(const Position& where, std::string id, std::string message);
+    void warning(const Position& where, std::string id, std::string message, std::vector<diagnostics::Note> notes = {});
     // Whether nothing found from this line on can still be shown: the
     // stages, which walk the source in order, stop there.
     bool pastLimit(int line) const;
@@ -92,6 +95,7 @@ struct Ref {
 struct Operand {
     std::vector<Ref> parts;
     Position where;
+    bool inverted = false;  // a mask of every bit but these (written by the compiler only)
 };
 
 // One condition or action line of a rule.
@@ -103,14 +107,48 @@ struct Step {
     std::vector<Operand> operands;
 };
 
-struct ExitLine {
-    Ref word;
-    Ref destination;
-};
-
 struct TextItem {
     std::string bytes;
     Position where;
+};
+
+// An exit: `WORD -> LOCATION`, and optionally `if CONDITION` with a refusal
+// after `else` (a text or a message's name) for when it does not pass.
+struct ExitLine {
+    Ref word;
+    Ref destination;
+    std::optional<Step> condition;
+    std::optional<Ref> refusal;
+};
+
+// `description "TEXT"` of an object, or `description WORD "TEXT"` of a
+// location's scenery: the reply to examining it.
+struct Description {
+    std::optional<Ref> word;
+    TextItem text;
+    Position where;
+};
+
+// A door: an object that stands in exits (`from LOCATION WORD -> LOCATION`),
+// which are refused while it is shut, with a lock that its key fits.
+struct DoorSide {
+    Ref from;
+    Ref word;
+    Ref to;
+};
+struct Door {
+    bool open = false;
+    bool locked = false;
+    std::optional<Ref> key;
+    std::vector<DoorSide> sides;
+};
+
+// One case of a rule's block: `when CONDITION` (its first condition, then
+// more `if` lines) or the last, `otherwise`, with none of its own.
+struct Case {
+    Position where;
+    bool otherwise = false;
+    std::vector<Step> steps;
 };
 
 enum class DeclKind { LOCATION, OBJECT, WORD, DIRECTION, FLAG, ATTRIBUTE, MESSAGE, RULE, IMAGE };
@@ -152,12 +190,27 @@ private:
     std::unique_ptr<T> part_;
 };
 
-// What only an object declares: where it starts, its nouns, its attributes.
+// What only an object declares: where it starts, its nouns, its attributes,
+// and whether it is a door or a light source.
 struct ObjectParts {
     Place place = Place::NOWHERE;
     Ref placeAt;
     std::vector<TextItem> nouns;
     std::optional<Operand> attributes;
+    std::optional<Door> door;      // declared with `door`
+    std::optional<Ref> lightWhen;  // `light when NAME`: a light source while the attribute or flag is set
+};
+
+// What only a rule declares: its words, its lines and its block's cases.
+struct RuleParts {
+    bool everyTurn = false;
+    Ref verb{Ref::STAR, "", 0, {}};
+    Ref noun{Ref::STAR, "", 0, {}};
+    std::vector<Step> steps;  // a block's shared conditions
+    std::vector<Case> cases;
+    // A rule the compiler wrote for a library part (its name): it goes just
+    // before the part's first declaration when the part is kept.
+    std::string beforePart;
 };
 
 struct Declaration {
@@ -175,13 +228,13 @@ struct Declaration {
     // location
     std::vector<ExitLine> exits;
     Rare<ObjectParts> object;
+    // location or object
+    std::vector<Description> descriptions;
+    // location
+    std::optional<Position> dark;  // `dark`: flag `dark` is set while the player is there
     // flag
     Rare<Ref> value;
-    // rule
-    bool everyTurn = false;
-    Ref verb{Ref::STAR, "", 0, {}};
-    Ref noun{Ref::STAR, "", 0, {}};
-    std::vector<Step> steps;
+    Rare<RuleParts> rule;
     // image
     int imageBytesWanted = 0;
     long imageSkew = 0;  // how far the addresses written have strayed from the bytes given
@@ -221,6 +274,18 @@ struct Tree {
 // Builds the tree from the lines; syntax errors go to the problems and the
 // line in error is skipped. A library may declare parts; a game may not.
 Tree parse(const std::vector<Line>& lines, Problems& problems, bool library = false);
+
+// Turns the forms that describe the world (a rule's block of cases,
+// descriptions, exits with a condition) into the plain declarations an author
+// would write for them. After the parse, before the library is joined.
+void lowerWorld(Tree& tree, Problems& problems);
+
+// Warnings of what an author meets only by playing: before the forms are
+// lowered, of the author's own tree (`dark` set by an every-turn rule at a
+// place, a text both a word and a noun, dark places with no darkness); after
+// the library is joined, of a reply that runs on into the library's.
+void adviseAuthor(const Tree& tree, Problems& problems);
+void adviseJoined(const Tree& tree, Problems& problems);
 
 // Whether a word token is a number, and its value (capped to stay clear of
 // overflow: anything over 65535 reads as 65536).

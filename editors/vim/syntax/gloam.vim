@@ -15,8 +15,9 @@ syntax case ignore
 syntax iskeyword @,48-57,_
 
 " Declarations, and the words with a meaning inside a line.
-syntax keyword gloamKeyword location object word direction flag attribute message on every image
+syntax keyword gloamKeyword location object word direction flag attribute message on every image door
 syntax keyword gloamKeyword turn carried worn nowhere noun attributes if raw
+syntax keyword gloamKeyword when otherwise description else not locked open with from dark light
 " The game's settings and a library's parts.
 syntax keyword gloamKeyword use standard without wrap off case any exact part used
 
