@@ -297,6 +297,14 @@ SourceSymbols symbolsOf(const std::string& file, std::string_view text) {
     return Walk(tree, numbered).run();
 }
 
+SourceSymbols librarySymbols() {
+    diagnostics::Report unsaid;
+    Problems problems{unsaid, std::string(standardLibraryFile)};
+    const Tree tree = parse(lex(standardLibrary(), problems), problems, true);
+    Numbered numbered = number(tree, problems);
+    return Walk(tree, numbered).run();
+}
+
 bool isName(std::string_view word) {
     const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
     if (word.empty() || !letter(word[0])) return false;

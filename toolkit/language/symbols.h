@@ -59,6 +59,9 @@ struct SourceSymbols {
 // reported: compile says them). A name that is not declared names nothing.
 SourceSymbols symbolsOf(const std::string& file, std::string_view text);
 
+// The names the standard library declares, every part of it.
+SourceSymbols librarySymbols();
+
 // Whether a word is an author's name: [A-Za-z_][A-Za-z0-9_]*.
 bool isName(std::string_view word);
 
