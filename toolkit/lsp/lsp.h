@@ -166,10 +166,11 @@ struct State {
     bool shutdown = false;
     bool exited = false;
     std::vector<Document> documents;
-    std::string libraryUri;  // of the library's copy; empty when it could not be written
-    Text library;            // the library's source, for positions in it
-    long published = 0;      // diagnostics published, for the benchmark
-    long dropped = 0;        // checks dropped for a newer change
+    std::string libraryUri;      // of the library's copy; empty when it could not be written
+    std::string libraryProblem;  // why it could not, said to the client once it is initialized
+    Text library;                // the library's source, for positions in it
+    long published = 0;          // diagnostics published, for the benchmark
+    long dropped = 0;            // checks dropped for a newer change
 };
 extern State state;
 

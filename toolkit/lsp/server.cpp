@@ -51,7 +51,7 @@ Document& openDocument(const Json& params) {
 // ---- Handlers -------------------------------------------------------------------
 // A request's handler returns its result; a notification's returns null.
 
-Json initialize(const Json& params, std::string&) {
+Json initialize(const Json& params, std::string& out) {
     const Json* offered = nullptr;
     if (params.is_object()) {
         const Json capabilities = params.value("capabilities", Json::object());
@@ -65,6 +65,10 @@ Json initialize(const Json& params, std::string&) {
         state.encoding = Encoding::UTF8;
     }
     state.initialized = true;
+    // Definitions into the library then find nothing.
+    if (!state.libraryProblem.empty()) {
+        notify(out, "window/logMessage", {{"type", 2}, {"message", utf8(state.libraryProblem)}});
+    }
     return {{"capabilities",
              {{"positionEncoding", state.encoding == Encoding::UTF8 ? "utf-8" : "utf-16"},
               {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
@@ -85,7 +89,7 @@ Json shutdown(const Json&, std::string&) {
     return nullptr;
 }
 
-Json exit(const Json&, std::string&) {
+Json exitServer(const Json&, std::string&) {
     state.exited = true;
     return nullptr;
 }
@@ -162,7 +166,7 @@ struct Method {
 constexpr Method methods[] = {
     {"$/cancelRequest", ignored, false},
     {"$/setTrace", ignored, false},
-    {"exit", exit, false},
+    {"exit", exitServer, false},
     {"initialize", initialize, true},
     {"initialized", initialized, false},
     {"shutdown", shutdown, true},
@@ -296,8 +300,7 @@ bool readSome(int input, Framing& framing) {
 
 int serve(int input, std::ostream& output, const Options& options) {
     reset(options);
-    std::string error;
-    if (const auto copy = fileio::cachedCopy(options.libraryCopy, language::standardLibrary(), error)) {
+    if (const auto copy = fileio::cachedCopy(options.libraryCopy, language::standardLibrary(), state.libraryProblem)) {
         state.libraryUri = uriOf(*copy);
     }
     Framing framing;
@@ -309,10 +312,6 @@ int serve(int input, std::ostream& output, const Options& options) {
         output.flush();
         out.clear();
     };
-    if (state.libraryUri.empty()) {
-        // Said once the client is listening; definitions into the library then find nothing.
-        notify(out, "window/logMessage", {{"type", 2}, {"message", utf8(error)}});
-    }
     // Handles every whole message in the buffer.
     const auto handleBuffered = [&] {
         std::string body;
