@@ -268,6 +268,18 @@ TEST_F(Lsp, DefinitionsAndReferencesReachIntoTheLibrarysCopy) {
         EXPECT_EQ(spanned(library ? harness::readWhole(copy) : demo, r["range"]), "take");
     }
     EXPECT_TRUE(inGame && inLibrary) << take;
+
+    // The copy, opened, is the library: nothing to check, its names its own.
+    const std::string copyUri = "file://" + copy;
+    client_->notify("textDocument/didOpen",
+                    {{"textDocument", {{"uri", copyUri}, {"languageId", "gloam"}, {"version", 1}, {"text", library}}}});
+    EXPECT_EQ(client_->diagnosticsFor(copyUri)["diagnostics"], Json::array());
+    const Json word = ask("textDocument/hover", copyUri, at(library, "word take ", "take"));
+    EXPECT_NE(word["result"]["contents"]["value"].get<std::string>().find("**word** `take`"), std::string::npos)
+        << word;
+    const Json back = ask("textDocument/definition", copyUri, at(library, "on take", "take"))["result"];
+    EXPECT_EQ(back["uri"], copyUri);
+    EXPECT_EQ(linesOf(library)[back["range"]["start"]["line"]].rfind("word take ", 0), 0u);
 }
 
 TEST_F(Lsp, CompletionOffersWhatThePositionTakes) {

@@ -13,6 +13,12 @@ namespace lsp {
 
 Analysis analyse(const std::string& file, std::string_view text) {
     Analysis analysis;
+    // The library's copy, opened from a definition, is the library: no game
+    // of its own to check, and its names are the library's.
+    if (file == language::standardLibraryFile) {
+        analysis.symbols = language::librarySymbols();
+        return analysis;
+    }
     diagnostics::Report report;
     // The tools read no larger file, and say so in these words.
     if (text.size() > loader::maxInputBytes) {

@@ -115,7 +115,9 @@ Analysis analyse(const std::string& file, std::string_view text);
 
 struct Document {
     std::string uri;
-    std::string file;  // the name the compiler gives its places: the path of a file: URI
+    // The name the compiler gives its places: the path of a file: URI, or
+    // the library's own name for its copy.
+    std::string file;
     Text text;
     long version = 0;
     bool dirty = true;  // changed since its diagnostics were published

@@ -103,7 +103,7 @@ Json didOpen(const Json& params, std::string&) {
         d = &state.documents.back();
     }
     d->uri = uri;
-    d->file = pathOf(uri);
+    d->file = uri == state.libraryUri ? std::string(language::standardLibraryFile) : pathOf(uri);
     d->text = textOf(item.at("text").get<std::string>());
     d->version = item.value("version", 0L);
     d->dirty = true;
