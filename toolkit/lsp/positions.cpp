@@ -110,10 +110,10 @@ std::optional<std::pair<int, int>> placeOf(const Text& text, const Json& positio
     if (!position.is_object()) return std::nullopt;
     const auto line = position.find("line");
     const auto character = position.find("character");
-    if (line == position.end() || character == position.end() || !line->is_number_unsigned() ||
-        !character->is_number_unsigned()) {
-        return std::nullopt;
-    }
+    const auto whole = [&](nlohmann::json::const_iterator it) {
+        return it != position.end() && it->is_number_integer() && it->get<long long>() >= 0;
+    };
+    if (!whole(line) || !whole(character)) return std::nullopt;
     const std::size_t index = line->get<std::size_t>();
     if (index >= text.starts.size()) {
         const std::size_t last = text.starts.size() - 1;
