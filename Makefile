@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play test lint sanitize release package package-check bench fuzz map web web-test web-bench clean
+.PHONY: deps configure build play test lint sanitize release package package-check bench fuzz map web web-test web-bench vscode clean
 
 # Developer and CI builds treat warnings as errors; plain CMake does not.
 DEV_FLAGS = -DGLOAMDEEP_WERROR=ON
@@ -134,5 +134,20 @@ web-test: web $(WEB_NODE)/node_modules/.package-lock.json
 web-bench: web $(WEB_NODE)/node_modules/.package-lock.json
 	$(WEB_ENV) node bench/web.js
 
+# The VS Code extension, $(VSCODE_BUILD)/gloam-VERSION.vsix: editors/vscode/
+# with the TextMate grammar it links to and the licence, its node packages
+# from the lock file (from npm's cache when they are there), packed by vsce.
+# The packages' install scripts are not run: packing needs none of them.
+VSCODE_BUILD ?= $(BUILD)-vscode
+vscode:
+	scripts/install-deps web
+	rm -rf $(VSCODE_BUILD)
+	mkdir -p $(VSCODE_BUILD)
+	cp -RL editors/vscode/. $(VSCODE_BUILD)/
+	cp LICENSE $(VSCODE_BUILD)/
+	cd $(VSCODE_BUILD) && npm ci --prefer-offline --ignore-scripts --no-progress
+	cd $(VSCODE_BUILD) && node_modules/.bin/vsce package --allow-missing-repository \
+	  --out gloam-$$(node -p 'require("./package.json").version').vsix
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-lint $(BUILD)-sanitize $(BUILD)-release $(BUILD)-release-clang $(BUILD)-fuzz $(PACKAGE_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(BUILD)-lint $(BUILD)-sanitize $(BUILD)-release $(BUILD)-release-clang $(BUILD)-fuzz $(PACKAGE_BUILD) $(WEB_BUILD) $(VSCODE_BUILD)

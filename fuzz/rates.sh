@@ -25,6 +25,7 @@ goal() {
     fuzz_restore) echo 5000 ;;
     fuzz_compile) echo 2000 ;;
     fuzz_image) echo 200 ;;
+    fuzz_lsp) echo 500 ;;
   esac
 }
 

@@ -2,7 +2,7 @@
 # and the options each one runs with. Sourced from the repository's root;
 # `build` names the build folder and `jobs` the build jobs.
 
-all_targets=(fuzz_play fuzz_restore fuzz_compile fuzz_image)
+all_targets=(fuzz_play fuzz_restore fuzz_compile fuzz_image fuzz_lsp)
 
 # Configures the fuzz build and builds the given targets, each on its own, so
 # that one that does not build fails the run without keeping the others from
@@ -34,6 +34,7 @@ max_len() {
     fuzz_restore) echo 1024 ;;
     fuzz_compile) echo 32768 ;;
     fuzz_image) echo 13056 ;;
+    fuzz_lsp) echo 32768 ;;
   esac
 }
 dictionary() {
@@ -41,6 +42,7 @@ dictionary() {
     fuzz_play) echo "-dict=fuzz/play.dict" ;;
     fuzz_restore | fuzz_image) echo "-dict=fuzz/image.dict" ;;
     fuzz_compile) echo "-dict=fuzz/source.dict" ;;
+    fuzz_lsp) echo "-dict=fuzz/lsp.dict" ;;
   esac
 }
 

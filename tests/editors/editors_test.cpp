@@ -16,6 +16,7 @@
 #include "database/database.h"
 #include "harness_core.h"
 #include "language/language.h"
+#include "language/symbols.h"
 
 namespace {
 
@@ -90,6 +91,50 @@ Vocabulary compilers() {
     return v;
 }
 
+// The standard library's names by kind, as the compiler reads the library.
+struct LibraryNames {
+    Names words, messages, flags;
+};
+
+LibraryNames libraryNames() {
+    LibraryNames names;
+    for (const language::Symbol& s : language::librarySymbols().symbols) {
+        if (!s.fromLibrary) continue;
+        if (s.kind == language::SymbolKind::WORD || s.kind == language::SymbolKind::DIRECTION)
+            names.words.insert(s.name);
+        if (s.kind == language::SymbolKind::MESSAGE) names.messages.insert(s.name);
+        if (s.kind == language::SymbolKind::FLAG) names.flags.insert(s.name);
+    }
+    return names;
+}
+
+// Checks a syntax file's library names: every word, message and flag the
+// library declares is coloured, as a name of the library (of any of its
+// kinds: 'help' is a word and a message) or as the keyword or code it also
+// is; and each group holds the library's names of its kind only.
+void expectLibraryNames(const std::string& file, const LibraryNames& highlighted) {
+    const LibraryNames known = libraryNames();
+    ASSERT_FALSE(known.words.empty() || known.messages.empty() || known.flags.empty());
+    const Names language = compilers().all();
+    Names coloured = highlighted.words;
+    coloured.insert(highlighted.messages.begin(), highlighted.messages.end());
+    coloured.insert(highlighted.flags.begin(), highlighted.flags.end());
+    for (const Names* kind : {&known.words, &known.messages, &known.flags}) {
+        for (const std::string& name : *kind) {
+            EXPECT_TRUE(coloured.count(name) || language.count(lower(name)))
+                << file << " does not colour '" << name << "'";
+        }
+    }
+    const std::pair<const Names*, const Names*> groups[] = {{&highlighted.words, &known.words},
+                                                            {&highlighted.messages, &known.messages},
+                                                            {&highlighted.flags, &known.flags}};
+    for (const auto& [in, of] : groups) {
+        for (const std::string& name : *in) {
+            EXPECT_TRUE(of->count(name)) << file << " colours '" << name << "', which the library does not declare so";
+        }
+    }
+}
+
 // Checks a syntax file's words, sorted into keywords, conditions and actions,
 // against the compiler's: every name is there, in some group, and each
 // group holds names of its own kind only.
@@ -121,7 +166,13 @@ TEST(Editors, VimSyntaxNamesExactlyTheCompilersWords) {
         {"gloamCondition", &Vocabulary::conditions},
         {"gloamAction", &Vocabulary::actions},
     };
+    const std::map<std::string, Names LibraryNames::*> libraryGroups = {
+        {"gloamLibraryWord", &LibraryNames::words},
+        {"gloamLibraryMessage", &LibraryNames::messages},
+        {"gloamLibraryFlag", &LibraryNames::flags},
+    };
     Vocabulary highlighted;
+    LibraryNames library;
     bool caseIgnored = false;
     for (const std::string& line : lines(text)) {
         std::istringstream words(line);
@@ -135,6 +186,12 @@ TEST(Editors, VimSyntaxNamesExactlyTheCompilersWords) {
         }
         if (what != "keyword") continue;
         words >> group;
+        if (const auto names = libraryGroups.find(group); names != libraryGroups.end()) {
+            // Names are matched by case.
+            EXPECT_FALSE(caseIgnored) << "names of " << group << " are matched in any case: " << line;
+            for (std::string word; words >> word;) (library.*(names->second)).insert(word);
+            continue;
+        }
         const auto into = groups.find(group);
         if (into == groups.end()) continue;
         // The language reads these names in any case, and so must the file.
@@ -142,6 +199,7 @@ TEST(Editors, VimSyntaxNamesExactlyTheCompilersWords) {
         for (std::string word; words >> word;) (highlighted.*(into->second)).insert(lower(word));
     }
     expectSameNames("gloam.vim", highlighted);
+    expectLibraryNames("gloam.vim", library);
     EXPECT_NE(harness::readWhole(source / "editors/vim/ftdetect/gloam.vim").find("*.gloam"), std::string::npos);
 }
 
@@ -163,10 +221,25 @@ TEST(Editors, TextMateGrammarNamesExactlyTheCompilersWords) {
     };
     // A list of names is "(?i)\b(?:one|two|...)\b": any case, whole words.
     const std::regex wordList(R"(\(\?i\)\\b\(\?:([a-z_|]+)\)\\b)");
+    const std::map<std::string, Names LibraryNames::*> libraryScopes = {
+        {"support.constant.word.gloam", &LibraryNames::words},
+        {"support.constant.message.gloam", &LibraryNames::messages},
+        {"support.variable.flag.gloam", &LibraryNames::flags},
+    };
+    // The library's names are matched by case: "\b(?:one|two|...)\b".
+    const std::regex nameList(R"(\\b\(\?:([A-Za-z0-9_|]+)\)\\b)");
     Vocabulary highlighted;
+    LibraryNames library;
     for (const std::string& line : lines(rules.output)) {
         const std::string scope = line.substr(0, line.find('\t'));
         const std::string match = line.substr(line.find('\t') + 1);
+        if (const auto names = libraryScopes.find(scope); names != libraryScopes.end()) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(match, m, nameList)) << scope << ": " << match;
+            std::istringstream listed(m[1].str());
+            for (std::string name; std::getline(listed, name, '|');) (library.*(names->second)).insert(name);
+            continue;
+        }
         const auto into = scopes.find(scope);
         if (into == scopes.end()) continue;
         std::smatch m;
@@ -175,6 +248,7 @@ TEST(Editors, TextMateGrammarNamesExactlyTheCompilersWords) {
         for (std::string name; std::getline(names, name, '|');) (highlighted.*(into->second)).insert(name);
     }
     expectSameNames("gloam.tmLanguage.json", highlighted);
+    expectLibraryNames("gloam.tmLanguage.json", library);
 }
 
 // ---- Bash completion -------------------------------------------------------

@@ -2,109 +2,32 @@
 // summary under --werror.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <optional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "diagnostics/diagnostics.h"
 #include "gloam/commands.h"
 #include "harness_core.h"
 
 namespace {
 
-// A JSON value as these lines hold them: a string, a whole number or null.
-struct Value {
-    enum { STRING, NUMBER, NONE } kind = NONE;
-    std::string text;
-    long number = 0;
-    bool operator==(const Value&) const = default;
-};
-void PrintTo(const Value& v, std::ostream* os) {
-    *os << (v.kind == Value::STRING   ? "\"" + v.text + "\""
-            : v.kind == Value::NUMBER ? std::to_string(v.number)
-                                      : "null");
-}
-Value text(std::string s) { return {Value::STRING, std::move(s), 0}; }
-Value number(long n) { return {Value::NUMBER, "", n}; }
-const Value null{};
-
-using Object = std::map<std::string, Value>;
-
-// Reads one line holding a flat JSON object; nothing when it is not one (a
-// raw control byte in a string, an escape JSON lacks, bytes after the end).
-class Reader {
-public:
-    explicit Reader(std::string_view line) : s_(line) {}
-
-    std::optional<Object> object() {
-        Object o;
-        if (!take('{')) return std::nullopt;
-        do {
-            std::optional<std::string> key = string();
-            if (!key || !take(':')) return std::nullopt;
-            std::optional<Value> v = value();
-            if (!v || o.count(*key)) return std::nullopt;
-            o[*key] = *v;
-        } while (take(','));
-        if (!take('}') || i_ != s_.size()) return std::nullopt;
-        return o;
-    }
-
-private:
-    bool take(char c) {
-        if (i_ < s_.size() && s_[i_] == c) return ++i_, true;
-        return false;
-    }
-    std::optional<Value> value() {
-        if (s_.substr(i_, 4) == "null") return i_ += 4, null;
-        if (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
-            long n = 0;
-            while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') n = 10 * n + (s_[i_++] - '0');
-            return number(n);
-        }
-        std::optional<std::string> t = string();
-        if (!t) return std::nullopt;
-        return text(*t);
-    }
-    std::optional<std::string> string() {
-        if (!take('"')) return std::nullopt;
-        std::string out;
-        while (i_ < s_.size() && s_[i_] != '"') {
-            const char c = s_[i_++];
-            if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (i_ == s_.size()) return std::nullopt;
-            const char e = s_[i_++];
-            if (e == '"' || e == '\\' || e == '/') {
-                out += e;
-            } else if (e == 'n') {
-                out += '\n';
-            } else if (e == 'u' && i_ + 4 <= s_.size() && s_.substr(i_, 2) == "00") {
-                out += static_cast<char>(std::stoi(std::string(s_.substr(i_ + 2, 2)), nullptr, 16));
-                i_ += 4;
-            } else {
-                return std::nullopt;
-            }
-        }
-        if (!take('"')) return std::nullopt;
-        return out;
-    }
-
-    std::string_view s_;
-    std::size_t i_ = 0;
-};
+// The lines as JSON, each read back by nlohmann (which takes only strict JSON:
+// no raw control byte in a string, no escape JSON lacks, valid UTF-8);
+// compared as ordered objects, so the order of the keys counts too.
+using Object = nlohmann::ordered_json;
+Object text(std::string s) { return s; }
+Object number(long n) { return n; }
+const Object null = nullptr;
 
 std::vector<Object> objects(const std::string& lines) {
     std::vector<Object> out;
     std::istringstream in(lines);
     for (std::string line; std::getline(in, line);) {
-        std::optional<Object> o = Reader(line).object();
-        EXPECT_TRUE(o) << "not a JSON object: " << line;
-        if (o) out.push_back(*o);
+        Object o = Object::parse(line, nullptr, false);
+        EXPECT_TRUE(o.is_object()) << "not a JSON object: " << line;
+        if (o.is_object()) out.push_back(std::move(o));
     }
     return out;
 }
@@ -207,8 +130,8 @@ TEST_F(DiagnosticsFormat, WarningsKeepTheirNamesAndBecomeErrorsUnderWerror) {
     ASSERT_FALSE(found.empty()) << err_.str();
     EXPECT_EQ(found[0].at("severity"), text("error"));
     EXPECT_EQ(found[0].at("line"), null);
-    EXPECT_EQ(found[0].at("address").kind, Value::STRING);
-    EXPECT_EQ(found[0].at("address").text.rfind("0x", 0), 0u) << found[0].at("address").text;
+    ASSERT_TRUE(found[0].at("address").is_string());
+    EXPECT_EQ(found[0].at("address").get<std::string>().rfind("0x", 0), 0u) << found[0].at("address");
 }
 
 // The summary counts what it showed: a warning shown as an error is counted
@@ -255,6 +178,32 @@ TEST_F(DiagnosticsFormat, TheSummaryCountsWarningsAsErrorsUnderWerror) {
                                                 messages);
     EXPECT_EQ(build({clean, "-o", database}), 0);
     EXPECT_EQ(err_.str(), "");
+}
+
+// The exact bytes of a line: keys in their order, no blanks, controls as
+// \u00XX (a tab too, and DEL), printable UTF-8 as it is, and every byte that
+// begins no printable character (a C1 control's too) as the text "\xNN".
+TEST(DiagnosticsJson, IsWrittenByteForByte) {
+    diagnostics::Report report;
+    report.error({"g.gloam", 3, 7, std::nullopt, 9}, "a\tb\x7f\xc2\x80\xff \xc3\xa9 \"q\" \\", "spade",
+                 {{{"standard.gloam", 12, 0}, "the library's 'take'"}, {{"glo1", 0, 0, 0x2A10}, "in a database"}});
+    report.warning({"glo1", 0, 0, 0x5CE0}, "unused-word", "w");
+    report.error({""}, "whole");
+    EXPECT_EQ(report.renderJson(),
+              R"({"file":"g.gloam","line":3,"column":7,"end_column":9,"address":null,"severity":"error","name":null,)"
+              R"("message":"a\u0009b\u007f\\xc2\\x80\\xff )"
+              "\xc3\xa9"
+              R"( \"q\" \\","suggestion":"spade","related":[)"
+              R"({"file":"standard.gloam","line":12,"column":1,"message":"the library's 'take'"},)"
+              R"({"file":"glo1","line":null,"column":null,"message":"in a database"}]})"
+              "\n"
+              R"({"file":"glo1","line":null,"column":null,"end_column":null,"address":"0x5CE0","severity":"warning",)"
+              R"("name":"unused-word","message":"w","suggestion":null})"
+              "\n"
+              R"({"file":"","line":null,"column":null,"end_column":null,"address":null,"severity":"error","name":null,)"
+              R"("message":"whole","suggestion":null})"
+              "\n");
+    EXPECT_NE(report.renderJson(true).find(R"("severity":"error","name":"unused-word")"), std::string::npos);
 }
 
 TEST_F(DiagnosticsFormat, AFormatOtherThanTextOrJsonIsAUsageError) {

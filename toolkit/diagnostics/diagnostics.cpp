@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <nlohmann/json.hpp>
 #include <tuple>
 
 #include "notation/notation.h"
@@ -223,36 +224,70 @@ std::string Report::render(bool warningsAsErrors) const {
     return out;
 }
 
+namespace {
+
+// A JSON value on one line, as nlohmann's compact dump writes it, except that
+// strings are written as the toolkit writes every text (notation::jsonString):
+// a byte that begins no printable character reads "\\xNN", so that a line is
+// valid UTF-8 and safe on a terminal whatever bytes a file's name or a source
+// holds.
+void writeLine(const nlohmann::ordered_json& value, std::string& out) {
+    if (value.is_string()) {
+        out += jsonString(value.get_ref<const std::string&>());
+    } else if (value.is_object()) {
+        out += '{';
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it != value.begin()) out += ',';
+            out += jsonString(it.key());
+            out += ':';
+            writeLine(it.value(), out);
+        }
+        out += '}';
+    } else if (value.is_array()) {
+        out += '[';
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it != value.begin()) out += ',';
+            writeLine(*it, out);
+        }
+        out += ']';
+    } else {
+        out += value.dump();
+    }
+}
+
+}  // namespace
+
 std::string Report::renderJson(bool warningsAsErrors) const {
-    const auto number = [](int n) { return n > 0 ? std::to_string(n) : std::string("null"); };
-    const auto text = [](const std::string& t) { return t.empty() ? std::string("null") : jsonString(t); };
+    using nlohmann::ordered_json;
+    const auto number = [](int n) { return n > 0 ? ordered_json(n) : ordered_json(nullptr); };
+    const auto text = [](const std::string& t) { return t.empty() ? ordered_json(nullptr) : ordered_json(t); };
     std::string out;
     for (const Diagnostic& d : items_) {
         const bool isError = d.severity == Severity::ERROR || warningsAsErrors;
         const Position& p = d.where;
         const bool placed = p.line > 0;
-        out += "{\"file\":" + jsonString(p.file.str());
-        out += ",\"line\":" + number(p.line);
-        out += ",\"column\":" + (placed ? number(std::max(p.column, 1)) : "null");
-        out += ",\"end_column\":" + (placed ? number(std::max(p.endColumn, std::max(p.column, 1) + 1)) : "null");
-        out += ",\"address\":" + (p.address ? jsonString(hex(*p.address)) : "null");
-        out += ",\"severity\":";
-        out += isError ? "\"error\"" : "\"warning\"";
-        out += ",\"name\":" + text(d.id);
-        out += ",\"message\":" + jsonString(d.message);
-        out += ",\"suggestion\":" + text(d.suggestion);
+        ordered_json line = ordered_json::object();
+        line["file"] = p.file.str();
+        line["line"] = number(p.line);
+        line["column"] = placed ? number(std::max(p.column, 1)) : nullptr;
+        line["end_column"] = placed ? number(std::max(p.endColumn, std::max(p.column, 1) + 1)) : nullptr;
+        line["address"] = p.address ? ordered_json(hex(*p.address)) : nullptr;
+        line["severity"] = isError ? "error" : "warning";
+        line["name"] = text(d.id);
+        line["message"] = d.message;
+        line["suggestion"] = text(d.suggestion);
         if (!d.notes.empty()) {
-            out += ",\"related\":[";
+            ordered_json& related = line["related"] = ordered_json::array();
             for (const Note& note : d.notes) {
-                if (&note != &d.notes.front()) out += ',';
-                out += "{\"file\":" + jsonString(note.where.file.str());
-                out += ",\"line\":" + number(note.where.line);
-                out += ",\"column\":" + (note.where.line > 0 ? number(std::max(note.where.column, 1)) : "null");
-                out += ",\"message\":" + jsonString(note.message) + "}";
+                const bool notePlaced = note.where.line > 0;
+                related.push_back({{"file", note.where.file.str()},
+                                   {"line", number(note.where.line)},
+                                   {"column", notePlaced ? number(std::max(note.where.column, 1)) : nullptr},
+                                   {"message", note.message}});
             }
-            out += ']';
         }
-        out += "}\n";
+        writeLine(line, out);
+        out += '\n';
     }
     return out;
 }

@@ -28,6 +28,7 @@ int recordCommand(const Args& args, std::ostream& out, std::ostream& err);
 int playCommand(const Args& args, std::ostream& out, std::ostream& err);
 int newCommand(const Args& args, std::ostream& out, std::ostream& err);
 int libraryCommand(const Args& args, std::ostream& out, std::ostream& err);
+int lspCommand(const Args& args, std::ostream& out, std::ostream& err);
 
 // What `gloam new` writes its files with (files::write; a test's own to make
 // a write fail).

@@ -32,6 +32,7 @@ constexpr Command commands[] = {
     {"play", gloam::playCommand, "play a game, with line editing, undo and saved slots"},
     {"new", gloam::newCommand, "make a folder with a game to start from"},
     {"library", gloam::libraryCommand, "print the standard library, or the path of its copy"},
+    {"lsp", gloam::lspCommand, "serve game sources to an editor (Language Server Protocol)"},
 };
 
 void usage(std::ostream& out) {

@@ -33,6 +33,23 @@ syntax keyword gloamAction set_flag clear_flag let_flag inc_flag dec_flag
 syntax keyword gloamAction gain lose show_score inventory noun_object
 syntax keyword gloamAction stop end_turn die ask_quit quick_save quick_load end_game skip
 
+" The standard library's words, messages and flags, as the names they are:
+" matched by case, as names are. Those that are keywords or codes as well
+" ('drop', 'inventory', 'not_worn') keep that colour, and 'help', a word and
+" a message, is coloured as the word.
+syntax case match
+syntax keyword gloamLibraryWord take examine look score quit save load wait help north south east
+syntax keyword gloamLibraryWord west up down northeast northwest southeast southwest in out
+syntax keyword gloamLibraryMessage in_the_dark dark_1 dark_2 dark_3 too_dark dark_near dark_end
+syntax keyword gloamLibraryMessage fixed_thing have_it take_what not_here not_held drop_what
+syntax keyword gloamLibraryMessage not_wearable wear_what remove_what nothing_special examine_what
+syntax keyword gloamLibraryMessage play_on saved nothing_saved time_passes cant_go no_use opening
+syntax keyword gloamLibraryMessage unknown_1 unknown_2
+syntax keyword gloamLibraryMessage door_closes door_is_locked door_is_open door_is_shut door_locked door_locks door_no_key door_not_locked
+syntax keyword gloamLibraryMessage door_only door_open_first door_opens door_shut door_unlocks no_lock not_openable
+syntax keyword gloamLibraryFlag capacity dark in_darkness place_saved
+syntax case ignore
+
 " Numbers, decimal or hexadecimal, and the '@N' that pins a number.
 syntax match gloamNumber "\<\d\+\>"
 syntax match gloamNumber "\<0x\x\+\>"
@@ -53,6 +70,9 @@ syntax keyword gloamTodo TODO FIXME XXX contained
 highlight default link gloamKeyword Keyword
 highlight default link gloamCondition Conditional
 highlight default link gloamAction Function
+highlight default link gloamLibraryWord Identifier
+highlight default link gloamLibraryMessage Constant
+highlight default link gloamLibraryFlag Identifier
 highlight default link gloamNumber Number
 highlight default link gloamPin Label
 highlight default link gloamOperator Operator
