@@ -31,6 +31,7 @@ constexpr Command commands[] = {
     {"record", gloam::recordCommand, "play a list of commands and write its transcript"},
     {"play", gloam::playCommand, "play a game, with line editing, undo and saved slots"},
     {"new", gloam::newCommand, "make a folder with a game to start from"},
+    {"explore", gloam::exploreCommand, "play every way through a game: wins, deaths, points of no return"},
 };
 
 void usage(std::ostream& out) {

@@ -1,0 +1,75 @@
+// The search's state, for search.cpp alone.
+#pragma once
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "explore/commands.h"
+#include "explore/engine.h"
+#include "explore/explore.h"
+
+namespace explore {
+
+// What a worker sends for one command tried.
+struct Found {
+    enum Kind : std::uint8_t { STATE, ENDING, SCORE, EDGE } kind = STATE;
+    std::uint32_t from = 0;  // the state it was tried at
+    Command command;
+    std::uint8_t clock = 0;
+    Outcome outcome = Outcome::STATE;
+    std::int16_t rule = -1;
+    std::int32_t score = 0;
+    std::uint64_t hash = 0;
+    std::uint32_t to = 0;  // EDGE: the state it led to
+};
+
+struct Slice {
+    std::vector<Found> found;
+    std::size_t tried = 0;
+    std::size_t expanded = 0;  // of the slice's states, before the deadline
+    Seen seen;
+};
+
+// How a state was first reached: the shortest route's last step.
+struct Node {
+    std::uint32_t parent = 0;
+    Command command;
+    std::uint8_t clock = 0;
+    std::uint16_t depth = 0;
+    std::int16_t rule = -1;  // the last rule that command fired
+};
+
+class Search {
+public:
+    Search(const coverage::MappedGame& game, const Options& options);
+    Report search();
+
+private:
+    const coverage::MappedGame& game_;
+    Options options_;
+    Commands commands_;
+    std::chrono::steady_clock::time_point start_;
+    std::vector<Node> nodes_;  // by state number
+    std::set<std::uint32_t> unexpanded_;
+    Report report_;
+    int bestScore_ = 0;
+    std::string stoppedBy_;
+    std::size_t frontierSize_ = 0;
+    double shownAt_ = -1;
+
+    double elapsed() const;
+    bool pastDeadline() const;
+    Route routeTo(std::uint32_t state) const;
+    Slice expand(const std::vector<std::uint32_t>& states, std::size_t first, std::size_t last, bool edges);
+    std::vector<Slice> run(const std::vector<std::uint32_t>& states, bool edges);
+    void take(const Slice& slice, std::vector<std::uint32_t>& next);
+    bool endingOf(std::uint32_t from, const Tried& t) const;
+    EndingKind endingKindOf(std::uint32_t from, const Tried& t) const;
+    bool endingKnown(EndingKind kind, int rule) const;
+    void showProgress(bool last);
+    void findPointsOfNoReturn();
+};
+
+}  // namespace explore
