@@ -35,7 +35,7 @@ void noteState(Traced& t, int state) {
     if (state == 3050) ++t.messageActions[interpreter::X];
     if (state != 1900) return;
     const long entry = interpreter::P - 4;
-    const bool status = entry >= statusTable;
+    const bool status = entry >= statusTable && (statusTable >= responseTable || entry < responseTable);
     std::vector<std::uint64_t>& counts = status ? t.statuses : t.responses;
     const std::size_t n = static_cast<std::size_t>(entry - (status ? statusTable : responseTable)) / ruleEntryWidth;
     if (counts.size() <= n) counts.resize(n + 1);

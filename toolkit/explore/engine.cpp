@@ -60,6 +60,7 @@ std::uint32_t current = 0;         // the state the game is in
 Seen seenSoFar;
 int responses = 0;
 int lastRule = -1;
+int lastResponse = -1;
 
 std::uint64_t pairHash(std::size_t offset, std::uint8_t byte) {
     return unhashed[offset] ? 0 : mix((std::uint64_t{offset} << 8) | byte);
@@ -210,10 +211,13 @@ std::uint32_t keepCurrent(std::uint64_t hash, Question q, std::uint32_t saveFile
 }
 
 void noteRule(database::Address entry) {
-    const long table = entry >= database::statusTable ? database::statusTable : database::responseTable;
-    const int n =
-        static_cast<int>((entry - table) / database::ruleEntryWidth) + (entry >= database::statusTable ? responses : 0);
+    // The entry is in the table that starts nearest below it.
+    const database::Address responseTable = database::responseTable, statusTable = database::statusTable;
+    const bool status = entry >= statusTable && (statusTable >= responseTable || entry < responseTable);
+    const int n = static_cast<int>((entry - (status ? statusTable : responseTable)) / database::ruleEntryWidth) +
+                  (status ? responses : 0);
     lastRule = n;
+    if (n < responses) lastResponse = n;
     if (n >= 0 && static_cast<std::size_t>(n) < seenSoFar.rules.size())
         seenSoFar.rules[static_cast<std::size_t>(n)] = true;
 }
@@ -367,6 +371,7 @@ Tried tryLine(const std::string& line, std::time_t clock, bool keep, std::uint32
     journal.clear();
     saveFileWritten = false;
     lastRule = -1;
+    lastResponse = -1;
     world.now = clock;
     pendingLine = line;
     interpreter::runStates();
@@ -375,6 +380,7 @@ Tried tryLine(const std::string& line, std::time_t clock, bool keep, std::uint32
     Tried tried;
     tried.score = interpreter::score;
     tried.lastRule = lastRule;
+    tried.lastResponse = lastResponse >= 0 ? lastResponse : lastRule;
     const bool waiting = console::awaitingLine() && !interpreter::quitFlag;
     if (!waiting) {
         tried.outcome = reading.awaiting == console::Awaiting::QUIT ? Outcome::QUIT : Outcome::ENDED;

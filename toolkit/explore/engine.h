@@ -53,7 +53,11 @@ struct Tried {
     Outcome outcome = Outcome::STATE;
     std::uint64_t hash = 0;  // of the state after it (STATE, DIED)
     std::int32_t score = 0;
-    int lastRule = -1;  // the last rule entry that fired (responses first, then statuses), -1 none
+    // Rules by their number (responses first, then statuses), -1 for none:
+    // the last that fired (the one that ended the game, when it ended), and
+    // the last response, the rule the command itself chose.
+    int lastRule = -1;
+    int lastResponse = -1;
 };
 
 // Starts the game in the engine's in-memory world; the start state is kept

@@ -126,6 +126,7 @@ Slice Search::expand(const std::vector<std::uint32_t>& states, std::size_t first
                 f.clock = static_cast<std::uint8_t>(k);
                 f.outcome = t.outcome;
                 f.rule = static_cast<std::int16_t>(t.lastRule);
+                f.response = static_cast<std::int16_t>(t.lastResponse);
                 f.score = t.score;
                 f.hash = t.hash;
                 const bool waiting = t.outcome == Outcome::STATE || t.outcome == Outcome::DIED;
@@ -278,10 +279,10 @@ void Search::take(const Slice& slice, std::vector<std::uint32_t>& next) {
             tryLine(commands_.line(f.command), options_.clocks[f.clock], true, added);
             if (added == UINT32_MAX) continue;
             nodes_.push_back(
-                {f.from, f.command, f.clock, static_cast<std::uint16_t>(nodes_[f.from].depth + 1), f.rule});
+                {f.from, f.command, f.clock, static_cast<std::uint16_t>(nodes_[f.from].depth + 1), f.response});
             next.push_back(added);
         } else if (f.kind == Found::ENDING) {
-            const Tried t{f.outcome, f.hash, f.score, f.rule};
+            const Tried t{f.outcome, f.hash, f.score, f.rule, f.response};
             const EndingKind kind = endingKindOf(f.from, t);
             if (endingKnown(kind, f.rule)) continue;
             report_.endings.push_back({kind, f.rule, f.score, route()});

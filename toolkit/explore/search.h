@@ -20,6 +20,7 @@ struct Found {
     std::uint8_t clock = 0;
     Outcome outcome = Outcome::STATE;
     std::int16_t rule = -1;
+    std::int16_t response = -1;
     std::int32_t score = 0;
     std::uint64_t hash = 0;
     std::uint32_t to = 0;  // EDGE: the state it led to
@@ -38,7 +39,7 @@ struct Node {
     Command command;
     std::uint8_t clock = 0;
     std::uint16_t depth = 0;
-    std::int16_t rule = -1;  // the last rule that command fired
+    std::int16_t rule = -1;  // the rule that command chose (Tried::lastResponse)
 };
 
 class Search {
