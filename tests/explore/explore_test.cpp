@@ -205,3 +205,29 @@ TEST(Explorer, WorkersFindWhatOneJobFinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// `gloam check --explore` warns on the rule that made the gem unreachable,
+// and on a rule no play fires.
+TEST(Explorer, CheckWarnsOnTheLinesOfItsFindings) {
+    harness::Folder folder;
+    const std::string path = folder.write("well.gloam", well +
+                                                            "on drop gem\n"
+                                                            "  if at yard\n"
+                                                            "  if held gem\n"
+                                                            "  stop\n" +
+                                                            base);
+    std::ostringstream out, err;
+    gloam::checkCommand({path, "--explore"}, out, err);
+    const std::string text = err.str();
+    EXPECT_NE(text.find("well.gloam:11:1: warning: after 'drop key' the score of 10 can no longer be reached in any "
+                        "play; first after: take key, drop key [no-return]"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("well.gloam:26:1: warning: 'on drop gem' fires in any play not once [never-played]"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace

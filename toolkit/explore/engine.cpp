@@ -331,6 +331,24 @@ bool start(const std::string& database) {
     return true;
 }
 
+void rebase(std::uint32_t n) {
+    enter(n);
+    Kept k = states[n];
+    const std::vector<std::uint8_t> bytes(differences.begin() + static_cast<long>(k.diffAt),
+                                          differences.begin() + static_cast<long>(k.diffAt + 3 * k.diffBytes));
+    const auto r = registers.find(n);
+    std::optional<interpreter::Variables> own;
+    if (r != registers.end()) own = r->second;
+    differences = bytes;
+    k.diffAt = 0;
+    states.assign(1, k);
+    registers.clear();
+    if (own) registers[0] = *own;
+    slots.assign(1024, 0);
+    index(0);
+    current = 0;
+}
+
 int ruleCount() { return static_cast<int>(seenSoFar.rules.size()); }
 
 void enter(std::uint32_t n) {

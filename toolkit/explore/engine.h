@@ -71,6 +71,10 @@ void stop();
 // The rules of the game, responses then statuses, as the watch numbers them.
 int ruleCount();
 
+// Makes the state kept as `n` the only one, numbered 0: the start of a
+// search of its own.
+void rebase(std::uint32_t n);
+
 // The state kept as `n` made the game in progress.
 void enter(std::uint32_t n);
 

@@ -30,6 +30,7 @@ struct Options {
     int jobs = 1;                                 // worker processes
     std::ostream* progress = nullptr;             // the progress line goes here
     bool noReturn = true;                         // look for points of no return
+    bool guided = true;                           // beyond the budget, chain gains of score
 };
 
 // A route: the lines to type from the start, each with its clock.
@@ -51,7 +52,17 @@ struct NoReturn {
     std::size_t states = 0;  // states past it, made so by the same command and rule
 };
 
+// A leg of the guided search: breadth-first from a state to the first that
+// scores more.
+struct Leg {
+    std::size_t startsAfter = 0;     // commands of the route to its start
+    int fromScore = 0, toScore = 0;  // toScore 0 and commands 0: no gain found
+    std::size_t commands = 0, states = 0;
+    bool exhaustive = false;  // its search ended with no state left to see
+};
+
 struct Report {
+    // The breadth-first search from the start.
     std::size_t states = 0, tried = 0;
     double seconds = 0;
     int jobs = 1;
@@ -65,7 +76,12 @@ struct Report {
     std::vector<Ending> endings;  // one per kind and rule, the shortest
     std::vector<int> placesNever, objectsNever, rulesNever, messagesNever;
     bool noReturnSearched = false;
-    std::vector<NoReturn> noReturn;
+    std::vector<NoReturn> noReturn;  // of the breadth-first search
+    int noReturnScore = 0;           // the best score it reached, which they leave out of reach
+    bool guided = false;             // a guided search followed it
+    std::vector<Leg> legs;
+    std::size_t allTried = 0;  // everything, the backward pass and the legs included
+    double allSeconds = 0;
 };
 
 // Explores the game; its source map names the rules and messages.

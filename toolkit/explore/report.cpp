@@ -86,6 +86,23 @@ std::string text(const Report& r, const coverage::MappedGame& game, const std::s
     out += "new states by depth: " + depths + "\n";
     std::snprintf(line, sizeof line, "bytes a state: %zu\n", r.states == 0 ? 0 : r.bytes / r.states);
     out += line;
+    if (r.guided) {
+        out +=
+            "then a guided search, breadth-first from the best state to the next gain of score, each leg a search "
+            "of its own (it finds a route, it proves nothing):\n";
+        for (const Leg& l : r.legs) {
+            std::snprintf(
+                line, sizeof line, "  after %zu commands, from %d: %s (%s states%s)\n", l.startsAfter, l.fromScore,
+                l.commands == 0
+                    ? "no gain found"
+                    : ("to " + std::to_string(l.toScore) + " in " + std::to_string(l.commands) + " commands").c_str(),
+                notation::grouped(l.states).c_str(), l.exhaustive ? ", all there were" : "");
+            out += line;
+        }
+        std::snprintf(line, sizeof line, "in all %s commands tried in %.1f s\n", notation::grouped(r.allTried).c_str(),
+                      r.allSeconds);
+        out += line;
+    }
     out += "highest score: " + std::to_string(r.bestScore) + " in " + std::to_string(r.bestRoute.size()) +
            " commands: " + routeText(r.bestRoute) + "\n";
     out += "endings:\n";
@@ -134,7 +151,7 @@ std::string text(const Report& r, const coverage::MappedGame& game, const std::s
            "): " + std::to_string(r.noReturn.size()) + "\n";
     for (const NoReturn& p : r.noReturn) {
         out += "  \"" + (p.route.empty() ? std::string() : p.route.back().command) + "\" (" + ruleText(game, p.rule) +
-               ") leaves " + std::to_string(r.bestScore) + " out of reach, first after " +
+               ") leaves " + std::to_string(r.noReturnScore) + " out of reach, first after " +
                std::to_string(p.route.size()) + " commands: " + routeText(p.route) + "; " +
                notation::grouped(p.states) + " state" + (p.states == 1 ? "" : "s") + " so\n";
     }
@@ -168,6 +185,15 @@ std::string json(const Report& r, const coverage::MappedGame& game, const std::s
                             {"states", p.states},
                             {"route", route(p.route)}});
     }
+    json legs = json::array();
+    for (const Leg& l : r.legs) {
+        legs.push_back({{"startsAfter", l.startsAfter},
+                        {"fromScore", l.fromScore},
+                        {"toScore", l.toScore},
+                        {"commands", l.commands},
+                        {"states", l.states},
+                        {"exhaustive", l.exhaustive}});
+    }
     json rulesNever = json::array();
     for (const int n : r.rulesNever) rulesNever.push_back(rule(n));
     json messagesNever = json::array();
@@ -195,6 +221,11 @@ std::string json(const Report& r, const coverage::MappedGame& game, const std::s
                    {"rulesNever", rulesNever},
                    {"messagesNever", messagesNever},
                    {"pointsOfNoReturnSearched", r.noReturnSearched},
+                   {"pointsOfNoReturnScore", r.noReturnScore},
+                   {"guided", r.guided},
+                   {"legs", legs},
+                   {"allTried", r.allTried},
+                   {"allSeconds", r.allSeconds},
                    {"pointsOfNoReturn", noReturn}};
     return out.dump(2) + "\n";
 }

@@ -96,6 +96,7 @@ Route Search::routeTo(std::uint32_t state) const {
     for (std::uint32_t s = state; s != 0; s = nodes_[s].parent) {
         route.push_back({commands_.line(nodes_[s].command), options_.clocks[nodes_[s].clock]});
     }
+    route.insert(route.end(), prefix_.rbegin(), prefix_.rend());
     std::reverse(route.begin(), route.end());
     return route;
 }
@@ -256,7 +257,7 @@ void Search::showProgress(bool last) {
 // Takes a slice's results in order: each new state kept by playing its
 // command again, each first ending and better score noted.
 void Search::take(const Slice& slice, std::vector<std::uint32_t>& next) {
-    report_.tried += slice.tried;
+    tried_ += slice.tried;
     addSeen(slice.seen);
     std::uint32_t added = 0;
     for (const Found& f : slice.found) {
@@ -281,6 +282,8 @@ void Search::take(const Slice& slice, std::vector<std::uint32_t>& next) {
             nodes_.push_back(
                 {f.from, f.command, f.clock, static_cast<std::uint16_t>(nodes_[f.from].depth + 1), f.response});
             next.push_back(added);
+            const Kept& k = kept()[added];
+            if (k.question == Question::COMMAND && k.score > kept()[bestState_].score) bestState_ = added;
         } else if (f.kind == Found::ENDING) {
             const Tried t{f.outcome, f.hash, f.score, f.rule, f.response};
             const EndingKind kind = endingKindOf(f.from, t);
@@ -293,12 +296,13 @@ void Search::take(const Slice& slice, std::vector<std::uint32_t>& next) {
     }
 }
 
-Report Search::search() {
-    if (!start(game_.database)) return report_;
-    nodes_.assign(1, {0, {}, 0, 0, -1});
-    bestScore_ = kept()[0].score;
+// Breadth-first from state 0, level by level, until the frontier is empty
+// or a budget stops it; or, when `gainAbove` is given, until a level holds a
+// state at the command that scores more: the first such is given, else
+// UINT32_MAX.
+std::uint32_t Search::levels(std::optional<int> gainAbove, std::vector<std::size_t>& byDepth) {
     std::vector<std::uint32_t> frontier{0};
-    report_.byDepth.push_back(1);
+    byDepth.assign(1, 1);
     bool cut = false;
     while (!frontier.empty()) {
         frontierSize_ = frontier.size();
@@ -316,23 +320,70 @@ Report Search::search() {
         }
         for (const std::uint32_t s : next) unexpanded_.insert(s);
         for (std::size_t i = 0; i < expanded && i < frontier.size(); ++i) unexpanded_.erase(frontier[i]);
-        if (!next.empty()) report_.byDepth.push_back(next.size());
+        if (!next.empty()) byDepth.push_back(next.size());
         showProgress(false);
+        if (gainAbove) {
+            for (const std::uint32_t s : next) {
+                if (kept()[s].score > *gainAbove && kept()[s].question == Question::COMMAND) return s;
+            }
+        }
         if (cut || !stoppedBy_.empty()) break;
         frontier = std::move(next);
     }
     if (!cut && stoppedBy_.empty()) unexpanded_.clear();
+    return UINT32_MAX;
+}
+
+// Beyond the budget: breadth-first from the best state found to the next
+// gain of score, then from there to the next, each leg a search of its own
+// within the budget of states and the time left. A guided search proves
+// nothing: it finds a route, not every route.
+void Search::guided() {
+    report_.guided = true;
+    std::uint32_t base = bestState_;
+    while (!pastDeadline() && base != UINT32_MAX) {
+        prefix_ = routeTo(base);
+        rebase(base);
+        nodes_.assign(1, {0, {}, 0, 0, -1});
+        unexpanded_.clear();
+        stoppedBy_.clear();
+        bestState_ = 0;
+        Leg leg;
+        leg.fromScore = kept()[0].score;
+        leg.startsAfter = prefix_.size();
+        std::vector<std::size_t> byDepth;
+        const std::uint32_t gain = levels(leg.fromScore, byDepth);
+        leg.states = kept().size();
+        leg.exhaustive = stoppedBy_.empty() && unexpanded_.empty();
+        if (gain != UINT32_MAX) {
+            leg.toScore = kept()[gain].score;
+            leg.commands = nodes_[gain].depth;
+        }
+        report_.legs.push_back(leg);
+        base = gain;
+    }
+    stoppedBy_.clear();
+}
+
+Report Search::search() {
+    if (!start(game_.database)) return report_;
+    nodes_.assign(1, {0, {}, 0, 0, -1});
+    bestScore_ = kept()[0].score;
+    bestState_ = 0;
+    levels(std::nullopt, report_.byDepth);
     showProgress(true);
     report_.states = kept().size();
     report_.exhaustive = stoppedBy_.empty() && unexpanded_.empty();
     report_.stoppedBy = stoppedBy_;
-    report_.bestScore = bestScore_;
     report_.bytes = bytesKept() + nodes_.capacity() * sizeof(Node);
+    report_.tried = tried_;
     report_.seconds = elapsed();
-    for (const Kept& k : kept()) {
-        if (k.score > bestScore_) bestScore_ = k.score;
-    }
     if (options_.noReturn) findPointsOfNoReturn();
+    if (!report_.exhaustive && options_.guided) {
+        guided();
+        showProgress(true);
+    }
+    report_.bestScore = bestScore_;
     const Seen& s = seen();
     const auto never = [](const std::vector<bool>& bits, std::size_t count, std::vector<int>& out) {
         for (std::size_t i = 0; i < count && i < bits.size(); ++i) {
@@ -348,7 +399,8 @@ Report Search::search() {
         }
     }
     stop();
-    report_.seconds = elapsed();
+    report_.allTried = tried_;
+    report_.allSeconds = elapsed();
     report_.jobs = options_.jobs;
     report_.clocks = options_.clocks;
     return report_;
@@ -362,6 +414,7 @@ Report Search::search() {
 // shortest route is alive: that route's last command made it so.
 void Search::findPointsOfNoReturn() {
     report_.noReturnSearched = true;
+    report_.noReturnScore = bestScore_;
     const std::size_t n = kept().size();
     std::vector<std::uint32_t> all(n);
     for (std::uint32_t s = 0; s < n; ++s) all[s] = s;
@@ -378,7 +431,7 @@ void Search::findPointsOfNoReturn() {
         if (kept()[s].score >= bestScore_ || unexpanded_.contains(s)) live(s);
     }
     for (const Slice& slice : run(all, true)) {
-        report_.tried += slice.tried;
+        tried_ += slice.tried;
         for (const Found& f : slice.found) {
             if (f.kind == Found::SCORE) live(f.from);
             // A command that leads beyond the states kept may lead anywhere.
@@ -395,11 +448,12 @@ void Search::findPointsOfNoReturn() {
             live(it->second);
         }
     }
-    // Grouped by the command and the rule that made it so.
-    std::map<std::pair<std::string, int>, std::size_t> groups;
+    // Grouped by the command's verb and the rule that made it so: "save bell"
+    // and "save helm" are one finding.
+    std::map<std::pair<int, int>, std::size_t> groups;
     for (std::uint32_t s = 1; s < n; ++s) {
         if (alive[s] || kept()[s].question == Question::ANOTHER_GO || !alive[nodes_[s].parent]) continue;
-        const std::pair<std::string, int> key{commands_.line(nodes_[s].command), nodes_[s].rule};
+        const std::pair<int, int> key{nodes_[s].command.verb, nodes_[s].rule};
         const auto [it, fresh] = groups.emplace(key, report_.noReturn.size());
         if (fresh) report_.noReturn.push_back({routeTo(s), nodes_[s].rule, kept()[s].score, 0});
         ++report_.noReturn[it->second].states;

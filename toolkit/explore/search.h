@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ private:
     int bestScore_ = 0;
     std::string stoppedBy_;
     std::size_t frontierSize_ = 0;
+    std::size_t tried_ = 0;
+    std::uint32_t bestState_ = 0;  // the first state at the command with the best score
+    Route prefix_;                 // in a guided leg, the route to its start
     double shownAt_ = -1;
 
     double elapsed() const;
@@ -71,6 +75,8 @@ private:
     bool endingKnown(EndingKind kind, int rule) const;
     void showProgress(bool last);
     void findPointsOfNoReturn();
+    std::uint32_t levels(std::optional<int> gainAbove, std::vector<std::size_t>& byDepth);
+    void guided();
 };
 
 }  // namespace explore
