@@ -88,13 +88,20 @@ void Commands::at(std::vector<Command>& out) const {
     add(UNKNOWN, -1);
 }
 
-std::string Commands::line(Command c) const {
-    if (c.verb == YES) return "y";
-    if (c.verb == NO) return "n";
-    if (c.verb == UNKNOWN) return unknown_;
-    std::string text = typed_.at(c.verb);
-    if (c.noun >= 0) text += " " + typed_.at(c.noun);
-    return text;
+const std::string& Commands::line(Command c) const {
+    std::string& made = lines_[static_cast<std::size_t>((c.verb - UNKNOWN) * nouns + c.noun + 1)];
+    if (!made.empty()) return made;
+    if (c.verb == YES) {
+        made = "y";
+    } else if (c.verb == NO) {
+        made = "n";
+    } else if (c.verb == UNKNOWN) {
+        made = unknown_;
+    } else {
+        made = typed_.at(c.verb);
+        if (c.noun >= 0) made += " " + typed_.at(c.noun);
+    }
+    return made;
 }
 
 }  // namespace explore

@@ -30,7 +30,7 @@ public:
     void at(std::vector<Command>& out) const;
 
     // The line that types a command.
-    std::string line(Command c) const;
+    const std::string& line(Command c) const;
 
 private:
     std::map<int, std::string> typed_;       // a text that the parser reads as the word
@@ -38,6 +38,9 @@ private:
     std::map<int, std::vector<int>> nouns_;  // other words rules name for a verb
     std::vector<int> anyVerbNouns_;          // words rules name for any verb
     std::string unknown_;
+    // Each line made once, by verb (from UNKNOWN) and noun (from -1).
+    static constexpr int verbs = 256 - UNKNOWN, nouns = 257;
+    mutable std::vector<std::string> lines_ = std::vector<std::string>(verbs * nouns);
 };
 
 }  // namespace explore

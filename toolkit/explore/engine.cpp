@@ -53,9 +53,10 @@ std::vector<Kept> states;
 std::vector<std::uint8_t> differences;                                // (offset low, offset high, byte) triples
 std::unordered_map<std::uint32_t, interpreter::Variables> registers;  // states at questions but the command
 std::vector<std::string> saveFiles;                                   // as written
-std::map<std::uint64_t, std::uint32_t> saveFileNumbers;               // by hash
-std::vector<std::uint32_t> slots;  // open addressing by hash: state number + 1, 0 empty
-std::uint32_t current = 0;         // the state the game is in
+std::size_t saveFileBytes = 0;
+std::map<std::uint64_t, std::uint32_t> saveFileNumbers;  // by hash
+std::vector<std::uint32_t> slots;                        // open addressing by hash: state number + 1, 0 empty
+std::uint32_t current = 0;                               // the state the game is in
 
 Seen seenSoFar;
 int responses = 0;
@@ -113,7 +114,10 @@ std::uint32_t saveFileNow() {
     if (it == world.files.end()) return 0;
     const std::uint64_t h = saveFileHash(it->second);
     const auto [at, fresh] = saveFileNumbers.emplace(h, static_cast<std::uint32_t>(saveFiles.size()));
-    if (fresh) saveFiles.push_back(it->second);
+    if (fresh) {
+        saveFiles.push_back(it->second);
+        saveFileBytes += it->second.size() + sizeof(std::string) + 3 * sizeof(void*) + sizeof(std::uint64_t);
+    }
     return at->second + 1;
 }
 
@@ -305,6 +309,7 @@ bool start(const std::string& database) {
     registers.clear();
     saveFiles.clear();
     saveFileNumbers.clear();
+    saveFileBytes = 0;
     std::uint64_t image = 0;
     for (std::size_t i = 0; i < imageSize; ++i) image ^= pairHash(i, database::memoryImage[i]);
     const Question q = questionOf(console::reading.awaiting);
@@ -405,7 +410,6 @@ Tried tryLine(const std::string& line, std::time_t clock, bool keep, std::uint32
     } else {
         const Question q = questionOf(console::reading.awaiting);
         tried.outcome = q == Question::ANOTHER_GO ? Outcome::DIED : Outcome::STATE;
-        notePlaces();
         // The image's hash moved by the bytes written.
         std::uint64_t image = imageBefore;
         touchedOffsets.clear();
@@ -418,7 +422,10 @@ Tried tryLine(const std::string& line, std::time_t clock, bool keep, std::uint32
         for (const std::uint16_t o : touchedOffsets) touched[o] = false;
         const std::uint32_t nowSaved = saveFileWritten ? saveFileNow() : saveFile;
         tried.hash = image ^ variablesHash(q, nowSaved);
-        if (keep && find(tried.hash) == UINT32_MAX) added = keepCurrent(tried.hash, q, nowSaved);
+        tried.known = find(tried.hash) != UINT32_MAX;
+        // A state seen before has had its places noted.
+        if (!tried.known) notePlaces();
+        if (keep && !tried.known) added = keepCurrent(tried.hash, q, nowSaved);
     }
 
     // Back to the state it was tried from.
@@ -471,10 +478,8 @@ void addSeen(const Seen& more) {
 }
 
 std::size_t bytesKept() {
-    std::size_t saved = 0;
-    for (const std::string& s : saveFiles) saved += s.size() + 48;
     return states.capacity() * sizeof(Kept) + differences.capacity() + slots.capacity() * sizeof(std::uint32_t) +
-           registers.size() * (sizeof(interpreter::Variables) + 32) + saved;
+           registers.size() * (sizeof(interpreter::Variables) + 4 * sizeof(void*)) + saveFileBytes;
 }
 
 }  // namespace explore

@@ -52,6 +52,7 @@ enum class Outcome : std::uint8_t {
 struct Tried {
     Outcome outcome = Outcome::STATE;
     std::uint64_t hash = 0;  // of the state after it (STATE, DIED)
+    bool known = false;      // that state was kept before
     std::int32_t score = 0;
     // Rules by their number (responses first, then statuses), -1 for none:
     // the last that fired (the one that ended the game, when it ended), and

@@ -117,7 +117,7 @@ Slice Search::expand(const std::vector<std::uint32_t>& states, std::size_t first
         commands_.at(list);
         std::set<std::uint32_t> successors;
         for (const Command c : list) {
-            const std::string line = commands_.line(c);
+            const std::string& line = commands_.line(c);
             for (std::size_t k = 0; k < options_.clocks.size(); ++k) {
                 const Tried t = tryLine(line, options_.clocks[k], false, unused);
                 ++slice.tried;
@@ -139,7 +139,7 @@ Slice Search::expand(const std::vector<std::uint32_t>& states, std::size_t first
                         slice.found.push_back(f);
                         continue;
                     }
-                    const std::uint32_t to = waiting ? find(t.hash) : UINT32_MAX;
+                    const std::uint32_t to = waiting && t.known ? find(t.hash) : UINT32_MAX;
                     if (waiting && to != s && successors.insert(to).second) {
                         f.kind = Found::EDGE;
                         f.to = to;
@@ -147,7 +147,7 @@ Slice Search::expand(const std::vector<std::uint32_t>& states, std::size_t first
                     }
                     continue;
                 }
-                if (waiting && find(t.hash) == UINT32_MAX && sent.insert(t.hash).second) {
+                if (waiting && !t.known && sent.insert(t.hash).second) {
                     f.kind = Found::STATE;
                     slice.found.push_back(f);
                 }
@@ -285,7 +285,7 @@ void Search::take(const Slice& slice, std::vector<std::uint32_t>& next) {
             const Kept& k = kept()[added];
             if (k.question == Question::COMMAND && k.score > kept()[bestState_].score) bestState_ = added;
         } else if (f.kind == Found::ENDING) {
-            const Tried t{f.outcome, f.hash, f.score, f.rule, f.response};
+            const Tried t{f.outcome, f.hash, false, f.score, f.rule, f.response};
             const EndingKind kind = endingKindOf(f.from, t);
             if (endingKnown(kind, f.rule)) continue;
             report_.endings.push_back({kind, f.rule, f.score, route()});
