@@ -54,6 +54,7 @@ std::vector<std::uint8_t> differences;                                // (offset
 std::unordered_map<std::uint32_t, interpreter::Variables> registers;  // states at questions but the command
 std::vector<std::string> saveFiles;                                   // as written
 std::size_t saveFileBytes = 0;
+std::vector<std::uint64_t> saveFileHashes;               // by number
 std::map<std::uint64_t, std::uint32_t> saveFileNumbers;  // by hash
 std::vector<std::uint32_t> slots;                        // open addressing by hash: state number + 1, 0 empty
 std::uint32_t current = 0;                               // the state the game is in
@@ -62,6 +63,13 @@ Seen seenSoFar;
 int responses = 0;
 int lastRule = -1;
 int lastResponse = -1;
+
+// Room for `more` items: the stores grow by a quarter, not by double, so that
+// the room kept beyond the states found stays small.
+template <typename T>
+void roomFor(std::vector<T>& v, std::size_t more) {
+    if (v.size() + more > v.capacity()) v.reserve(v.size() + more + v.size() / 4 + 1024);
+}
 
 std::uint64_t pairHash(std::size_t offset, std::uint8_t byte) {
     return unhashed[offset] ? 0 : mix((std::uint64_t{offset} << 8) | byte);
@@ -116,6 +124,7 @@ std::uint32_t saveFileNow() {
     const auto [at, fresh] = saveFileNumbers.emplace(h, static_cast<std::uint32_t>(saveFiles.size()));
     if (fresh) {
         saveFiles.push_back(it->second);
+        saveFileHashes.push_back(h);
         saveFileBytes += it->second.size() + sizeof(std::string) + 3 * sizeof(void*) + sizeof(std::uint64_t);
     }
     return at->second + 1;
@@ -129,13 +138,15 @@ void putSaveFile(std::uint32_t n) {
     }
 }
 
-// The hash of what a state holds beside its image.
+// The hash of what a state holds beside its image. The save file goes in by
+// its contents, not by the number this engine gave it: a worker's numbers
+// are not its parent's.
 std::uint64_t variablesHash(Question q, std::uint32_t saveFile) {
+    const std::uint64_t saved = saveFile == 0 ? 0 : saveFileHashes[saveFile - 1];
     const interpreter::Variables& v = interpreter::variables;
     std::uint64_t h = mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.location)) |
                           static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.score)) << 32);
-    h = mix(h ^ v.snapshotAddress ^ (std::uint64_t{static_cast<std::uint8_t>(q)} << 16) ^
-            (std::uint64_t{saveFile} << 24));
+    h = mix(h ^ v.snapshotAddress ^ (std::uint64_t{static_cast<std::uint8_t>(q)} << 16) ^ mix(saved));
     if (q != Question::COMMAND) {
         for (const std::int64_t r :
              {std::int64_t{v.stateNumber}, std::int64_t{v.verb}, std::int64_t{v.noun}, std::int64_t{v.P},
@@ -159,7 +170,8 @@ void grow() {
 }
 
 void index(std::uint32_t n) {
-    if ((states.size() + 1) * 2 > slots.size()) grow();
+    // Linear probing stays quick below three quarters full.
+    if ((states.size() + 1) * 4 > slots.size() * 3) grow();
     std::size_t at = states[n].hash & (slots.size() - 1);
     while (slots[at] != 0) at = (at + 1) & (slots.size() - 1);
     slots[at] = n + 1;
@@ -201,6 +213,7 @@ std::uint32_t keepCurrent(std::uint64_t hash, Question q, std::uint32_t saveFile
         merged.emplace_back(offset, byte);
     });
     addWritten(imageSize);
+    roomFor(differences, 3 * merged.size());
     for (const auto& [offset, byte] : merged) {
         differences.push_back(static_cast<std::uint8_t>(offset));
         differences.push_back(static_cast<std::uint8_t>(offset >> 8));
@@ -208,6 +221,7 @@ std::uint32_t keepCurrent(std::uint64_t hash, Question q, std::uint32_t saveFile
     }
     k.diffBytes = static_cast<std::uint32_t>(merged.size());
     const auto n = static_cast<std::uint32_t>(states.size());
+    roomFor(states, 1);
     states.push_back(k);
     index(n);
     if (q != Question::COMMAND) registers[n] = interpreter::variables;
@@ -309,6 +323,7 @@ bool start(const std::string& database) {
     registers.clear();
     saveFiles.clear();
     saveFileNumbers.clear();
+    saveFileHashes.clear();
     saveFileBytes = 0;
     std::uint64_t image = 0;
     for (std::size_t i = 0; i < imageSize; ++i) image ^= pairHash(i, database::memoryImage[i]);
@@ -440,6 +455,107 @@ Tried tryLine(const std::string& line, std::time_t clock, bool keep, std::uint32
     console::reading = reading;
     if (saveFileWritten) putSaveFile(saveFile);
     return tried;
+}
+
+namespace {
+
+template <typename T>
+void put(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+T take(const std::string& in, std::size_t& at) {
+    T value{};
+    if (at + sizeof value <= in.size()) std::memcpy(&value, in.data() + at, sizeof value);
+    at += sizeof value;
+    return value;
+}
+
+// The registers as numbers: everything of them but the two lines, which
+// play reads only after it has read them again.
+void putRegisters(std::string& out, const interpreter::Variables& v) {
+    for (const std::int64_t r :
+         {std::int64_t{v.stateNumber}, std::int64_t{v.quitFlag}, std::int64_t{v.location}, std::int64_t{v.score},
+          std::int64_t{v.turns}, std::int64_t{v.verb}, std::int64_t{v.noun}, std::int64_t{v.matchedFlag},
+          std::int64_t{v.listedFlag}, std::int64_t{v.snapshotAddress}, std::int64_t{v.P}, std::int64_t{v.C1},
+          std::int64_t{v.Z}, std::int64_t{v.X}, std::int64_t{v.C2}, std::int64_t{v.connectionCursor},
+          std::int64_t{v.inventoryPosition}, static_cast<std::int64_t>(v.idleSteps),
+          static_cast<std::int64_t>(v.linesAtStepStart)}) {
+        put(out, r);
+    }
+}
+
+interpreter::Variables takeRegisters(const std::string& in, std::size_t& at) {
+    interpreter::Variables v;
+    const auto next = [&] { return take<std::int64_t>(in, at); };
+    v.stateNumber = static_cast<std::int32_t>(next());
+    v.quitFlag = next() != 0;
+    v.location = static_cast<std::int32_t>(next());
+    v.score = static_cast<std::int32_t>(next());
+    v.turns = static_cast<std::int32_t>(next());
+    v.verb = static_cast<std::int32_t>(next());
+    v.noun = static_cast<std::int32_t>(next());
+    v.matchedFlag = next() != 0;
+    v.listedFlag = next() != 0;
+    v.snapshotAddress = static_cast<database::Address>(next());
+    v.P = static_cast<database::Address>(next());
+    v.C1 = static_cast<database::Address>(next());
+    v.Z = static_cast<std::int32_t>(next());
+    v.X = static_cast<std::int32_t>(next());
+    v.C2 = static_cast<std::int32_t>(next());
+    v.connectionCursor = static_cast<database::Address>(next());
+    v.inventoryPosition = static_cast<std::int32_t>(next());
+    v.idleSteps = static_cast<std::uint64_t>(next());
+    v.linesAtStepStart = static_cast<std::uint64_t>(next());
+    return v;
+}
+
+}  // namespace
+
+void exportState(std::uint32_t n, std::string& out) {
+    const Kept& k = states[n];
+    put(out, k);
+    out.append(reinterpret_cast<const char*>(differences.data() + k.diffAt), 3 * std::size_t{k.diffBytes});
+    const auto r = registers.find(n);
+    put(out, static_cast<std::uint8_t>(r != registers.end()));
+    if (r != registers.end()) putRegisters(out, r->second);
+    const std::string saved = k.saveFile == 0 ? std::string() : saveFiles[k.saveFile - 1];
+    put(out, static_cast<std::uint32_t>(saved.size()));
+    out += saved;
+}
+
+std::uint32_t importState(const std::string& in, std::size_t& at, bool keep) {
+    Kept k = take<Kept>(in, at);
+    const std::size_t diff = at;
+    at += 3 * std::size_t{k.diffBytes};
+    std::optional<interpreter::Variables> own;
+    if (take<std::uint8_t>(in, at) != 0) own = takeRegisters(in, at);
+    const auto savedSize = take<std::uint32_t>(in, at);
+    const std::size_t saved = at;
+    at += savedSize;
+    if (!keep || at > in.size() || find(k.hash) != UINT32_MAX) return UINT32_MAX;
+    k.diffAt = differences.size();
+    roomFor(differences, 3 * std::size_t{k.diffBytes});
+    differences.insert(differences.end(), in.begin() + static_cast<long>(diff),
+                       in.begin() + static_cast<long>(diff + 3 * std::size_t{k.diffBytes}));
+    if (k.saveFile != 0) {
+        const std::string bytes = in.substr(saved, savedSize);
+        const auto [it, fresh] =
+            saveFileNumbers.emplace(saveFileHash(bytes), static_cast<std::uint32_t>(saveFiles.size()));
+        if (fresh) {
+            saveFiles.push_back(bytes);
+            saveFileHashes.push_back(saveFileHash(bytes));
+            saveFileBytes += bytes.size() + sizeof(std::string) + 3 * sizeof(void*) + sizeof(std::uint64_t);
+        }
+        k.saveFile = it->second + 1;
+    }
+    const auto n = static_cast<std::uint32_t>(states.size());
+    roomFor(states, 1);
+    states.push_back(k);
+    index(n);
+    if (own) registers[n] = *own;
+    return n;
 }
 
 const std::vector<Kept>& kept() { return states; }

@@ -85,6 +85,13 @@ void enter(std::uint32_t n);
 // from afterwards.
 Tried tryLine(const std::string& line, std::time_t clock, bool keep, std::uint32_t& added);
 
+// A state kept as bytes, to move it from a worker process to its parent;
+// taken in there, where it gets the next number unless a state of its hash
+// is kept already or `keep` is false (UINT32_MAX then). `at` moves past it
+// either way.
+void exportState(std::uint32_t n, std::string& out);
+std::uint32_t importState(const std::string& in, std::size_t& at, bool keep = true);
+
 // The states kept, and their count.
 const std::vector<Kept>& kept();
 // The number of a state kept with this hash, or UINT32_MAX.

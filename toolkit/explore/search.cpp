@@ -43,8 +43,10 @@ void putBits(std::string& out, const std::vector<bool>& bits) {
 
 std::vector<bool> takeBits(const std::string& in, std::size_t& at) {
     std::uint32_t n = 0;
+    if (at + sizeof n > in.size()) return {};
     std::memcpy(&n, in.data() + at, sizeof n);
     at += sizeof n;
+    if (at + n > in.size()) return {};
     std::vector<bool> bits(n);
     for (std::uint32_t i = 0; i < n; ++i) bits[i] = in[at + i] != 0;
     at += n;
@@ -53,9 +55,10 @@ std::vector<bool> takeBits(const std::string& in, std::size_t& at) {
 
 std::string encode(const Slice& s) {
     std::string out;
-    const std::uint64_t head[3] = {s.found.size(), s.tried, s.expanded};
+    const std::uint64_t head[5] = {s.found.size(), s.tried, s.expanded, s.kept.size(), s.overBudget};
     out.append(reinterpret_cast<const char*>(head), sizeof head);
     out.append(reinterpret_cast<const char*>(s.found.data()), s.found.size() * sizeof(Found));
+    out += s.kept;
     putBits(out, s.seen.rules);
     putBits(out, s.seen.messages);
     putBits(out, s.seen.places);
@@ -63,16 +66,26 @@ std::string encode(const Slice& s) {
     return out;
 }
 
+// A slice from a worker that did not finish (it died, or wrote less than it
+// should) comes back empty, none of its states expanded: the search then
+// knows it was not exhaustive.
 Slice decode(const std::string& in) {
     Slice s;
-    std::uint64_t head[3] = {};
+    std::uint64_t head[5] = {};
     if (in.size() < sizeof head) return s;
     std::memcpy(head, in.data(), sizeof head);
+    if (head[0] > (in.size() - sizeof head) / sizeof(Found) ||
+        head[3] > in.size() - sizeof head - head[0] * sizeof(Found)) {
+        return s;
+    }
     s.found.resize(head[0]);
     std::memcpy(s.found.data(), in.data() + sizeof head, head[0] * sizeof(Found));
     s.tried = head[1];
     s.expanded = head[2];
     std::size_t at = sizeof head + head[0] * sizeof(Found);
+    s.kept = in.substr(at, head[3]);
+    at += head[3];
+    s.overBudget = head[4] != 0;
     s.seen.rules = takeBits(in, at);
     s.seen.messages = takeBits(in, at);
     s.seen.places = takeBits(in, at);
@@ -89,7 +102,19 @@ Search::Search(const coverage::MappedGame& game, const Options& options)
 
 double Search::elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
-bool Search::pastDeadline() const { return elapsed() >= options_.maxSeconds; }
+bool Search::pastDeadline() const { return elapsed() >= deadline_; }
+
+void Search::markUnexpanded(std::uint32_t s, bool unexpanded) {
+    if (s >= unexpanded_.size()) unexpanded_.resize(std::max<std::size_t>(s + 1, unexpanded_.size() * 2), false);
+    if (unexpanded_[s] == unexpanded) return;
+    unexpanded_[s] = unexpanded;
+    unexpanded ? ++unexpandedCount_ : --unexpandedCount_;
+}
+
+void Search::clearUnexpanded() {
+    unexpanded_.clear();
+    unexpandedCount_ = 0;
+}
 
 Route Search::routeTo(std::uint32_t state) const {
     Route route;
@@ -101,25 +126,31 @@ Route Search::routeTo(std::uint32_t state) const {
     return route;
 }
 
-// Expands states [first, last) of `states` without keeping anything: what a
-// worker does, and in EDGE mode what the backward pass does.
-Slice Search::expand(const std::vector<std::uint32_t>& states, std::size_t first, std::size_t last, bool edges) {
+// Expands states [first, last) of `states`. Searching, it keeps each new
+// state (a worker in its own store, exporting it for the parent as well);
+// in EDGE mode, for the backward pass, it keeps nothing and says where each
+// command led.
+Slice Search::expand(const std::vector<std::uint32_t>& states, std::size_t first, std::size_t last, bool edges,
+                     bool worker) {
     Slice slice;
+    slice.first = first;
+    slice.last = last;
     std::unordered_set<std::uint64_t> sent;
     std::set<std::pair<int, int>> endingsSent;
     int best = bestScore_;
     std::vector<Command> list;
-    std::uint32_t unused = 0;
+    std::uint32_t added = 0;
     for (std::size_t i = first; i < last; ++i) {
         if (!edges && pastDeadline()) break;
         const std::uint32_t s = states[i];
+        const bool keep = !edges && kept().size() < options_.maxStates && bytesKept() < options_.maxBytes;
         enter(s);
         commands_.at(list);
         std::set<std::uint32_t> successors;
         for (const Command c : list) {
             const std::string& line = commands_.line(c);
             for (std::size_t k = 0; k < options_.clocks.size(); ++k) {
-                const Tried t = tryLine(line, options_.clocks[k], false, unused);
+                const Tried t = tryLine(line, options_.clocks[k], keep && kept().size() < options_.maxStates, added);
                 ++slice.tried;
                 Found f;
                 f.from = s;
@@ -147,9 +178,15 @@ Slice Search::expand(const std::vector<std::uint32_t>& states, std::size_t first
                     }
                     continue;
                 }
-                if (waiting && !t.known && sent.insert(t.hash).second) {
-                    f.kind = Found::STATE;
-                    slice.found.push_back(f);
+                if (waiting && !t.known) {
+                    if (added == UINT32_MAX) {
+                        slice.overBudget = slice.overBudget || sent.insert(t.hash).second;
+                    } else {
+                        f.kind = Found::STATE;
+                        f.to = added;
+                        slice.found.push_back(f);
+                        if (worker) exportState(added, slice.kept);
+                    }
                 }
                 if (endingOf(s, t) && endingsSent.insert({static_cast<int>(endingKindOf(s, t)), t.lastRule}).second &&
                     !endingKnown(endingKindOf(s, t), t.lastRule)) {
@@ -193,17 +230,17 @@ bool Search::endingKnown(EndingKind kind, int rule) const {
 std::vector<Slice> Search::run(const std::vector<std::uint32_t>& states, bool edges) {
     const std::size_t jobs = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options_.jobs)),
                                                    std::max<std::size_t>(1, states.size() / 16));
-    if (jobs <= 1) return {expand(states, 0, states.size(), edges)};
+    if (jobs <= 1) return {expand(states, 0, states.size(), edges, false)};
     std::vector<pid_t> workers;
     std::vector<int> pipes;
     for (std::size_t w = 0; w < jobs; ++w) {
         int fd[2];
-        if (pipe(fd) != 0) return {expand(states, 0, states.size(), edges)};
+        if (pipe(fd) != 0) return {expand(states, 0, states.size(), edges, false)};
         const std::size_t first = states.size() * w / jobs, last = states.size() * (w + 1) / jobs;
         const pid_t pid = fork();
         if (pid == 0) {
             close(fd[0]);
-            const std::string bytes = encode(expand(states, first, last, edges));
+            const std::string bytes = encode(expand(states, first, last, edges, true));
             std::size_t at = 0;
             while (at < bytes.size()) {
                 const ssize_t n = write(fd[1], bytes.data() + at, bytes.size() - at);
@@ -237,9 +274,15 @@ std::vector<Slice> Search::run(const std::vector<std::uint32_t>& states, bool ed
         }
         showProgress(false);
     }
-    for (const pid_t pid : workers) waitpid(pid, nullptr, 0);
     std::vector<Slice> slices;
-    for (const std::string& bytes : received) slices.push_back(decode(bytes));
+    for (std::size_t w = 0; w < jobs; ++w) {
+        int status = 0;
+        waitpid(workers[w], &status, 0);
+        const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        slices.push_back(finished ? decode(received[w]) : Slice{});
+        slices.back().first = states.size() * w / jobs;
+        slices.back().last = states.size() * (w + 1) / jobs;
+    }
     return slices;
 }
 
@@ -259,7 +302,8 @@ void Search::showProgress(bool last) {
 void Search::take(const Slice& slice, std::vector<std::uint32_t>& next) {
     tried_ += slice.tried;
     addSeen(slice.seen);
-    std::uint32_t added = 0;
+    std::size_t at = 0;  // in the worker's exported states
+    bool overBudget = slice.overBudget;
     for (const Found& f : slice.found) {
         const auto route = [&] {
             Route r = routeTo(f.from);
@@ -267,23 +311,20 @@ void Search::take(const Slice& slice, std::vector<std::uint32_t>& next) {
             return r;
         };
         if (f.kind == Found::STATE) {
-            if (find(f.hash) != UINT32_MAX) continue;
-            if (kept().size() >= options_.maxStates) {
-                stoppedBy_ = "--states " + std::to_string(options_.maxStates);
-                continue;
+            // A worker's state is taken in here; one job's is kept already.
+            std::uint32_t n = f.to;
+            if (!slice.kept.empty()) {
+                const bool room = kept().size() < options_.maxStates && bytesKept() < options_.maxBytes;
+                if (!room && find(f.hash) == UINT32_MAX) overBudget = true;
+                n = importState(slice.kept, at, room);
+                if (n == UINT32_MAX) continue;
             }
-            if (bytesKept() >= options_.maxBytes) {
-                stoppedBy_ = "the memory budget";
-                continue;
-            }
-            enter(f.from);
-            tryLine(commands_.line(f.command), options_.clocks[f.clock], true, added);
-            if (added == UINT32_MAX) continue;
+            if (nodes_.size() == nodes_.capacity()) nodes_.reserve(nodes_.size() + nodes_.size() / 4 + 1024);
             nodes_.push_back(
                 {f.from, f.command, f.clock, static_cast<std::uint16_t>(nodes_[f.from].depth + 1), f.response});
-            next.push_back(added);
-            const Kept& k = kept()[added];
-            if (k.question == Question::COMMAND && k.score > kept()[bestState_].score) bestState_ = added;
+            next.push_back(n);
+            const Kept& k = kept()[n];
+            if (k.question == Question::COMMAND && k.score > kept()[bestState_].score) bestState_ = n;
         } else if (f.kind == Found::ENDING) {
             const Tried t{f.outcome, f.hash, false, f.score, f.rule, f.response};
             const EndingKind kind = endingKindOf(f.from, t);
@@ -293,6 +334,10 @@ void Search::take(const Slice& slice, std::vector<std::uint32_t>& next) {
             bestScore_ = f.score;
             report_.bestRoute = route();
         }
+    }
+    if (overBudget) {
+        stoppedBy_ = kept().size() >= options_.maxStates ? "--states " + std::to_string(options_.maxStates)
+                                                         : "the memory budget";
     }
 }
 
@@ -307,19 +352,21 @@ std::uint32_t Search::levels(std::optional<int> gainAbove, std::vector<std::size
     while (!frontier.empty()) {
         frontierSize_ = frontier.size();
         std::vector<std::uint32_t> next;
-        std::size_t expanded = 0;
         for (const Slice& slice : run(frontier, false)) {
             take(slice, next);
-            expanded += slice.expanded;
+            for (std::size_t i = slice.first; i < slice.last; ++i) {
+                if (i < slice.first + slice.expanded) {
+                    markUnexpanded(frontier[i], false);
+                } else {
+                    // Left unexpanded (the time ran out): still to be seen.
+                    markUnexpanded(frontier[i], true);
+                    cut = true;
+                }
+            }
         }
-        if (expanded < frontier.size()) {
-            cut = true;
-            stoppedBy_ = "--time " + std::to_string(static_cast<long>(options_.maxSeconds));
-            // The states left unexpanded are still to be seen.
-            for (std::size_t i = expanded; i < frontier.size(); ++i) unexpanded_.insert(frontier[i]);
-        }
-        for (const std::uint32_t s : next) unexpanded_.insert(s);
-        for (std::size_t i = 0; i < expanded && i < frontier.size(); ++i) unexpanded_.erase(frontier[i]);
+        if (cut) stoppedBy_ = "--time " + std::to_string(static_cast<long>(options_.maxSeconds));
+        if (cut && deadline_ < options_.maxSeconds) stoppedBy_ += " (two fifths of it, the guided search the rest)";
+        for (const std::uint32_t s : next) markUnexpanded(s, true);
         if (!next.empty()) byDepth.push_back(next.size());
         showProgress(false);
         if (gainAbove) {
@@ -330,7 +377,7 @@ std::uint32_t Search::levels(std::optional<int> gainAbove, std::vector<std::size
         if (cut || !stoppedBy_.empty()) break;
         frontier = std::move(next);
     }
-    if (!cut && stoppedBy_.empty()) unexpanded_.clear();
+    if (!cut && stoppedBy_.empty()) clearUnexpanded();
     return UINT32_MAX;
 }
 
@@ -345,7 +392,7 @@ void Search::guided() {
         prefix_ = routeTo(base);
         rebase(base);
         nodes_.assign(1, {0, {}, 0, 0, -1});
-        unexpanded_.clear();
+        clearUnexpanded();
         stoppedBy_.clear();
         bestState_ = 0;
         Leg leg;
@@ -354,7 +401,7 @@ void Search::guided() {
         std::vector<std::size_t> byDepth;
         const std::uint32_t gain = levels(leg.fromScore, byDepth);
         leg.states = kept().size();
-        leg.exhaustive = stoppedBy_.empty() && unexpanded_.empty();
+        leg.exhaustive = stoppedBy_.empty() && unexpandedCount_ == 0;
         if (gain != UINT32_MAX) {
             leg.toScore = kept()[gain].score;
             leg.commands = nodes_[gain].depth;
@@ -370,16 +417,21 @@ Report Search::search() {
     nodes_.assign(1, {0, {}, 0, 0, -1});
     bestScore_ = kept()[0].score;
     bestState_ = 0;
+    // With a guided search to follow, the breadth-first search from the start
+    // takes two fifths of the time: the backward pass takes about as long
+    // again, and the legs the rest.
+    deadline_ = options_.guided ? options_.maxSeconds * 0.4 : options_.maxSeconds;
     levels(std::nullopt, report_.byDepth);
     showProgress(true);
     report_.states = kept().size();
-    report_.exhaustive = stoppedBy_.empty() && unexpanded_.empty();
+    report_.exhaustive = stoppedBy_.empty() && unexpandedCount_ == 0;
     report_.stoppedBy = stoppedBy_;
     report_.bytes = bytesKept() + nodes_.capacity() * sizeof(Node);
     report_.tried = tried_;
     report_.seconds = elapsed();
     if (options_.noReturn) findPointsOfNoReturn();
     if (!report_.exhaustive && options_.guided) {
+        deadline_ = options_.maxSeconds;
         guided();
         showProgress(true);
     }
@@ -428,7 +480,7 @@ void Search::findPointsOfNoReturn() {
         }
     };
     for (std::uint32_t s = 0; s < n; ++s) {
-        if (kept()[s].score >= bestScore_ || unexpanded_.contains(s)) live(s);
+        if (kept()[s].score >= bestScore_ || (s < unexpanded_.size() && unexpanded_[s])) live(s);
     }
     for (const Slice& slice : run(all, true)) {
         tried_ += slice.tried;

@@ -30,7 +30,10 @@ struct Found {
 struct Slice {
     std::vector<Found> found;
     std::size_t tried = 0;
-    std::size_t expanded = 0;  // of the slice's states, before the deadline
+    std::size_t first = 0, last = 0;  // its states' places in the list expanded
+    std::size_t expanded = 0;         // of its states, the first so many, before the deadline
+    std::string kept;                 // a worker's new states, exported, in the order found
+    bool overBudget = false;          // a new state was found that the budget left out
     Seen seen;
 };
 
@@ -54,12 +57,17 @@ private:
     Commands commands_;
     std::chrono::steady_clock::time_point start_;
     std::vector<Node> nodes_;  // by state number
-    std::set<std::uint32_t> unexpanded_;
+    // The states kept but not yet expanded (a bit a state), and their count.
+    std::vector<bool> unexpanded_;
+    std::size_t unexpandedCount_ = 0;
+    void markUnexpanded(std::uint32_t s, bool unexpanded);
+    void clearUnexpanded();
     Report report_;
     int bestScore_ = 0;
     std::string stoppedBy_;
     std::size_t frontierSize_ = 0;
     std::size_t tried_ = 0;
+    double deadline_ = 0;          // seconds from the start: where the phase under way stops
     std::uint32_t bestState_ = 0;  // the first state at the command with the best score
     Route prefix_;                 // in a guided leg, the route to its start
     double shownAt_ = -1;
@@ -67,7 +75,8 @@ private:
     double elapsed() const;
     bool pastDeadline() const;
     Route routeTo(std::uint32_t state) const;
-    Slice expand(const std::vector<std::uint32_t>& states, std::size_t first, std::size_t last, bool edges);
+    Slice expand(const std::vector<std::uint32_t>& states, std::size_t first, std::size_t last, bool edges,
+                 bool worker);
     std::vector<Slice> run(const std::vector<std::uint32_t>& states, bool edges);
     void take(const Slice& slice, std::vector<std::uint32_t>& next);
     bool endingOf(std::uint32_t from, const Tried& t) const;
