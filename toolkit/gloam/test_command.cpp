@@ -14,8 +14,8 @@ namespace gloam {
 namespace {
 
 constexpr const char* testUsage =
-    "usage: gloam test FILE... [--clock N] [--coverage] [--coverage-library]\n"
-    "                  [--annotate FILE] [--coverage-json FILE]\n"
+    "usage: gloam test FILE... [--clock N]\n"
+    "                  [--coverage] [--coverage-library] [--annotate FILE] [--coverage-json FILE]\n"
     "\n"
     "Plays each transcript against the game it names and reports every reply\n"
     "that differs from what the transcript expects, with a diff. Ends with\n"
