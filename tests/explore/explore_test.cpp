@@ -4,6 +4,8 @@
 // winning route is checked by the transcript runner.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "explore/explore.h"
@@ -228,6 +230,43 @@ TEST(Explorer, CheckWarnsOnTheLinesOfItsFindings) {
     EXPECT_NE(text.find("well.gloam:26:1: warning: 'on drop gem' fires in any play not once [never-played]"),
               std::string::npos)
         << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The command: the report on standard output, the route where --route says
+// (naming the game from the route's folder), the report as JSON; bad
+// numbers are usage errors.
+TEST(Explorer, TheCommandWritesItsReportRouteAndJson) {
+    harness::Folder folder;
+    const std::string game = folder.write("well.gloam", well + base);
+    std::filesystem::create_directories(folder.path / "routes");
+    const std::string route = (folder.path / "routes" / "best.transcript").string();
+    const std::string json = (folder.path / "report.json").string();
+    std::ostringstream out, err;
+    ASSERT_EQ(gloam::exploreCommand({game, "--route", route, "--json", json, "--quiet", "-j", "2"}, out, err), 0)
+        << err.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_NE(out.str().find("the search was exhaustive"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("highest score: 10 in 3 commands: take key, n, take gem\n"), std::string::npos);
+    EXPECT_NE(out.str().find("points of no return (a proof for the clocks searched): 1\n"), std::string::npos);
+    EXPECT_NE(harness::readWhole(route).find("@game ../well.gloam\n"), std::string::npos);
+    std::ostringstream tested;
+    EXPECT_TRUE(transcript::testFile(route, 0, transcript::loadForPlay, tested)) << tested.str();
+    const nlohmann::json report = nlohmann::json::parse(harness::readWhole(json));
+    EXPECT_EQ(report["bestScore"], 10);
+    EXPECT_EQ(report["exhaustive"], true);
+    EXPECT_EQ(report["pointsOfNoReturn"][0]["command"], "drop key");
+    EXPECT_EQ(report["pointsOfNoReturn"][0]["rule"]["line"], 11);
+
+    for (const gloam::Args& wrong :
+         {gloam::Args{game, "--states", "0"}, gloam::Args{game, "-j", "x"}, gloam::Args{game, "--clocks", "1,,2"}}) {
+        std::ostringstream o, e;
+        EXPECT_EQ(gloam::exploreCommand(wrong, o, e), 2) << wrong[1];
+        EXPECT_NE(e.str().find("gloam explore: '" + wrong[1] + "'"), std::string::npos) << e.str();
+    }
 }
 
 }  // namespace
