@@ -19,8 +19,6 @@
 #include "console/console.h"
 #include "database/database.h"
 #include "interpreter/interpreter.h"
-#include "savegame/play_state.h"
-#include "savegame/savegame.h"
 
 namespace explore {
 
@@ -368,8 +366,6 @@ void rebase(std::uint32_t n) {
     index(0);
     current = 0;
 }
-
-int ruleCount() { return static_cast<int>(seenSoFar.rules.size()); }
 
 void enter(std::uint32_t n) {
     if (n == current) return;

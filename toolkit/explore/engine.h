@@ -69,9 +69,6 @@ bool start(const std::string& database);
 // readable, but no more can be tried.
 void stop();
 
-// The rules of the game, responses then statuses, as the watch numbers them.
-int ruleCount();
-
 // Makes the state kept as `n` the only one, numbered 0: the start of a
 // search of its own.
 void rebase(std::uint32_t n);
