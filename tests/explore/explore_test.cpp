@@ -102,6 +102,26 @@ const std::string lucky =
     "  message \"You lose.\"\n"              // 8
     "  stop\n";                              // 9
 
+// A roll that must pass, then a toss that must fail: the win needs the clock
+// to change between the two commands.
+const std::string twoClocks =
+    "location den \"in a gambling den.\"\n"  // 1
+    "object dice \"two dice\" at den\n"      // 2
+    "flag rolled\n"                          // 3
+    "on roll\n"                              // 4
+    "  if chance 50\n"                       // 5
+    "  set_flag rolled\n"                    // 6
+    "  stop\n"                               // 7
+    "on eat\n"                               // 8
+    "  if flag_set rolled\n"                 // 9
+    "  if chance 50\n"                       // 10
+    "  clear_flag rolled\n"                  // 11
+    "  stop\n"                               // 12
+    "on eat\n"                               // 13
+    "  if flag_set rolled\n"                 // 14
+    "  gain 5\n"                             // 15
+    "  end_game\n";                          // 16
+
 struct Case {
     const char* name;
     const std::string& source;
@@ -131,6 +151,7 @@ TEST(Explorer, SmallGamesWithKnownAnswers) {
         {"deadly", deadly, {0}, 0, {{K::DEATH, 4}}, {}, {}},
         {"lucky, the wrong clock", lucky, {losing}, 0, {}, {}, {3}},
         {"lucky, both clocks", lucky, {losing, winning}, 5, {{K::WIN, 3}}, {}, {}},
+        {"two clocks", twoClocks, {winning, losing}, 5, {{K::WIN, 13}}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,8 +181,14 @@ TEST(Explorer, SmallGamesWithKnownAnswers) {
         for (const int r : found.rulesNever) never.push_back(ruleLine(*game, r));
         EXPECT_EQ(never, c.rulesNever);
 
-        // The best route, written as a transcript, passes and scores as found.
+        // The best route, written as a transcript, passes and scores as found;
+        // a route whose clock changes has a clock line where it does.
         EXPECT_EQ(explore::scoreOf(*game, found.bestRoute), c.bestScore);
+        if (c.source == twoClocks) {
+            const std::string written = explore::routeTranscript(*game, "game.gloam", found.bestRoute);
+            EXPECT_NE(written.find("@clock " + std::to_string(winning) + "\n"), std::string::npos) << written;
+            EXPECT_NE(written.find("> eat\n@clock " + std::to_string(losing) + "\n"), std::string::npos) << written;
+        }
         const std::string route =
             folder.write("best.transcript", explore::routeTranscript(*game, "game.gloam", found.bestRoute));
         std::ostringstream out;
