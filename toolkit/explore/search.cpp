@@ -144,7 +144,7 @@ Slice Search::expand(const std::vector<std::uint32_t>& states, std::size_t first
     for (std::size_t i = first; i < last; ++i) {
         if (!edges && pastDeadline()) break;
         const std::uint32_t s = states[i];
-        const bool keep = !edges && kept().size() < options_.maxStates && bytesKept() < options_.maxBytes;
+        const bool keep = !edges && kept().size() < options_.maxStates && bytesKept() < bytesLimit_;
         enter(s);
         commands_.at(list);
         std::set<std::uint32_t> successors;
@@ -240,6 +240,10 @@ std::vector<Slice> Search::run(const std::vector<std::uint32_t>& states, bool ed
         const std::size_t first = states.size() * w / jobs, last = states.size() * (w + 1) / jobs;
         const pid_t pid = fork();
         if (pid == 0) {
+            // Each worker keeps its new states beside the parent's (and the
+            // parent takes them in too): a worker's share of the room left.
+            const std::size_t held = bytesKept();
+            bytesLimit_ = held + (options_.maxBytes - std::min(held, options_.maxBytes)) / jobs;
             close(fd[0]);
             const std::string bytes = encode(expand(states, first, last, edges, true));
             std::size_t at = 0;
@@ -414,6 +418,7 @@ void Search::guided() {
 }
 
 Report Search::search() {
+    bytesLimit_ = options_.maxBytes;
     if (!start(game_.database)) return report_;
     nodes_.assign(1, {0, {}, 0, 0, -1});
     bestScore_ = kept()[0].score;

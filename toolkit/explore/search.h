@@ -67,6 +67,7 @@ private:
     std::size_t frontierSize_ = 0;
     std::size_t tried_ = 0;
     double deadline_ = 0;          // seconds from the start: where the phase under way stops
+    std::size_t bytesLimit_ = 0;   // what this process may keep: a worker its share
     std::uint32_t bestState_ = 0;  // the first state at the command with the best score
     Route prefix_;                 // in a guided leg, the route to its start
     double shownAt_ = -1;
