@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "console/console.h"
@@ -209,9 +210,16 @@ TEST_F(CoverageCommand, TheSummaryTheAnnotatedSourceAndTheJson) {
           "    #####:   30:on sing *\n", "    #####:   31:  message \"La.\"\n", "        5:   33:every turn\n"}) {
         EXPECT_NE(annotated.find(expected), std::string::npos) << expected << "\n" << annotated;
     }
-    const std::string json = files.read("coverage.json");
-    EXPECT_NE(json.find("\"name\": \"on sing *\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"fired\": 0"), std::string::npos);
+    const nlohmann::json json = nlohmann::json::parse(files.read("coverage.json"));
+    ASSERT_EQ(json.size(), 1u);
+    const nlohmann::json& rules = json[0]["rules"];
+    ASSERT_EQ(rules.size(), 4u);
+    EXPECT_EQ(rules[2]["name"], "on sing *");
+    EXPECT_EQ(rules[2]["line"], 30);
+    EXPECT_EQ(rules[2]["fired"], 0);
+    EXPECT_EQ(rules[3]["table"], "status");
+    EXPECT_EQ(rules[3]["fired"], 5);
+    EXPECT_EQ(json[0]["places"][1]["entered"], 1);
 }
 
 // A database has no source: its map is that of its dump, whose lines the

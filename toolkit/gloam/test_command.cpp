@@ -119,11 +119,13 @@ int testCommand(const Args& args, std::ostream& out, std::ostream& err) {
             out << "coverage of " << path << ":\n" << coverage::summary(covered->game, covered->counts, options);
         }
         annotatedText += coverage::annotated(covered->game, covered->counts, options);
-        jsonText += coverage::json(path, covered->game, covered->counts);
+        jsonText += (jsonText.empty() ? "[\n" : ",\n") + coverage::json(path, covered->game, covered->counts);
     }
     int written = 0;
     if (line->has("--annotate")) written |= writeResult(line->value("--annotate"), annotatedText, "test", out, err);
     if (line->has("--coverage-json")) {
+        // One object a game, in an array.
+        jsonText = jsonText.empty() ? "[]\n" : jsonText + "]\n";
         written |= writeResult(line->value("--coverage-json"), jsonText, "test", out, err);
     }
     return failed > 0 || written != 0 ? 1 : 0;

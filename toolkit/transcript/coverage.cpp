@@ -248,7 +248,7 @@ std::string json(const std::string& path, const MappedGame& game, const Counts& 
                    {"messages", parts(game.map.messages, counts.messages, "printed")},
                    {"places", parts(game.map.locations, counts.places, "entered")},
                    {"objects", parts(game.map.objects, counts.objects, "moved")}};
-    return out.dump(2) + "\n";
+    return out.dump(2);
 }
 
 }  // namespace coverage

@@ -62,7 +62,8 @@ std::string summary(const MappedGame& game, const Counts& counts, const ReportOp
 // line that declares nothing counted.
 std::string annotated(const MappedGame& game, const Counts& counts, const ReportOptions& options);
 
-// Every rule, message, place and object with its line and count.
+// Every rule, message, place and object with its line and count, as one
+// JSON object (`gloam test` writes an array of them, one a game).
 std::string json(const std::string& path, const MappedGame& game, const Counts& counts);
 
 }  // namespace coverage
