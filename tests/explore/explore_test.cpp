@@ -122,6 +122,13 @@ const std::string twoClocks =
     "  gain 5\n"                             // 15
     "  end_game\n";                          // 16
 
+// A roll that runs a code with no state: play stops in the error state.
+const std::string broken =
+    "location den \"in a gambling den.\"\n"  // 1
+    "object dice \"two dice\" at den\n"      // 2
+    "on roll\n"                              // 3
+    "  raw 99\n";                            // 4
+
 struct Case {
     const char* name;
     const std::string& source;
@@ -152,6 +159,7 @@ TEST(Explorer, SmallGamesWithKnownAnswers) {
         {"lucky, the wrong clock", lucky, {losing}, 0, {}, {}, {3}},
         {"lucky, both clocks", lucky, {losing, winning}, 5, {{K::WIN, 3}}, {}, {}},
         {"two clocks", twoClocks, {winning, losing}, 5, {{K::WIN, 13}}, {}, {}},
+        {"broken", broken, {0}, 0, {{K::ERROR, 3}}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,6 +57,7 @@ std::map<std::uint64_t, std::uint32_t> saveFileNumbers;  // by hash
 std::vector<std::uint32_t> slots;                        // open addressing by hash: state number + 1, 0 empty
 std::uint32_t current = 0;                               // the state the game is in
 
+std::uint64_t stuckLimitOfPlay = 0;  // put back by stop()
 Seen seenSoFar;
 int responses = 0;
 int lastRule = -1;
@@ -281,6 +282,8 @@ bool start(const std::string& database) {
     world.files["glo1"] = database;
     console::bind(binding());
     interpreter::lineTrace = false;
+    stuckLimitOfPlay = interpreter::stuckPlayLimit;
+    interpreter::stuckPlayLimit = std::min<std::uint64_t>(stuckLimitOfPlay, 1'000'000);
     if (!interpreter::startGame()) return false;
     interpreter::runStates();
     if (!console::awaitingLine()) return false;
@@ -417,7 +420,9 @@ Tried tryLine(const std::string& line, std::time_t clock, bool keep, std::uint32
     tried.lastResponse = lastResponse >= 0 ? lastResponse : lastRule;
     const bool waiting = console::awaitingLine() && !interpreter::quitFlag;
     if (!waiting) {
-        tried.outcome = reading.awaiting == console::Awaiting::QUIT ? Outcome::QUIT : Outcome::ENDED;
+        tried.outcome = interpreter::stateNumber == 0                 ? Outcome::ERROR
+                        : reading.awaiting == console::Awaiting::QUIT ? Outcome::QUIT
+                                                                      : Outcome::ENDED;
     } else {
         const Question q = questionOf(console::reading.awaiting);
         tried.outcome = q == Question::ANOTHER_GO ? Outcome::DIED : Outcome::STATE;
@@ -557,6 +562,7 @@ std::uint32_t importState(const std::string& in, std::size_t& at, bool keep) {
 const std::vector<Kept>& kept() { return states; }
 
 void stop() {
+    interpreter::stuckPlayLimit = stuckLimitOfPlay;
     database::writeJournal = nullptr;
     interpreter::ruleFired = nullptr;
     console::messagePrinted = nullptr;

@@ -47,6 +47,7 @@ enum class Outcome : std::uint8_t {
     DIED,   // waiting at "another go", after DIE
     ENDED,  // the program ended: END_GAME, or a no to "another go"
     QUIT,   // the program ended after a yes to "quit"
+    ERROR,  // play stopped in the error state: a code with no state, or stuck
 };
 
 struct Tried {
@@ -62,7 +63,9 @@ struct Tried {
 };
 
 // Starts the game in the engine's in-memory world; the start state is kept
-// as state 0. False when the database does not start.
+// as state 0. False when the database does not start. A command that runs a
+// million steps without asking for a line is taken to be stuck (play's own
+// limit is ten million: the explorer tries millions of commands).
 bool start(const std::string& database);
 
 // Stops watching play and unbinds the engine's world; the states kept stay

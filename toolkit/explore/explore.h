@@ -36,7 +36,7 @@ struct Options {
 // A route: the lines to type from the start, each with its clock.
 using Route = std::vector<transcript::Step>;
 
-enum class EndingKind { WIN, DEATH, QUIT };
+enum class EndingKind { WIN, DEATH, QUIT, ERROR };
 
 struct Ending {
     EndingKind kind = EndingKind::WIN;

@@ -18,6 +18,8 @@ const char* kindName(EndingKind k) {
             return "death";
         case EndingKind::QUIT:
             return "quit";
+        case EndingKind::ERROR:
+            return "error";  // a code with no state, or play stuck
     }
     return "";
 }

@@ -208,15 +208,22 @@ Slice Search::expand(const std::vector<std::uint32_t>& states, std::size_t first
 }
 
 bool Search::endingOf(std::uint32_t from, const Tried& t) const {
-    if (t.outcome == Outcome::DIED || t.outcome == Outcome::QUIT) return true;
+    if (t.outcome == Outcome::DIED || t.outcome == Outcome::QUIT || t.outcome == Outcome::ERROR) return true;
     // A no to "another go" ends a game already over.
     return t.outcome == Outcome::ENDED && kept()[from].question != Question::ANOTHER_GO;
 }
 
 EndingKind Search::endingKindOf(std::uint32_t, const Tried& t) const {
-    return t.outcome == Outcome::DIED   ? EndingKind::DEATH
-           : t.outcome == Outcome::QUIT ? EndingKind::QUIT
-                                        : EndingKind::WIN;
+    switch (t.outcome) {
+        case Outcome::DIED:
+            return EndingKind::DEATH;
+        case Outcome::QUIT:
+            return EndingKind::QUIT;
+        case Outcome::ERROR:
+            return EndingKind::ERROR;
+        default:
+            return EndingKind::WIN;
+    }
 }
 
 bool Search::endingKnown(EndingKind kind, int rule) const {
