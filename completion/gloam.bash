@@ -28,32 +28,33 @@ _gloam() {
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W 'build dump check map test record play new --help' -- "$cur"))
+        COMPREPLY=($(compgen -W 'build dump check map test record play new explore --help' -- "$cur"))
         return 0
     fi
 
     # Each command's options, and the files its operands are.
     local options operands
     case ${COMP_WORDS[1]} in
-    build)  options='-o --budget --werror --diagnostics-format --help'; operands='*.gloam' ;;
+    build)  options='-o --budget --map-out --werror --diagnostics-format --help'; operands='*.gloam' ;;
     dump)   options='-o --help'; operands= ;;
-    check)  options='--werror --diagnostics-format --help'; operands= ;;
+    check)  options='--werror --diagnostics-format --explore --help'; operands= ;;
     map)    options='-o --help'; operands= ;;
-    test)   options='--clock --help'; operands='*.transcript' ;;
+    test)   options='--clock --coverage --coverage-library --annotate --coverage-json --help'; operands='*.transcript' ;;
     record) options='-o --clock --help'; operands= ;;
     play)   options='--trace --meta --clock --replay --width --no-wrap --reflow --no-reflow --plain --no-status --fresh --resume --help'
             operands= ;;
     new)    options='--help'; operands=- ;;
+    explore) options='--clock --clocks --states --time --memory -j --json --route --quiet --help'; operands= ;;
     *) return 0 ;;
     esac
 
     # The value of an option.
     case $prev in
-    -o | --replay)
+    -o | --replay | --map-out | --annotate | --coverage-json | --json | --route)
         _gloam_files '' "$cur"
         return 0
         ;;
-    --clock | --width)
+    --clock | --width | --clocks | --states | --time | --memory | -j)
         return 0  # a number
         ;;
     --diagnostics-format)

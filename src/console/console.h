@@ -190,6 +190,9 @@ bool textEquals(database::Address address, std::string_view text);
 void printPieces(std::string_view text);
 
 void printMessage(int n);
+// Told of each message printMessage prints, for a tool that watches play
+// (coverage, the explorer); null in play.
+inline void (*messagePrinted)(int n) = nullptr;
 void describeLocation(int n);
 // Prints the text the pointer stored at `address` points to, as one line.
 void printObjectDescription(database::Address address);

@@ -81,7 +81,10 @@ void withText(database::Address address, Print print) {
 
 }  // namespace
 
-void printMessage(int n) { withText(database::messagePointer(n), printPieces); }
+void printMessage(int n) {
+    if (messagePrinted) messagePrinted(n);
+    withText(database::messagePointer(n), printPieces);
+}
 
 // "You are " holds no "_", so it goes out as the start of the first piece.
 void describeLocation(int n) {

@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace database {
 
@@ -147,12 +148,26 @@ inline int peek(long a) {
 // The 16-bit pointer at an image address, low byte first.
 inline Address peekWord(long a) { return static_cast<Address>(peek(a) + 256 * peek(a + 1)); }
 
+// A write of play as a tool that undoes writes keeps it: the image offset and
+// the byte that was there.
+struct ImageWrite {
+    std::uint16_t offset;
+    std::uint8_t before;
+};
+
+// Where poke notes each write, when a tool asks (the explorer, which takes a
+// state back by undoing the writes of the command it tried instead of copying
+// the whole image, and sees from them which bytes changed). Null in play.
+inline std::vector<ImageWrite>* writeJournal = nullptr;
+
 // Stores the low 8 bits of a value; outside the image nothing happens. Every
 // write of play comes through here, so this is where an index of the bytes
-// written goes stale.
+// written goes stale, and where the write journal is kept.
 inline void poke(long a, long value) {
     const std::uint32_t offset = imageOffset(a);
     if (offset >= imageSize) return;
+    if (writeJournal) [[unlikely]]
+        writeJournal->push_back({static_cast<std::uint16_t>(offset), memoryImage[offset]});
     memoryImage[offset] = static_cast<std::uint8_t>(value);
     if (watchedBytes[offset]) renewImageVersion();
 }

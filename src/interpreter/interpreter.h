@@ -32,6 +32,11 @@ extern bool lineTrace;
 // in-process runs that must end sooner (the fuzzers) lower it.
 inline std::uint64_t stuckPlayLimit = 10'000'000;
 
+// Told of each rule entry whose conditions have all passed (its first byte),
+// as 1900 begins its actions, for a tool that watches play (coverage, the
+// explorer); null in play, which only tests it there.
+inline void (*ruleFired)(database::Address entry) = nullptr;
+
 // ---- Entry and the state loop -------------------------------------------
 
 // The program entry: "trace" among the arguments turns the line trace on.

@@ -104,9 +104,11 @@ void state2080Failed() {
     takeShortcut(1610, state1610EndOfTable);
 }
 
-// State 1900: the entry passed. Sets matchedFlag, takes C1 = its action list,
-// moves P to the next entry, and runs on into 1910.
+// State 1900: the entry passed (P is on its action-list field). Sets
+// matchedFlag, takes C1 = its action list, moves P to the next entry, and runs
+// on into 1910.
 void state1900TakeActions() {
+    if (ruleFired) ruleFired(static_cast<Address>(P - 4));
     matchedFlag = true;
     C1 = peekWord(P);
     P += 2;

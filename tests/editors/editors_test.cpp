@@ -282,7 +282,7 @@ Names helpOptions(const std::string& command) {
     return options;
 }
 
-const std::vector<std::string> commands = {"build", "dump", "check", "map", "test", "record", "play", "new"};
+const std::vector<std::string> commands = {"build", "dump", "check", "map", "test", "record", "play", "new", "explore"};
 
 TEST(Completion, BashOffersCommandsOptionsAndFiles) {
     const harness::Folder folder;
@@ -298,8 +298,8 @@ TEST(Completion, BashOffersCommandsOptionsAndFiles) {
     } cases[] = {
         {{"gloam", "b"}, {"build"}},
         {{"gloam", "re"}, {"record"}},
-        {{"gloam", ""}, {"build", "dump", "check", "map", "test", "record", "play", "new", "--help"}},
-        {{"gloam", "build", "--"}, {"--budget", "--werror", "--diagnostics-format", "--help"}},
+        {{"gloam", ""}, {"build", "dump", "check", "map", "test", "record", "play", "new", "explore", "--help"}},
+        {{"gloam", "build", "--"}, {"--budget", "--map-out", "--werror", "--diagnostics-format", "--help"}},
         {{"gloam", "check", "--diagnostics-format", ""}, {"text", "json"}},
         {{"gloam", "play", "--re"}, {"--reflow", "--replay", "--resume"}},
         {{"gloam", "play", "--no"}, {"--no-reflow", "--no-status", "--no-wrap"}},

@@ -6,6 +6,7 @@
 #include "fileio/fileio.h"
 #include "gloam/commands.h"
 #include "language/language.h"
+#include "language/source_map.h"
 #include "loader/loader.h"
 
 namespace gloam {
@@ -13,7 +14,8 @@ namespace gloam {
 namespace {
 
 constexpr const char* buildHelp =
-    "usage: gloam build GAME.gloam [-o FILE] [--budget] [--werror] [--diagnostics-format FORMAT]\n"
+    "usage: gloam build GAME.gloam [-o FILE] [--budget] [--map-out FILE] [--werror]\n"
+    "                   [--diagnostics-format FORMAT]\n"
     "\n"
     "Compiles a game source into the 13,056-byte database that gloamdeep plays.\n"
     "The same source always gives the same bytes.\n"
@@ -24,6 +26,10 @@ constexpr const char* buildHelp =
     "  --budget   print how the image is spent: each table's address range, bytes\n"
     "             and share of the 13,056, the free bytes and the objects out of 65,\n"
     "             then the bytes the standard library and 'case any' take of them\n"
+    "  --map-out FILE\n"
+    "             also write the source map: for each rule (and its condition and\n"
+    "             action lists), message, location and object, the source line it\n"
+    "             came from, the standard library's lines included\n"
     "  --werror   treat warnings as errors\n"
     "  --diagnostics-format FORMAT\n"
     "             text (the default) or json: one JSON object a line for each\n"
@@ -31,14 +37,17 @@ constexpr const char* buildHelp =
     "  --help     show this help\n";
 
 int build(const Args& args, std::ostream& out, std::ostream& err) {
-    const Syntax syntax{
-        "build",
-        buildHelp,
-        {{"-o", "a file name"}, {"--budget"}, {"--werror"}, {"--diagnostics-format", "a format, text or json"}},
-        1,
-        1,
-        "no source given",
-        "one source at a time"};
+    const Syntax syntax{"build",
+                        buildHelp,
+                        {{"-o", "a file name"},
+                         {"--budget"},
+                         {"--map-out", "a file name"},
+                         {"--werror"},
+                         {"--diagnostics-format", "a format, text or json"}},
+                        1,
+                        1,
+                        "no source given",
+                        "one source at a time"};
     int status = 0;
     const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
     if (!line) return status;
@@ -70,6 +79,11 @@ int build(const Args& args, std::ostream& out, std::ostream& err) {
     if (!compiled || (werror && report.warnings() > 0)) return 1;
     if (line->has("--budget")) {
         out << builder::describe(compiled->image.budget) << language::describeCosts(language::costsOf(*compiled));
+    }
+    if (line->has("--map-out")) {
+        const int written = writeResult(line->value("--map-out"),
+                                        language::writeSourceMap(language::sourceMapOf(*compiled)), "build", out, err);
+        if (written != 0) return written;
     }
     return writeResult(*output, compiled->image.file(), "build", out, err);
 }

@@ -27,6 +27,7 @@ int testCommand(const Args& args, std::ostream& out, std::ostream& err);
 int recordCommand(const Args& args, std::ostream& out, std::ostream& err);
 int playCommand(const Args& args, std::ostream& out, std::ostream& err);
 int newCommand(const Args& args, std::ostream& out, std::ostream& err);
+int exploreCommand(const Args& args, std::ostream& out, std::ostream& err);
 int libraryCommand(const Args& args, std::ostream& out, std::ostream& err);
 int lspCommand(const Args& args, std::ostream& out, std::ostream& err);
 

@@ -31,6 +31,7 @@ constexpr Command commands[] = {
     {"record", gloam::recordCommand, "play a list of commands and write its transcript"},
     {"play", gloam::playCommand, "play a game, with line editing, undo and saved slots"},
     {"new", gloam::newCommand, "make a folder with a game to start from"},
+    {"explore", gloam::exploreCommand, "play every way through a game: wins, deaths, points of no return"},
     {"library", gloam::libraryCommand, "print the standard library, or the path of its copy"},
     {"lsp", gloam::lspCommand, "serve game sources to an editor (Language Server Protocol)"},
 };

@@ -89,6 +89,8 @@ std::optional<Compiled> compile(const std::string& file, std::string_view text, 
     compiled.game = std::move(resolved.game);
     compiled.symbols = std::move(resolved.symbols);
     compiled.origins = std::move(resolved.origins);
+    compiled.responseLists = std::move(resolved.responseLists);
+    compiled.statusLists = std::move(resolved.statusLists);
     return compiled;
 }
 

@@ -22,11 +22,19 @@ struct Origins {
     std::vector<bool> messages;             // from the library, by number
 };
 
+// Where each rule's two lists begin in the source: its first condition and
+// its first action, or the rule's own line for a list it leaves empty. One
+// per rule, in table order, for the source map (source_map.h).
+struct ListPlaces {
+    diagnostics::Position conditions, actions;
+};
+
 struct Compiled {
     builder::Game game;
     builder::Symbols symbols;  // positions in the source
     builder::Image image;
     Origins origins;
+    std::vector<ListPlaces> responseLists, statusLists;
 };
 
 // What the library and `case any` cost a compiled game, in bytes of the

@@ -31,6 +31,8 @@ public:
         out.game = std::move(game_);
         out.symbols = std::move(symbols_);
         out.origins = std::move(origins_);
+        out.responseLists = std::move(responseLists_);
+        out.statusLists = std::move(statusLists_);
         return out;
     }
 
@@ -43,6 +45,7 @@ private:
     builder::Symbols symbols_;
     const Tree* tree_ = nullptr;
     Origins origins_;
+    std::vector<ListPlaces> responseLists_, statusLists_;
 
     void error(const Position& p, const std::string& m) { problems_.error(p, m); }
 
@@ -155,6 +158,18 @@ private:
         (d.rule->everyTurn ? game_.statuses : game_.responses).push_back(r);
         (d.rule->everyTurn ? origins_.statuses : origins_.responses).push_back(d.part >= 0);
         (d.rule->everyTurn ? symbols_.statuses : symbols_.responses).push_back({name, d.where});
+        (d.rule->everyTurn ? statusLists_ : responseLists_).push_back(listPlaces(d));
+    }
+
+    static ListPlaces listPlaces(const Declaration& d) {
+        ListPlaces places{d.where, d.where};
+        const auto firstOf = [&d](bool condition) {
+            return std::find_if(d.rule->steps.begin(), d.rule->steps.end(),
+                                [condition](const Step& s) { return s.condition == condition; });
+        };
+        if (const auto c = firstOf(true); c != d.rule->steps.end()) places.conditions = c->where;
+        if (const auto a = firstOf(false); a != d.rule->steps.end()) places.actions = a->where;
+        return places;
     }
 
     // ---- The game -----------------------------------------------------------

@@ -24,6 +24,7 @@ struct Resolved {
     builder::Symbols symbols;
     std::optional<std::vector<std::uint8_t>> rawImage;  // an `image` source's bytes
     Origins origins;
+    std::vector<ListPlaces> responseLists, statusLists;
 };
 
 // Problems go to `problems`; the result is only meaningful when none of them

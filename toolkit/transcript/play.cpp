@@ -116,6 +116,7 @@ void writeOut(World& w, std::string_view bytes) {
 // Each read closes the reply before it; the first read past the last command
 // marks the end of what is kept.
 console::LineRead readLine(World& w) {
+    if (atRead) atRead();
     if (!w.ended) {
         w.swallowNewline = false;
         w.replies.push_back(cut(w));
@@ -162,6 +163,7 @@ std::vector<RunResult> play(const std::string& database, const std::vector<RunSc
             const console::ScopedBinding bound(bindingOf(w));
             interpreter::runProgram(trace ? std::vector<std::string>{"trace"} : std::vector<std::string>{});
         }
+        if (atRead) atRead();
         // A game that ended by itself (BYE after "quit") has no read after
         // its last reply.
         if (!w.ended) w.replies.push_back(cut(w));

@@ -132,6 +132,11 @@ struct RunResult {
     std::vector<Reply> replies;  // one per command read; fewer when the game ended early
 };
 
+// Called at each read of play, before its line is given, and once a run has
+// ended: for a tool that watches what each command changed (coverage). Null
+// unless one does.
+inline void (*atRead)() = nullptr;
+
 // Plays the runs one after the other on the database, sharing files; the clock
 // holds `clock` until a run or a step sets another. Standard error shows in
 // the replies where it was written, as on a terminal.
