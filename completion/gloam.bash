@@ -28,7 +28,7 @@ _gloam() {
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W 'build dump check map test record play new explore --help' -- "$cur"))
+        COMPREPLY=($(compgen -W 'build dump check map test record play new explore library lsp --help' -- "$cur"))
         return 0
     fi
 
@@ -45,6 +45,8 @@ _gloam() {
             operands= ;;
     new)    options='--help'; operands=- ;;
     explore) options='--clock --clocks --states --time --memory -j --json --route --quiet --help'; operands= ;;
+    library) options='--print --path --help'; operands=- ;;
+    lsp)    options='--stdio --help'; operands=- ;;
     *) return 0 ;;
     esac
 

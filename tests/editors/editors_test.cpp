@@ -282,7 +282,8 @@ Names helpOptions(const std::string& command) {
     return options;
 }
 
-const std::vector<std::string> commands = {"build", "dump", "check", "map", "test", "record", "play", "new", "explore"};
+const std::vector<std::string> commands = {"build", "dump", "check",   "map",     "test", "record",
+                                           "play",  "new",  "explore", "library", "lsp"};
 
 TEST(Completion, BashOffersCommandsOptionsAndFiles) {
     const harness::Folder folder;
@@ -298,7 +299,8 @@ TEST(Completion, BashOffersCommandsOptionsAndFiles) {
     } cases[] = {
         {{"gloam", "b"}, {"build"}},
         {{"gloam", "re"}, {"record"}},
-        {{"gloam", ""}, {"build", "dump", "check", "map", "test", "record", "play", "new", "explore", "--help"}},
+        {{"gloam", ""},
+         {"build", "dump", "check", "map", "test", "record", "play", "new", "explore", "library", "lsp", "--help"}},
         {{"gloam", "build", "--"}, {"--budget", "--map-out", "--werror", "--diagnostics-format", "--help"}},
         {{"gloam", "check", "--diagnostics-format", ""}, {"text", "json"}},
         {{"gloam", "play", "--re"}, {"--reflow", "--replay", "--resume"}},
