@@ -122,6 +122,20 @@ const std::string twoClocks =
     "  gain 5\n"                             // 15
     "  end_game\n";                          // 16
 
+// A door out of play, answered by where the player stands: its noun must be
+// tried though its object is never here.
+const std::string door =
+    "location porch \"on a porch. A door is north.\"\n"  // 1
+    "location parlour \"in a parlour.\"\n"               // 2
+    "object door \"a door\"\n"                           // 3
+    "  noun \"door\"\n"                                  // 4
+    "word open \"open\"\n"                               // 5
+    "on open door\n"                                     // 6
+    "  if at porch\n"                                    // 7
+    "  set_location parlour\n"                           // 8
+    "  gain 10\n"                                        // 9
+    "  end_game\n";                                      // 10
+
 // A roll that runs a code with no state: play stops in the error state.
 const std::string broken =
     "location den \"in a gambling den.\"\n"  // 1
@@ -160,6 +174,7 @@ TEST(Explorer, SmallGamesWithKnownAnswers) {
         {"lucky, both clocks", lucky, {losing, winning}, 5, {{K::WIN, 3}}, {}, {}},
         {"two clocks", twoClocks, {winning, losing}, 5, {{K::WIN, 13}}, {}, {}},
         {"broken", broken, {0}, 0, {{K::ERROR, 3}}, {}, {}},
+        {"a door out of play", door, {0}, 10, {{K::WIN, 6}}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

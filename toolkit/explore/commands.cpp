@@ -72,11 +72,12 @@ void Commands::at(std::vector<Command>& out) const {
     for (const int verb : verbs_) {
         add(verb, -1);
         std::vector<int> nouns = present;
-        // An object's noun a rule names is tried only while the object is
-        // here: elsewhere it plays as any absent object's would.
+        // The nouns rules name for it, an object's too while the object is
+        // away: a rule may answer its noun wherever the object is (a door
+        // stands out of play, its rules asking only where the player is).
         const auto named = [&](const std::vector<int>& words) {
             for (const int n : words) {
-                if (n < 128 && typed_.contains(n)) nouns.push_back(n);
+                if (typed_.contains(n)) nouns.push_back(n);
             }
         };
         if (const auto it = nouns_.find(verb); it != nouns_.end()) named(it->second);
