@@ -216,4 +216,12 @@ TEST(DemoPlay, SynonymsAgree) {
     }
 }
 
+// Players' kept games, slots and histories (gloam play, the page) are filed
+// under the identity of the database's bytes, so a rewrite of the demo's
+// source that changes a byte would lose them all without a word: it must
+// build to the bytes of release 0.3.0.
+TEST(Demo, BuildsToTheBytesPlayersGamesAreKeptUnder) {
+    EXPECT_EQ(database::identityOf(demoDatabase()), 0xd363a2cf0a6ff00cu);
+}
+
 }  // namespace
