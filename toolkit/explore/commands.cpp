@@ -93,14 +93,15 @@ const std::string& Commands::line(Command c) const {
     std::string& made = lines_[static_cast<std::size_t>((c.verb - UNKNOWN) * nouns + c.noun + 1)];
     if (!made.empty()) return made;
     if (c.verb == YES) {
-        made = "y";
+        // Appended to the empty line: GCC 12 at -O3 warns falsely of assigning these.
+        made.push_back('y');
     } else if (c.verb == NO) {
-        made = "n";
+        made.push_back('n');
     } else if (c.verb == UNKNOWN) {
         made = unknown_;
     } else {
         made = typed_.at(c.verb);
-        if (c.noun >= 0) made += " " + typed_.at(c.noun);
+        if (c.noun >= 0) made.append(" ").append(typed_.at(c.noun));
     }
     return made;
 }

@@ -72,7 +72,7 @@ std::string text(const Report& r, const coverage::MappedGame& game, const std::s
     std::string out;
     char line[400];
     std::string clocks;
-    for (const std::time_t c : r.clocks) clocks += (clocks.empty() ? "" : ",") + std::to_string(c);
+    for (const std::time_t c : r.clocks) clocks.append(clocks.empty() ? "" : ",").append(std::to_string(c));
     std::snprintf(line, sizeof line,
                   "explored %s with the clock at %s: %s states, %s commands tried in %.1f s (%s a second, %d "
                   "job%s)\n",
@@ -84,7 +84,7 @@ std::string text(const Report& r, const coverage::MappedGame& game, const std::s
     out += r.exhaustive ? "the search was exhaustive: every state these clocks reach was seen\n"
                         : "the search stopped at its budget (" + r.stoppedBy + "): it was not exhaustive\n";
     std::string depths;
-    for (const std::size_t d : r.byDepth) depths += (depths.empty() ? "" : " ") + std::to_string(d);
+    for (const std::size_t d : r.byDepth) depths.append(depths.empty() ? "" : " ").append(std::to_string(d));
     out += "new states by depth: " + depths + "\n";
     std::snprintf(line, sizeof line, "bytes a state: %zu\n", r.states == 0 ? 0 : r.bytes / r.states);
     out += line;

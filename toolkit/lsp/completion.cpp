@@ -91,7 +91,7 @@ struct Items {
             if (std::find(kinds.begin(), kinds.end(), s.kind) == kinds.end()) continue;
             if (nounsOnly && s.kind == SymbolKind::OBJECT && s.nouns.empty()) continue;
             std::string detail(language::kindName(s.kind));
-            if (s.number >= 0) detail += " " + std::to_string(s.number);
+            if (s.number >= 0) detail.append(" ").append(std::to_string(s.number));
             if (s.fromLibrary) detail += ", standard library";
             add(s.name, kindOf(s.kind), detail);
         }

@@ -19,7 +19,11 @@ int endOf(const Use& use) {
     return use.where.endColumn > use.where.column ? use.where.endColumn : use.where.column + 1;
 }
 
-std::string quoted(const std::string& text) { return "\"" + utf8(text) + "\""; }
+std::string quoted(const std::string& text) {
+    std::string q = "\"";
+    q.append(utf8(text)).append("\"");
+    return q;
+}
 
 std::string listed(const std::vector<std::string>& items, bool quote) {
     std::string out;

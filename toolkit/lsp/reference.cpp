@@ -77,7 +77,8 @@ constexpr std::string_view keywordsAtLineStart[] = {"location",  "object",  "wor
 }  // namespace
 
 const CodeLine* codeLine(std::string_view name, bool condition) {
-    const std::string quoted = "`" + std::string(name) + "`";
+    std::string quoted = "`";
+    quoted.append(name).append("`");
     for (const CodeLine& line :
          condition ? std::span<const CodeLine>(conditions) : std::span<const CodeLine>(actions)) {
         // "`attr_or`, `attr_and`": one row for several codes.

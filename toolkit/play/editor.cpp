@@ -169,7 +169,8 @@ unsigned char complete(EditLine* editor, int) {
         listed.push_back(std::string(typed) + inTypedCase(typed, word->substr(typed.size())));
     FILE* out = nullptr;
     el_get(editor, EL_GETFP, 1, &out);
-    std::fputs(("\n" + inColumns(listed, terminalWidth(fileno(out)))).c_str(), out);
+    std::fputs("\n", out);
+    std::fputs(inColumns(listed, terminalWidth(fileno(out))).c_str(), out);
     return CC_REDISPLAY;
 }
 

@@ -70,7 +70,8 @@ std::string statusNow(int columns) {
 std::string StatusLine::open(int rows, int columns) {
     // A line is made free at the bottom, then the region leaves it out: the
     // cursor ends where it was.
-    return "\n" + resize(rows, columns) + "\x1b[1A";
+    std::string out = "\n";
+    return out.append(resize(rows, columns)).append("\x1b[1A");
 }
 
 std::string StatusLine::draw(const std::string& text) {
