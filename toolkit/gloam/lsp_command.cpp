@@ -6,6 +6,7 @@
 
 #include "gloam/commands.h"
 #include "gloam/version.h"
+#include "language/library.h"
 #include "lsp/lsp.h"
 
 namespace gloam {
@@ -34,8 +35,7 @@ int lspCommand(const Args& args, std::ostream& out, std::ostream& err) {
     int status = 0;
     const std::optional<CommandLine> line = readCommandLine(args, syntax, out, err, status);
     if (!line) return status;
-    return lsp::serve(STDIN_FILENO, out,
-                      {.libraryCopy = std::string("standard-") + version + ".gloam", .version = version});
+    return lsp::serve(STDIN_FILENO, out, {.libraryCopy = language::libraryCopyName(), .version = version});
 }
 
 }  // namespace gloam
